@@ -1,0 +1,117 @@
+#include "core/Profiler.h"
+
+#include <iostream>
+#include <thread>
+
+#include "core/ProcessorClock.h"
+
+namespace tork {
+
+namespace {
+
+void pinAndRaise() {
+    ProcessorClock::pinToFirstProcessor();
+    ProcessorClock::raisePriority();
+}
+
+// A counter that went backwards (another processor, a reset) reads as no time at all.
+std::uint64_t ticksBetween(std::uint64_t start, std::uint64_t end) {
+    return end > start ? end - start : 0;
+}
+
+} // namespace
+
+Profiler& Profiler::getInstance() {
+    static Profiler instance;
+    return instance;
+}
+
+void Profiler::registerSystem(const system::ISystem* system) {
+    if (!system) {
+        std::cerr << "Profiler: cannot register a null system" << std::endl;
+        return;
+    }
+    cycles.emplace(system->getName(), 0);
+}
+
+void Profiler::calibrate() {
+    pinAndRaise();
+    ProcessorClock::serialise();
+    calibrationStart = ProcessorClock::readCounter();
+    std::this_thread::sleep_for(calibrationSleep);
+    calibrationEnd = ProcessorClock::readCounterOrdered();
+    ProcessorClock::serialise();
+    const double secondsSlept = std::chrono::duration<double>(calibrationSleep).count();
+    ticksPerSecond = static_cast<double>(ticksBetween(calibrationStart, calibrationEnd)) / secondsSlept;
+
+    pinAndRaise();
+    ProcessorClock::serialise();
+    calibrationStart = ProcessorClock::readCounter();
+    calibrationEnd = ProcessorClock::readCounterOrdered();
+    overhead = ticksBetween(calibrationStart, calibrationEnd);
+    ProcessorClock::serialise();
+
+    // Rebuilt, not appended to, so a second calibration does not list a name twice.
+    names.clear();
+    names.reserve(cycles.size());
+    for (const auto& entry : cycles)
+        names.push_back(entry.first);
+}
+
+void Profiler::beginFrame() {
+    pinAndRaise();
+    ProcessorClock::serialise();
+    frameStart = ProcessorClock::readCounter();
+}
+
+void Profiler::endFrame() {
+    frameEnd = ProcessorClock::readCounterOrdered();
+    ProcessorClock::serialise();
+}
+
+void Profiler::record(const std::string& name, std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t elapsed = ticksBetween(start, end);
+    cycles[name] = elapsed > overhead ? elapsed - overhead : 0;
+}
+
+float Profiler::getSeconds(const std::string& name) {
+    if (ticksPerSecond <= 0.0) return 0.0f;
+    return static_cast<float>(static_cast<double>(getCycles(name)) / ticksPerSecond);
+}
+
+void Profiler::getPercentages(float* total, float* shares) {
+    // Sums over the listed names only: the caller's array has one float per name, and a
+    // sample recorded under a name registered after calibration would otherwise overrun it.
+    float sum = 0.0f;
+    for (const std::string& name : names)
+        sum += getSeconds(name);
+    if (total) *total = sum;
+    if (!shares) return;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const double seconds = static_cast<double>(getCycles(names[i])) / ticksPerSecond;
+        shares[i] = sum > 0.0f ? static_cast<float>(seconds / sum) : 0.0f;
+    }
+}
+
+std::uint64_t Profiler::getCycles(const std::string& name) const {
+    const auto found = cycles.find(name);
+    return found == cycles.end() ? 0 : found->second;
+}
+
+void Profiler::setCalibrationSleep(std::chrono::milliseconds duration) {
+    calibrationSleep = duration.count() > 0 ? duration : std::chrono::milliseconds(1);
+}
+
+void Profiler::resetForTests() {
+    cycles.clear();
+    names.clear();
+    ticksPerSecond = 0.0;
+    overhead = 0;
+    calibrationStart = 0;
+    calibrationEnd = 0;
+    frameStart = 0;
+    frameEnd = 0;
+    calibrationSleep = kDefaultCalibrationSleep;
+}
+
+} // namespace tork

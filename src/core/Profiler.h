@@ -1,0 +1,64 @@
+// Cycles of each engine system's update in the last frame, read from the time-stamp counter.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/ISystem.h"
+
+namespace tork {
+
+class Profiler {
+public:
+    static Profiler& getInstance();
+
+    Profiler(const Profiler&) = delete;
+    Profiler& operator=(const Profiler&) = delete;
+
+    // Adds the system's display name with 0 cycles; a name already present keeps its value.
+    void registerSystem(const system::ISystem* system);
+    // Measures the counter's ticks per second and the cost of a reading, then lists the names.
+    // Pins the process to one processor from here on, so all readings come from one counter.
+    void calibrate();
+    void beginFrame();
+    void endFrame();
+
+    // Keeps only the latest sample of a name; a sample shorter than the overhead counts 0 cycles.
+    void record(const std::string& name, std::uint64_t start, std::uint64_t end);
+    // 0 for a name never registered or recorded.
+    float getSeconds(const std::string& name);
+    // *total = seconds of every listed name; shares[i] = fraction of total taken by getNames()[i].
+    // The caller passes one float in shares per entry of getNames(); shares are 0 when total is 0.
+    void getPercentages(float* total, float* shares);
+
+    const std::vector<std::string>& getNames() const { return names; }
+    double getTicksPerSecond() const { return ticksPerSecond; }
+    std::uint64_t getOverhead() const { return overhead; }
+    // 0 for a name never registered or recorded.
+    std::uint64_t getCycles(const std::string& name) const;
+
+    // Test seams: a shorter calibration sleep (the tick rate is still scaled to one second),
+    // and a return to the state of a new profiler.
+    void setCalibrationSleep(std::chrono::milliseconds duration);
+    void resetForTests();
+
+private:
+    static constexpr std::chrono::milliseconds kDefaultCalibrationSleep{1000};
+
+    Profiler() = default;
+
+    std::map<std::string, std::uint64_t> cycles;
+    std::vector<std::string> names;
+    double ticksPerSecond = 0.0;
+    std::uint64_t overhead = 0;
+    std::uint64_t calibrationStart = 0;
+    std::uint64_t calibrationEnd = 0;
+    std::uint64_t frameStart = 0;
+    std::uint64_t frameEnd = 0;
+    std::chrono::milliseconds calibrationSleep = kDefaultCalibrationSleep;
+};
+
+} // namespace tork
