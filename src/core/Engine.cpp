@@ -1,5 +1,9 @@
 #include "core/Engine.h"
 
+#include "core/FrameRateController.h"
+#include "core/MemoryManager.h"
+#include "core/Profiler.h"
+
 namespace tork {
 
 namespace {
@@ -8,31 +12,53 @@ Engine* processEngine = nullptr;
 
 Engine* Engine::get() { return processEngine; }
 
-Engine::Engine() { processEngine = this; }
+Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
+    memory::setGlobalAllocator(&memoryBlock);
+    processEngine = this;
+    FrameRateController::start();
+}
 
 Engine::~Engine() {
+    releaseMemory();
     if (processEngine == this) processEngine = nullptr;
+}
+
+void Engine::releaseMemory() {
+    memoryBlock.release();
+    if (memory::getGlobalAllocator() == &memoryBlock) memory::setGlobalAllocator(nullptr);
 }
 
 void Engine::addSystem(system::ISystem* system) { systems.push_back(system); }
 
 void Engine::init() {
+    Profiler& profiler = Profiler::getInstance();
     const size_t count = systems.size();
-    for (size_t i = 0; i < count; ++i) systems[i]->init();
+    for (size_t i = 0; i < count; ++i) {
+        systems[i]->init();
+        profiler.registerSystem(systems[i]);
+    }
+    profiler.calibrate();
 }
 
 int Engine::mainLoop() {
+    Profiler& profiler = Profiler::getInstance();
     while (running) {
-        int steps = 0;
+        FrameRateController::beginFrame();
+        int steps = FrameRateController::getSteps();
+        profiler.beginFrame();
+        // The count is taken once: a frame updates exactly the systems that existed when it began.
         const size_t count = systems.size();
-        for (size_t i = 0; i < count; ++i) systems[i]->update(1.0f / 60.0f, &steps);
+        for (size_t i = 0; i < count; ++i) systems[i]->update(fixedDeltaTime(), &steps);
+        profiler.endFrame();
+        FrameRateController::endFrame();
     }
     return 1;
 }
 
 void Engine::broadcastMessage(msg::Message* message) {
     if (message->id == msg::QUIT) running = false;
-    for (system::ISystem* system : systems) system->handleMessage(message);
+    for (system::ISystem* system : systems)
+        if (system) system->handleMessage(message);
 }
 
 void Engine::destroySystems() {

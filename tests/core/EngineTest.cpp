@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/FrameRateController.h"
+#include "core/MemoryManager.h"
+#include "core/Profiler.h"
+
+namespace {
+
+// Every call a system receives, in the order the engine made them.
+std::vector<std::string> journal;
+
+class RecordingSystem : public tork::system::ISystem {
+public:
+    explicit RecordingSystem(std::string n) : name(std::move(n)) {}
+    ~RecordingSystem() override { journal.push_back("delete " + name); }
+    void init() override { journal.push_back("init " + name); }
+    void update(float dt, int* steps) override {
+        journal.push_back("update " + name);
+        lastDt = dt;
+        lastSteps = steps;
+        ++updates;
+        if (quitOnUpdate == updates) tork::Engine::get()->quit();
+    }
+    void handleMessage(tork::msg::Message* message) override {
+        journal.push_back("message " + name + " " + std::to_string(message->id));
+    }
+    std::string getName() const override { return name; }
+
+    std::string name;
+    float lastDt = 0.0f;
+    int* lastSteps = nullptr;
+    int updates = 0;
+    int quitOnUpdate = -1;
+};
+
+// A clock that moves 20 ms each time it is read, so every frame finds its 1/60 s already spent.
+std::int64_t fakeNow = 0;
+std::int64_t advancingClock() { return fakeNow += 20'000'000; }
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        journal.clear();
+        tork::Profiler::getInstance().resetForTests();
+        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+        tork::FrameRateController::setClock(&advancingClock);
+        tork::FrameRateController::resetForTests();
+    }
+    void TearDown() override {
+        tork::FrameRateController::setClock(nullptr);
+        tork::Profiler::getInstance().resetForTests();
+    }
+};
+
+TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
+    tork::Engine engine;
+    for (const char* name : {"Window", "Input", "Graphics"}) engine.addSystem(new RecordingSystem(name));
+    engine.init();
+    engine.destroySystems();
+    EXPECT_EQ((std::vector<std::string>{"init Window", "init Input", "init Graphics", "delete Graphics",
+                                        "delete Input", "delete Window"}),
+              journal);
+    // The profiler knows every system by its display name, in byte order.
+    EXPECT_EQ((std::vector<std::string>{"Graphics", "Input", "Window"}),
+              tork::Profiler::getInstance().getNames());
+}
+
+TEST_F(EngineTest, QuitBroadcastClearsRunningAndStillReachesEverySystem) {
+    tork::Engine engine;
+    engine.addSystem(new RecordingSystem("A"));
+    engine.addSystem(new RecordingSystem("B"));
+    tork::msg::Message quit(tork::msg::QUIT);
+    engine.broadcastMessage(&quit);
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ((std::vector<std::string>{"message A 1", "message B 1"}), journal);
+    engine.destroySystems();
+}
+
+TEST_F(EngineTest, OtherMessagesKeepTheEngineRunning) {
+    tork::Engine engine;
+    engine.addSystem(new RecordingSystem("A"));
+    tork::msg::Message resized(tork::msg::WINDOW_RESIZED);
+    engine.broadcastMessage(&resized);
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_EQ((std::vector<std::string>{"message A 11"}), journal);
+    engine.destroySystems();
+}
+
+TEST_F(EngineTest, QuitInsideAFrameLetsEveryLaterSystemFinishThatFrame) {
+    tork::Engine engine;
+    auto* first = new RecordingSystem("First");
+    auto* second = new RecordingSystem("Second");
+    first->quitOnUpdate = 3;
+    engine.addSystem(first);
+    engine.addSystem(second);
+    engine.init();
+    journal.clear();
+    EXPECT_EQ(1, engine.mainLoop());
+    EXPECT_EQ(3, first->updates);
+    EXPECT_EQ(3, second->updates);
+    EXPECT_EQ("update Second", journal.back());
+    // Every system gets the fixed step and the same pointer to the frame's step count.
+    EXPECT_FLOAT_EQ(0.016666668f, second->lastDt);
+    EXPECT_EQ(first->lastSteps, second->lastSteps);
+    engine.destroySystems();
+}
+
+TEST_F(EngineTest, DestroySystemsSkipsEntriesAlreadyGone) {
+    tork::Engine engine;
+    engine.addSystem(new RecordingSystem("A"));
+    engine.destroySystems();
+    engine.destroySystems();
+    EXPECT_EQ((std::vector<std::string>{"delete A"}), journal);
+}
+
+TEST_F(EngineTest, TheEngineInstallsItsBlockAsTheProcessAllocatorAndTakesItBack) {
+    {
+        tork::Engine engine;
+        EXPECT_EQ(&engine, tork::Engine::get());
+        ASSERT_NE(nullptr, tork::memory::getGlobalAllocator());
+        void* piece = tork::memory::allocate(64u);
+        ASSERT_NE(nullptr, piece);
+        tork::memory::deallocate(piece);
+    }
+    EXPECT_EQ(nullptr, tork::Engine::get());
+    EXPECT_EQ(nullptr, tork::memory::getGlobalAllocator());
+    // With no allocator left, giving memory back must be harmless.
+    tork::memory::deallocate(nullptr);
+}
+
+} // namespace
