@@ -1,0 +1,48 @@
+// Reading and writing the program's JSON data files, and safe member conversions for their readers.
+// Every data file goes through here so that they all share one reader and one writer setting.
+#pragma once
+
+#include <string>
+
+#include <json/json.h>
+
+namespace tork {
+
+// Reads a whole JSON file. Prints "File opened successfully" or "Failed to open:<path>" on standard
+// output; a file that does not parse is reported on the error stream. Either failure gives null.
+Json::Value loadJsonFile(const std::string& path);
+
+// Writes value to path (tab indentation, 17 significant digits, members in key order) without ever
+// leaving a partly written file, then prints "Saved data to: <path>". False when nothing was written.
+bool saveJsonFile(const Json::Value& value, const std::string& path);
+
+// Replaces the content of path with text through a temporary file beside it that is renamed over
+// the target once complete, so the old file survives any failure. A failure is reported in one line
+// on the error stream (and "Failed to open:<path>" on standard output when the file cannot be
+// created); no temporary file is left behind.
+bool writeFileSafely(const std::string& path, const std::string& text);
+
+namespace json {
+
+// Parses text with the library's default reader settings: comments of both kinds, any root value,
+// trailing text ignored, a repeated key keeps its last value, nesting at most 1000 deep. On failure
+// out is null and one line "<where>: not valid JSON: <problem>" goes to the error stream.
+bool parse(const std::string& text, Json::Value& out, const std::string& where);
+
+// The library's default writer settings, as every data file is written.
+std::string toText(const Json::Value& value);
+
+// Read member key of obj with the library's conversions (a null member gives false, 0, 0.0 or "";
+// a real number is cut to its integer part). An absent member, or a null obj, leaves out as it was
+// and returns false, so a caller's own default stays. A member the conversion refuses (a string
+// read as a number, a number out of range, an object read as a string) or an obj that is not an
+// object is reported in one line naming where and key; out is left as it was and false returned.
+bool readBool(const Json::Value& obj, const std::string& key, bool& out, const std::string& where);
+bool readInt(const Json::Value& obj, const std::string& key, int& out, const std::string& where);
+bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, const std::string& where);
+bool readFloat(const Json::Value& obj, const std::string& key, float& out, const std::string& where);
+bool readString(const Json::Value& obj, const std::string& key, std::string& out, const std::string& where);
+
+} // namespace json
+
+} // namespace tork

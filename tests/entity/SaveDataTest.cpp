@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "TempDir.h"
+#include "entity/SaveData.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+using tork::test::countLines;
+using tork::test::readText;
+using tork::test::TempDir;
+
+TEST(SaveData, ValuesSurviveSaveAndANewRun) {
+    TempDir dir;
+    const std::string path = dir.file("saveData.json");
+    CaptureStdout();
+    {
+        tork::SaveData data(path);
+        data.setInt("stars", 3);
+        data.setFloat("volume", 0.8f);
+        EXPECT_TRUE(data.save());
+    }
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("Saved data to: " + path + "\n")) << out;
+
+    CaptureStdout();
+    tork::SaveData data(path);
+    EXPECT_EQ("File opened successfully\n", GetCapturedStdout());
+    EXPECT_EQ(3, data.getInt("stars"));
+    EXPECT_EQ(0.8f, data.getFloat("volume"));
+    EXPECT_EQ(0, data.getInt("volume"));
+    EXPECT_EQ(0, data.getInt("missing"));
+}
+
+TEST(SaveData, NothingToSaveUntilAKeyIsTouched) {
+    TempDir dir;
+    const std::string path = dir.file("saveData.json");
+    CaptureStdout();
+    tork::SaveData data(path);
+    GetCapturedStdout();
+
+    CaptureStdout();
+    EXPECT_FALSE(data.save());
+    EXPECT_EQ("There is nothing to save\n", GetCapturedStdout());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_EQ(0.0f, data.getFloat("level"));
+    CaptureStdout();
+    EXPECT_TRUE(data.save());
+    GetCapturedStdout();
+    EXPECT_EQ("{\n\t\"level\" : null\n}", readText(path));
+}
+
+TEST(SaveData, MemberThatIsNotANumberReadsZero) {
+    TempDir dir;
+    const std::string path = dir.write("saveData.json", R"({"name": "fox", "list": [1]})");
+    CaptureStdout();
+    tork::SaveData data(path);
+    GetCapturedStdout();
+    CaptureStderr();
+    EXPECT_EQ(0, data.getInt("name"));
+    EXPECT_EQ(0.0f, data.getFloat("list"));
+    EXPECT_EQ(path + ": member 'name' is not an integer\n" + path + ": member 'list' is not a number\n",
+              GetCapturedStderr());
+}
+
+TEST(SaveData, BadFileIsKeptAsABackupAndTheDataStartsEmpty) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool earlierBackup;
+        const char* backupSuffix;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"stars": 3)", false, ".corrupt"},
+        {"empty", "", false, ".corrupt"},
+        {"not an object", "[3]", false, ".corrupt"},
+        {"earlier backup stays", R"({"stars": 3)", true, ".corrupt.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("saveData.json", c.text);
+        if (c.earlierBackup) dir.write("saveData.json.corrupt", "earlier");
+        const std::string backup = path + c.backupSuffix;
+        CaptureStdout();
+        CaptureStderr();
+        tork::SaveData data(path);
+        GetCapturedStdout();
+        const std::string err = GetCapturedStderr();
+        EXPECT_NE(std::string::npos, err.find(path + ": not valid save data, kept as " + backup)) << err;
+        EXPECT_EQ(c.text, readText(backup));
+        if (c.earlierBackup) {
+            EXPECT_EQ("earlier", readText(path + ".corrupt"));
+        }
+        EXPECT_EQ(0, data.getInt("stars"));
+
+        CaptureStdout();
+        data.setInt("stars", 1);
+        EXPECT_TRUE(data.save());
+        GetCapturedStdout();
+        EXPECT_EQ(c.text, readText(backup));
+    }
+}
+
+TEST(SaveData, FailedWriteReportsAndKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> setUp; // returns the save path
+    };
+    const Case cases[] = {
+        {"folder missing", [](const TempDir& dir) { return dir.file("gone/saveData.json"); }},
+        {"parent is a regular file",
+         [](const TempDir& dir) { return dir.write("res", "") + "/saveData.json"; }},
+        {"cannot write beside the file",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("saveData.json.tmp"));
+             return dir.write("saveData.json", R"({"stars": 1})");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = c.setUp(dir);
+        const std::string before = readText(path);
+        CaptureStdout();
+        CaptureStderr();
+        tork::SaveData data(path);
+        data.setInt("stars", 5);
+        EXPECT_FALSE(data.save());
+        const std::string out = GetCapturedStdout();
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, out.find("Saved data to:")) << out;
+        EXPECT_EQ(1, countLines(err)) << err;
+        EXPECT_EQ(before, readText(path));
+        EXPECT_EQ(5, data.getInt("stars"));
+    }
+}
+
+TEST(SaveData, InstanceReadsResSaveDataOfTheWorkingDirectory) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("res"));
+    dir.write("res/saveData.json", R"({"stars": 2})");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    CaptureStdout();
+    tork::SaveData& data = tork::SaveData::getInstance();
+    GetCapturedStdout();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(&data, &tork::SaveData::getInstance());
+    EXPECT_EQ("res/saveData.json", data.getPath());
+    EXPECT_EQ(2, data.getInt("stars"));
+}
