@@ -4,6 +4,7 @@
 
 #include "core/Engine.h"
 #include "core/Message.h"
+#include "core/ProfileScope.h"
 #include "platform/PlatformEvents.h"
 
 namespace tork {
@@ -43,6 +44,8 @@ WindowSystem::~WindowSystem() {
 void WindowSystem::update(float dt, int* steps) {
     (void)dt;
     (void)steps;
+    static const bool profiled = true;
+    ProfileScope scope(getName(), profiled);
     platform::Event event;
     while (platform::pollEvent(event))
         handleEvent(event);

@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/Vector2D.h"
 #include "platform/Event.h"
 #include "platform/PlatformWindow.h"
 
 namespace tork {
-
-// Stands in for tork::Vector2D::Vector2D until the math types exist; same members, so readers
-// of .x and .y keep compiling when the field takes that type.
-struct WindowVector2D {
-    float x = 0.0f;
-    float y = 0.0f;
-};
 
 class WindowSystem : public system::ISystem {
 public:
@@ -62,7 +56,7 @@ public:
     int getMouseX() const { return mouseX; }
     int getMouseY() const { return mouseY; }
     int getWheelDelta() const { return wheelDelta; }
-    const WindowVector2D& getMouseDisplacement() const { return mouseDisplacement; }
+    const Vector2D::Vector2D& getMouseDisplacement() const { return mouseDisplacement; }
 
     // The one window system of the process; null before it is built and after it is gone.
     static WindowSystem* get();
@@ -77,7 +71,7 @@ private:
     // Signed 120ths of a notch; cleared by the next event the procedure does not handle itself.
     int wheelDelta = 0;
     // (previous x - x, y - previous y) of the last mouse move.
-    WindowVector2D mouseDisplacement;
+    Vector2D::Vector2D mouseDisplacement;
     // Client pixels, y down; negative when the pointer is left of or above the window in a drag.
     int mouseX = 0;
     int mouseY = 0;

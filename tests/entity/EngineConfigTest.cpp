@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "entity/EngineConfig.h"
 
 using testing::internal::CaptureStderr;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "entity/JsonFile.h"
 
 using testing::internal::CaptureStderr;

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "entity/JsonSerializer.h"
 
 using testing::internal::CaptureStderr;

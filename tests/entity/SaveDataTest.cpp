@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "entity/SaveData.h"
 
 using testing::internal::CaptureStderr;

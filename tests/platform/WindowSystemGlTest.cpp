@@ -2,9 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +13,7 @@
 
 #include "core/Engine.h"
 #include "core/Message.h"
+#include "support/GlDriver.h"
 
 namespace {
 
@@ -26,23 +25,9 @@ public:
     std::vector<int> ids;
 };
 
-// Mesa's GL driver makes one-time allocations it never frees and is unloaded when SDL closes the
-// display; the leak checker then cannot name its module, so the suppression for it cannot apply.
-// Pinning the driver for the rest of the process keeps its frames named.
-void keepGlDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 std::unique_ptr<tork::WindowSystem> openWindow(bool fullscreen) {
     auto window = std::make_unique<tork::WindowSystem>("Quillisk!", fullscreen, 320, 200);
-    keepGlDriverLoaded();
+    tork::test::keepGlDriverLoaded();
     return window;
 }
 
