@@ -1,0 +1,13 @@
+#include "entity/Component.h"
+
+namespace tork {
+
+Entity* Component::getGameObject() const {
+    return owner;
+}
+
+void Component::setGameObject(Entity* entity) {
+    owner = entity;
+}
+
+} // namespace tork

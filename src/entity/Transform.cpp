@@ -1,0 +1,193 @@
+#include "entity/Transform.h"
+
+#include <cmath>
+#include <iostream>
+#include <unordered_set>
+
+#include <json/json.h>
+
+#include "core/MemoryManager.h"
+#include "entity/BlueprintLookup.h"
+#include "entity/Entity.h"
+
+namespace tork {
+
+namespace {
+
+const char* const MEMBER = "TransformComponent";
+
+// Entities already reached by one recursive operation. Children are plain public
+// pointers, so a hierarchy built by hand may hold a cycle or reach an entity twice; each
+// entity is changed at most once per operation.
+using Visited = std::unordered_set<const Entity*>;
+
+// Applies op to t and, when op says so, to the Transforms of its owner's children in order.
+// A child without a Transform is skipped together with its own children.
+template <class Op> void applyDown(Transform& t, Visited& visited, const Op& op);
+
+template <class Op> void applyToChildren(const Transform& t, Visited& visited, const Op& op) {
+    const Entity* owner = t.getGameObject();
+    if (!owner) return;
+    for (Entity* child : owner->children) {
+        if (!child) continue;
+        if (Transform* ct = child->getComponent<Transform>()) applyDown(*ct, visited, op);
+    }
+}
+
+template <class Op> void applyDown(Transform& t, Visited& visited, const Op& op) {
+    const Entity* owner = t.getGameObject();
+    if (owner && !visited.insert(owner).second) return;
+    if (op(t)) applyToChildren(t, visited, op);
+}
+
+template <class Op> void applyRecursive(Transform& t, const Op& op) {
+    Visited visited;
+    applyDown(t, visited, op);
+}
+
+// Reads a number member as a float; a missing member reads 0, a member of another type
+// also reads 0 after one line on the error stream.
+float readNumber(const Json::Value& object, const char* key) {
+    if (!object.isObject() || !object.isMember(key)) return 0.0f;
+    const Json::Value& value = object[key];
+    if (!value.isNumeric()) {
+        std::cerr << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
+        return 0.0f;
+    }
+    return static_cast<float>(value.asDouble());
+}
+
+float scaleOrOne(float read) {
+    return read == 0.0f ? 1.0f : read;
+}
+
+// A NaN on either side counts as a difference.
+bool differs(float a, float b) {
+    return !(a == b);
+}
+
+} // namespace
+
+Transform::Transform(Entity* owner, float x, float y, float rotation, float scaleX, float scaleY)
+    : Component(owner), position(x, y, 1.0f), initialRotation(rotation), rotation(rotation),
+      scale(scaleX, scaleY, 1.0f) {}
+
+Transform::Transform(Entity* owner, const Vec2& p, float rotation, float scaleX, float scaleY)
+    : Transform(owner, p.x, p.y, rotation, scaleX, scaleY) {}
+
+Component* Transform::clone() const {
+    return memory::create<Transform>(*this);
+}
+
+void Transform::serialize(Json::Value& entityObject) const {
+    if (!entityObject.isObject() && !entityObject.isNull()) {
+        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
+        return;
+    }
+    const Transform* blueprint = nullptr;
+    if (owner && !owner->prefabName.empty())
+        if (const Entity* source = findBlueprint(owner->prefabName))
+            blueprint = source->getComponent<Transform>();
+
+    const struct {
+        const char* key;
+        float value;
+        float blueprintValue;
+    } fields[] = {
+        {"x", position.x, blueprint ? blueprint->position.x : 0.0f},
+        {"y", position.y, blueprint ? blueprint->position.y : 0.0f},
+        {"z", position.z, blueprint ? blueprint->position.z : 0.0f},
+        {"rot", rotation, blueprint ? blueprint->rotation : 0.0f},
+        {"scalex", scale.x, blueprint ? blueprint->scale.x : 0.0f},
+        {"scaley", scale.y, blueprint ? blueprint->scale.y : 0.0f},
+    };
+    Json::Value object(Json::objectValue);
+    for (const auto& f : fields)
+        if (!blueprint || differs(f.value, f.blueprintValue)) object[f.key] = static_cast<double>(f.value);
+    if (object.empty()) return;
+    entityObject[MEMBER] = object;
+}
+
+void Transform::deserialize(const Json::Value& object) {
+    if (!object.isObject() && !object.isNull())
+        std::cerr << MEMBER << ": not an object; every member reads as missing" << std::endl;
+    position.x = readNumber(object, "x");
+    position.y = readNumber(object, "y");
+    position.z = readNumber(object, "z");
+    rotation = readNumber(object, "rot");
+    scale.x = scaleOrOne(readNumber(object, "scalex"));
+    scale.y = scaleOrOne(readNumber(object, "scaley"));
+}
+
+void Transform::setPosition(const Vec3& p) {
+    position = p;
+}
+
+void Transform::setPositionRecursive(const Vec3& p) {
+    const Vec3 target = p;
+    const Vec3 delta = target - position;
+    Visited visited;
+    if (owner) visited.insert(owner);
+    applyToChildren(*this, visited, [&delta](Transform& t) {
+        t.position.x += delta.x;
+        t.position.y += delta.y;
+        return true;
+    });
+    position = target;
+}
+
+void Transform::move(const Vec3& delta) {
+    const Vec3 by = delta;
+    applyRecursive(*this, [by](Transform& t) {
+        t.position.x += by.x;
+        t.position.y += by.y;
+        return true;
+    });
+}
+
+void Transform::rotate(const float& delta, const float& limit) {
+    const float d = delta, l = limit; // the arguments may alias a field that changes below
+    applyRecursive(*this, [d, l](Transform& t) {
+        const float candidate = t.rotation + d;
+        // An equal distance is allowed; a NaN anywhere refuses.
+        if (!(l < 0.0f) && !(l >= std::fabs(candidate - t.initialRotation))) return false;
+        t.rotation = candidate;
+        return true;
+    });
+}
+
+void Transform::setRotation(const float& r) {
+    const float value = r;
+    applyRecursive(*this, [value](Transform& t) {
+        t.rotation = value;
+        return true;
+    });
+}
+
+void Transform::scaleBy(const Vec2& d) {
+    const Vec2 by = d;
+    applyRecursive(*this, [by](Transform& t) {
+        t.scale.x += by.x;
+        t.scale.y += by.y;
+        return true;
+    });
+}
+
+void Transform::scaleBy(const Vec3& d) {
+    const Vec3 by = d;
+    applyRecursive(*this, [by](Transform& t) {
+        t.scale += by;
+        return true;
+    });
+}
+
+void Transform::setScale(const float& x, const float& y) {
+    const float sx = x, sy = y;
+    applyRecursive(*this, [sx, sy](Transform& t) {
+        t.scale.x = sx;
+        t.scale.y = sy;
+        return true;
+    });
+}
+
+} // namespace tork

@@ -1,0 +1,55 @@
+// Where an entity is: position, rotation and scale. The moving, turning and scaling
+// operations carry the entity's children (Entity::children) along.
+#pragma once
+
+#include "core/Vector2D.h"
+#include "core/Vector3D.h"
+#include "entity/Component.h"
+
+namespace tork {
+
+class Transform : public Component {
+public:
+    // Position (x, y, 1); initialRotation and rotation both take the rotation given.
+    explicit Transform(Entity* owner, float x = 0.0f, float y = 0.0f, float rotation = 0.0f,
+                       float scaleX = 1.0f, float scaleY = 1.0f);
+    Transform(Entity* owner, const Vec2& position, float rotation, float scaleX, float scaleY);
+
+    Component* clone() const override;
+    // Writes "TransformComponent". A prefab instance writes only the keys that differ from
+    // its blueprint's Transform, and nothing at all when none does; without a blueprint
+    // Transform to compare with, it writes every key.
+    void serialize(Json::Value& entityObject) const override;
+    // Reads a level entity's "TransformComponent" into a Transform built with the defaults:
+    // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept.
+    void deserialize(const Json::Value& object);
+
+    Vec3 getPosition() const { return position; }
+    float getRotation() const { return rotation; }
+    Vec3 getScale() const { return scale; }
+
+    // This transform only; the children stay where they are.
+    void setPosition(const Vec3& p);
+    // Sets x, y and z; the children move by the same displacement in x and y.
+    void setPositionRecursive(const Vec3& p);
+    // By delta.x and delta.y, children too.
+    void move(const Vec3& delta);
+    // Turns by delta when the result stays within limit of initialRotation (a negative
+    // limit is no limit); a refused turn leaves the children alone. Each child checks its
+    // own initialRotation.
+    void rotate(const float& delta, const float& limit);
+    // Absolute: the children get the same rotation.
+    void setRotation(const float& r);
+    void scaleBy(const Vec2& d);
+    void scaleBy(const Vec3& d);
+    // Absolute: the children get the same scale.
+    void setScale(const float& x, const float& y);
+
+    Vec3 position;
+    float initialRotation = 0.0f; // the centre of the limited rotation
+    float rotation = 0.0f;
+    // Nothing reads z from a file, so it starts at 1, the neutral factor.
+    Vec3 scale;
+};
+
+} // namespace tork
