@@ -13,17 +13,12 @@
 
 #include "core/Engine.h"
 #include "core/Message.h"
+#include "support/MessageRecorder.h"
 #include "support/GlDriver.h"
 
 namespace {
 
-class MessageRecorder : public tork::system::ISystem {
-public:
-    void handleMessage(tork::msg::Message* message) override { ids.push_back(message->id); }
-    void update(float, int*) override {}
-    std::string getName() const override { return "Recorder"; }
-    std::vector<int> ids;
-};
+using tork::test::MessageRecorder;
 
 std::unique_ptr<tork::WindowSystem> openWindow(bool fullscreen) {
     auto window = std::make_unique<tork::WindowSystem>("Quillisk!", fullscreen, 320, 200);

@@ -10,19 +10,14 @@
 
 #include "core/Engine.h"
 #include "core/Message.h"
+#include "support/MessageRecorder.h"
 
 namespace {
 
 using tork::platform::Event;
 using tork::platform::EventType;
 
-class MessageRecorder : public tork::system::ISystem {
-public:
-    void handleMessage(tork::msg::Message* message) override { ids.push_back(message->id); }
-    void update(float, int*) override {}
-    std::string getName() const override { return "Recorder"; }
-    std::vector<int> ids;
-};
+using tork::test::MessageRecorder;
 
 Event makeEvent(EventType type, int x = 0, int y = 0) {
     Event event;
