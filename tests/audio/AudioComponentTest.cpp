@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include "audio/AudioComponent.h"
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+
+using tork::AudioComponent;
+using tork::Entity;
+
+namespace {
+
+class AudioComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+        entity = tork::memory::create<Entity>();
+        entity->name = "speaker";
+    }
+    void TearDown() override {
+        tork::memory::destroy(entity);
+        EXPECT_EQ(block.usedBytes(), startBytes);
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    tork::memory::AllocBlock block{1u << 16};
+    tork::memory::Allocator* previous = nullptr;
+    unsigned startBytes = 0;
+    Entity* entity = nullptr;
+};
+
+TEST_F(AudioComponentTest, SerializeWritesANullMemberBesideTheOthers) {
+    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
+    Json::Value out(Json::objectValue);
+    out["Name"] = "speaker";
+    entity->getComponent<AudioComponent>()->serialize(out);
+    ASSERT_TRUE(out.isMember("AudioComponentComponent"));
+    EXPECT_TRUE(out["AudioComponentComponent"].isNull());
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(out["Name"], "speaker");
+}
+
+TEST_F(AudioComponentTest, SerializeRefusesAnEntityValueThatIsNoObject) {
+    AudioComponent camera(entity);
+    Json::Value notObject("text");
+    testing::internal::CaptureStderr();
+    camera.serialize(notObject);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("AudioComponentComponent"), std::string::npos);
+    EXPECT_EQ(notObject, Json::Value("text"));
+}
+
+TEST_F(AudioComponentTest, CloneIsASeparateAudioComponentWithTheSameOwner) {
+    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
+    tork::Component* copy = entity->getComponent<AudioComponent>()->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, entity->getComponent<AudioComponent>());
+    EXPECT_NE(dynamic_cast<AudioComponent*>(copy), nullptr);
+    EXPECT_EQ(copy->getGameObject(), entity);
+    tork::memory::destroy(copy);
+}
+
+TEST_F(AudioComponentTest, ABlueprintCloneCarriesItsAudioComponent) {
+    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
+    Entity* clone = tork::memory::create<Entity>(*entity);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->getComponent<AudioComponent>(), nullptr);
+    EXPECT_NE(clone->getComponent<AudioComponent>(), entity->getComponent<AudioComponent>());
+    tork::memory::destroy(clone);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+#include "graphics/Camera.h"
+
+using tork::Camera;
+using tork::Entity;
+
+namespace {
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+        entity = tork::memory::create<Entity>();
+        entity->name = "cam";
+    }
+    void TearDown() override {
+        tork::memory::destroy(entity);
+        EXPECT_EQ(block.usedBytes(), startBytes);
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    tork::memory::AllocBlock block{1u << 16};
+    tork::memory::Allocator* previous = nullptr;
+    unsigned startBytes = 0;
+    Entity* entity = nullptr;
+};
+
+TEST_F(CameraTest, SerializeWritesANullMemberBesideTheOthers) {
+    entity->addComponent(tork::allocateComponent<Camera>(entity));
+    Json::Value out(Json::objectValue);
+    out["Name"] = "cam";
+    entity->getComponent<Camera>()->serialize(out);
+    ASSERT_TRUE(out.isMember("CameraComponent"));
+    EXPECT_TRUE(out["CameraComponent"].isNull());
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(out["Name"], "cam");
+}
+
+TEST_F(CameraTest, SerializeRefusesAnEntityValueThatIsNoObject) {
+    Camera camera(entity);
+    Json::Value notObject("text");
+    testing::internal::CaptureStderr();
+    camera.serialize(notObject);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CameraComponent"), std::string::npos);
+    EXPECT_EQ(notObject, Json::Value("text"));
+}
+
+TEST_F(CameraTest, CloneIsASeparateCameraWithTheSameOwner) {
+    entity->addComponent(tork::allocateComponent<Camera>(entity));
+    tork::Component* copy = entity->getComponent<Camera>()->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, entity->getComponent<Camera>());
+    EXPECT_NE(dynamic_cast<Camera*>(copy), nullptr);
+    EXPECT_EQ(copy->getGameObject(), entity);
+    tork::memory::destroy(copy);
+}
+
+TEST_F(CameraTest, ABlueprintCloneCarriesItsCamera) {
+    entity->addComponent(tork::allocateComponent<Camera>(entity));
+    Entity* clone = tork::memory::create<Entity>(*entity);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->getComponent<Camera>(), nullptr);
+    EXPECT_NE(clone->getComponent<Camera>(), entity->getComponent<Camera>());
+    tork::memory::destroy(clone);
+}
+
+} // namespace
