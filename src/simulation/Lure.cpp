@@ -25,6 +25,10 @@ std::string whereOf(const ReadContext& ctx) {
 // An unknown name must not become some other slot's value: it is reported and read as CORN.
 LureType readType(const Json::Value& object, const ReadContext& ctx) {
     const std::string where = whereOf(ctx);
+    if (!object.isObject()) {
+        std::cerr << where << ": not an object, so no \"type\"; using \"CORN\"" << std::endl;
+        return CORN;
+    }
     std::string name;
     json::readString(object, "type", name, where);
     const auto& table = lureTypeFromName();

@@ -99,6 +99,7 @@ TEST_F(LureTest, UnknownOrMissingTypeIsReportedInOneLineAndReadsAsCorn) {
         {"lower case", lureObject("apple"), "\"apple\""},
         {"absent", noType, "\"\""},
         {"number", numberType, "\"2\""},
+        {"not an object", Json::Value("FLY"), "\"CORN\""},
     };
     for (ReadMode mode : {ReadMode::Full, ReadMode::Blueprint})
         for (const auto& c : cases) {
