@@ -1,0 +1,101 @@
+// The particle emitter component: the settings of one visual effect (spawn area, burst timing,
+// motion, scale and rotation over life, appearance of the particles), as read from and written
+// to the "ParticleEmitterComponent" object. Depends on the entity layer and the math types.
+#pragma once
+
+#include <string>
+
+#include "core/Vector3D.h"
+#include "entity/Component.h"
+#include "entity/ReadContext.h"
+
+namespace tork {
+
+class ParticleEmitter : public Component {
+public:
+    explicit ParticleEmitter(Entity* owner);
+
+    // Every setting, in a new block, naming the same owner.
+    Component* clone() const override;
+    // Writes the whole "ParticleEmitterComponent" object, every key, for plain entities and
+    // prefab instances alike.
+    void serialize(Json::Value& entityObject) const override;
+
+    // Reads every key the object has over the current settings; a key the object lacks keeps
+    // its value. A null object changes nothing; any other non-object is reported in one line
+    // and changes nothing. where names the file for messages.
+    void deserialize(const Json::Value& object, const std::string& where = "");
+
+    // "ParticleEmitterComponent": the defaults, then the object.
+    static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    // As in full mode, but disabled whatever the file says: copies of a blueprint start off.
+    static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    // The entry's object over the clone's emitter. Nothing happens when the entry has no
+    // object (object is null) or the clone has no emitter.
+    static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+
+    // Appearance copied into every live particle.
+    bool renderParticles = true; // switch a particle's Renderer on when it spawns
+    std::string textureName;
+    unsigned textureDepth = 2; // drawing layer of the particles
+    float textureWidth = 1.0f;
+    float textureHeight = 1.0f;
+    float transparency = 1.0f;
+    float colorR = 1.0f;
+    float colorG = 1.0f;
+    float colorB = 1.0f;
+
+    int maxParticles = 100;     // pool size and cap on live particles
+    float warmupTime = 0.0f;    // seconds simulated when the emitter starts
+    float startLifeTime = 2.0f; // seconds; 0: particles never die
+    float startRotation = 0.0f;
+    Vec3 startScale{1.0f, 1.0f, 1.0f};
+    Vec3 startDir{0.0f, 1.0f, 0.0f};
+    float startSpeed = 5.0f;
+    bool flipRotation = false;
+    bool flipX = false; // set by the spawner to mirror an effect
+    bool flipY = false;
+    Vec3 shapePosition;                // centre of the spawn rectangle, relative to the entity
+    Vec3 shapeScale{1.0f, 1.0f, 1.0f}; // spawn rectangle width (x) and height (y)
+    bool randomSpawnPoint = true;      // false: one random point per burst
+    bool scaleOverTime = true;
+    float scaleOverTimeStartingScale = 1.0f;
+    float scaleOverTimeEndingScale = 1.0f;
+    bool scaleLerp = false; // ping-pong, used only without scaleOverTime
+    float scaleLerpSpeed = 1.0f;
+    float scaleMin = 0.0f; // factors of startScale.x
+    float scaleMax = 1.0f;
+    bool velOverTime = true; // kept and saved; no motion rule reads it
+    Vec3 velocityLinear;
+    float gravityModifier = 1.0f; // factor on 9.8
+    bool rotationOverTime = false;
+    float rotationOverTimeAngle = 30.0f; // per second of life
+    int particletoSpawn = 0;             // per burst; 0: maxParticles
+    float duration = 5.0f;               // seconds of a non-looping run
+    float startDelay = 0.0f;
+    bool looping = true;
+    bool coolingDown = false; // a non-looping run has reached its end
+    bool emission = true;
+    float emissionOverTime = 20.0f; // seconds between bursts
+    int emitterVelocity = 0;        // non-zero selects the quadratic motion rule
+    bool randomVel = true;
+    float minVel = -1.0f;
+    float maxVel = 1.0f;
+    bool shapeRandom = false; // turn the direction by a random angle at each spawn
+    float minAng = -180.0f;   // degrees
+    float maxAng = 180.0f;
+    bool sway = false;
+    float swaySpeed = 1.0f; // radians per second of life
+    float swayDist = 50.0f;
+    float swayEase = 1.0f;
+    // Editor bounds of the spawn rectangle: its two corners.
+    Vec3 aabbMin;
+    Vec3 aabbMax;
+    int frames = 1;         // particle animation
+    float animSpeed = 1.0f; // seconds per frame
+    bool animLoop = true;
+    bool aabbIsVisible = true;
+    bool isEnabled = true;
+};
+
+} // namespace tork

@@ -1,0 +1,38 @@
+#include "simulation/PressurePlateComponent.h"
+
+#include <iostream>
+
+#include <json/json.h>
+
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+
+namespace tork {
+
+namespace {
+const char* const MEMBER = "PressurePlateComponent";
+}
+
+PressurePlateComponent::PressurePlateComponent(Entity* owner) : Component(owner) {}
+
+Component* PressurePlateComponent::clone() const {
+    return memory::create<PressurePlateComponent>(*this);
+}
+
+void PressurePlateComponent::serialize(Json::Value& entityObject) const {
+    if (!entityObject.isObject() && !entityObject.isNull()) {
+        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
+        return;
+    }
+    entityObject[MEMBER] = Json::Value();
+}
+
+void PressurePlateComponent::readFull(Entity& entity, const Json::Value&, const ReadContext&) {
+    entity.addComponent(allocateComponent<PressurePlateComponent>(&entity));
+}
+
+Component* PressurePlateComponent::readBlueprint(Entity& entity, const Json::Value&, const ReadContext&) {
+    return allocateComponent<PressurePlateComponent>(&entity);
+}
+
+} // namespace tork

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+#include "entity/ReadContext.h"
+#include "simulation/ElevatorComponent.h"
+
+using tork::ElevatorComponent;
+using tork::Entity;
+using tork::ReadContext;
+using tork::ReadMode;
+
+namespace {
+
+std::vector<float> values(const ElevatorComponent& e) {
+    return {e.speed, e.startPosY, e.endPosY};
+}
+
+class ElevatorComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+    }
+    void TearDown() override {
+        for (Entity* e : entities)
+            tork::memory::destroy(e);
+        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    ElevatorComponent* read(ReadMode mode, const Json::Value& object) {
+        entities.push_back(tork::memory::create<Entity>());
+        Entity& e = *entities.back();
+        ReadContext ctx;
+        ctx.mode = mode;
+        ctx.where = "res/json/BP/Lift.json";
+        if (mode == ReadMode::Full)
+            ElevatorComponent::readFull(e, object, ctx);
+        else if (tork::Component* c = ElevatorComponent::readBlueprint(e, object, ctx))
+            e.addComponent(c);
+        return e.getComponent<ElevatorComponent>();
+    }
+
+    tork::memory::AllocBlock block{1u << 20};
+    tork::memory::Allocator* previous = nullptr;
+    unsigned startBytes = 0;
+    std::vector<Entity*> entities;
+};
+
+TEST_F(ElevatorComponentTest, ReadsTheThreeValuesInFullAndBlueprintModes) {
+    Json::Value all(Json::objectValue);
+    all["speed"] = 2.5;
+    all["startPosY"] = -100.0;
+    all["endPosY"] = 300;
+    Json::Value oneValue(Json::objectValue);
+    oneValue["endPosY"] = 12.0;
+    const struct {
+        const char* label;
+        Json::Value object;
+        std::vector<float> expected;
+    } cases[] = {
+        {"all values", all, {2.5f, -100.0f, 300.0f}},
+        {"one value", oneValue, {0.0f, 0.0f, 12.0f}},
+        {"no members", Json::Value(Json::objectValue), {0.0f, 0.0f, 0.0f}},
+        {"null", Json::Value(), {0.0f, 0.0f, 0.0f}},
+    };
+    for (ReadMode mode : {ReadMode::Full, ReadMode::Blueprint})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            ElevatorComponent* lift = read(mode, c.object);
+            ASSERT_NE(lift, nullptr);
+            EXPECT_EQ(values(*lift), c.expected);
+        }
+}
+
+TEST_F(ElevatorComponentTest, BadValuesAreReportedAndReadAsZero) {
+    Json::Value wrong(Json::objectValue);
+    wrong["speed"] = Json::Value(Json::arrayValue);
+    wrong["startPosY"] = 5.0;
+    testing::internal::CaptureStderr();
+    ElevatorComponent* lift = read(ReadMode::Full, wrong);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(values(*lift), (std::vector<float>{0.0f, 5.0f, 0.0f}));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("speed"), std::string::npos) << err;
+
+    testing::internal::CaptureStderr();
+    lift = read(ReadMode::Blueprint, Json::Value("up"));
+    err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(values(*lift), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("res/json/BP/Lift.json"), std::string::npos) << err;
+}
+
+// The values must come back from a save: they are written under the keys the reader takes.
+TEST_F(ElevatorComponentTest, ValuesSurviveWriteAndRead) {
+    const ElevatorComponent source(nullptr, 40.0f, 128.5f, -64.25f);
+    Json::Value first(Json::objectValue);
+    source.serialize(first);
+    const Json::Value& object = first["ElevatorComponent"];
+    ASSERT_TRUE(object.isObject());
+    EXPECT_EQ(object.size(), 3u);
+    EXPECT_TRUE(object["speed"].isDouble() && object["startPosY"].isDouble() && object["endPosY"].isDouble());
+
+    ElevatorComponent* back = read(ReadMode::Full, object);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(values(*back), values(source));
+    Json::Value second(Json::objectValue);
+    back->serialize(second);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(ElevatorComponentTest, CloneIsASeparateCopyWithEveryField) {
+    entities.push_back(tork::memory::create<Entity>());
+    auto* source = tork::allocateComponent<ElevatorComponent>(entities.back(), 1.0f, 2.0f, 3.0f);
+    entities.back()->addComponent(source);
+    auto* copy = static_cast<ElevatorComponent*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->getGameObject(), entities.back());
+    EXPECT_EQ(values(*copy), values(*source));
+    copy->speed = 7.0f;
+    EXPECT_EQ(source->speed, 1.0f);
+    tork::memory::destroy(copy);
+}
+
+} // namespace
