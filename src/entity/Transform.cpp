@@ -9,6 +9,7 @@
 #include "core/MemoryManager.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
+#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -117,6 +118,59 @@ void Transform::deserialize(const Json::Value& object) {
     rotation = readNumber(object, "rot");
     scale.x = scaleOrOne(readNumber(object, "scalex"));
     scale.y = scaleOrOne(readNumber(object, "scaley"));
+}
+
+namespace {
+
+// The readers below read an object that is not one as an empty object, after one line.
+bool usableObject(const Json::Value& object, const ReadContext& ctx) {
+    if (object.isObject() || object.isNull()) return true;
+    std::cerr << ctx.where << ": member \"" << MEMBER << "\" is not an object; not read" << std::endl;
+    return false;
+}
+
+} // namespace
+
+void Transform::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    Transform* transform = allocateComponent<Transform>(&entity);
+    if (!transform) {
+        std::cerr << ctx.where << ": no room for the " << MEMBER << " of \"" << entity.name << "\""
+                  << std::endl;
+        return;
+    }
+    transform->deserialize(usableObject(object, ctx) ? object : Json::Value());
+    entity.addComponent(transform);
+}
+
+Component* Transform::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    float x = 0.0f, y = 0.0f, rot = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
+    if (usableObject(object, ctx)) {
+        json::readFloat(object, "x", x, ctx.where);
+        json::readFloat(object, "y", y, ctx.where);
+        json::readFloat(object, "rot", rot, ctx.where);
+        json::readFloat(object, "scalex", scaleX, ctx.where);
+        json::readFloat(object, "scaley", scaleY, ctx.where);
+    }
+    Transform* transform =
+        allocateComponent<Transform>(&entity, x, y, rot, scaleOrOne(scaleX), scaleOrOne(scaleY));
+    if (!transform)
+        std::cerr << ctx.where << ": no room for the " << MEMBER << " of \"" << entity.name << "\""
+                  << std::endl;
+    return transform;
+}
+
+void Transform::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    Transform* transform = entity.getComponent<Transform>();
+    if (!transform || !usableObject(object, ctx)) return;
+    json::readFloat(object, "x", transform->position.x, ctx.where);
+    json::readFloat(object, "y", transform->position.y, ctx.where);
+    json::readFloat(object, "z", transform->position.z, ctx.where);
+    float rot = transform->rotation;
+    if (json::readFloat(object, "rot", rot, ctx.where)) transform->setRotation(rot);
+    float scaleX = transform->scale.x, scaleY = transform->scale.y;
+    const bool readX = json::readFloat(object, "scalex", scaleX, ctx.where);
+    const bool readY = json::readFloat(object, "scaley", scaleY, ctx.where);
+    if (readX || readY) transform->setScale(scaleX, scaleY);
 }
 
 void Transform::setPosition(const Vec3& p) {

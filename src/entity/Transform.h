@@ -5,8 +5,11 @@
 #include "core/Vector2D.h"
 #include "core/Vector3D.h"
 #include "entity/Component.h"
+#include "entity/ReadContext.h"
 
 namespace tork {
+
+class Entity;
 
 class Transform : public Component {
 public:
@@ -23,6 +26,14 @@ public:
     // Reads a level entity's "TransformComponent" into a Transform built with the defaults:
     // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept.
     void deserialize(const Json::Value& object);
+
+    // The factory's readers of "TransformComponent". Full: a default Transform, then
+    // deserialize. Blueprint: x, y, rot, scalex and scaley (a scale of 0 reads as 1) to the
+    // constructor; z is not read, so blueprints stand at z = 1. Prefab: every key present
+    // overrides the clone's value; rotation and scale go through setRotation and setScale.
+    static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
 
     Vec3 getPosition() const { return position; }
     float getRotation() const { return rotation; }

@@ -1,0 +1,120 @@
+#include "entity/ComponentReaderTable.h"
+
+#include "entity/Component.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
+
+namespace tork {
+
+namespace {
+
+using Order = ComponentReader::Order;
+
+// Full mode reads the rows in this order: the Renderer before the Animator, whose texture
+// states go into it. A row without readers is a component still to come: its key is known
+// and read in no mode until its readers are named here.
+// clang-format off
+const std::vector<ComponentReader> ROWS = {
+    // key                      full                 blueprint                 prefab               finish   order
+    {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table},
+    {"RendererComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"AnimatorComponent", nullptr, nullptr, nullptr, nullptr, Order::LastInBlueprint},
+    {"ColliderComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"RigidbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"StaticbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"GooComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"LureComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"PressurePlateComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"ElevatorComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"ScriptComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"TextComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"TilesComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"ParticleEmitterComponent", nullptr, nullptr, nullptr, nullptr, Order::FirstInPrefab},
+    {"AIComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+};
+// clang-format on
+
+const Json::Value& member(const Json::Value& object, const char* key) {
+    static const Json::Value none;
+    if (!object.isObject()) return none;
+    const Json::Value* found = object.find(key, key + std::char_traits<char>::length(key));
+    return found ? *found : none;
+}
+
+bool has(const Json::Value& object, const char* key) {
+    return object.isObject() && object.isMember(key);
+}
+
+void finish(Entity& entity, const ReadContext& ctx) {
+    for (const ComponentReader& row : ROWS)
+        if (row.finishRead) row.finishRead(entity, ctx);
+}
+
+} // namespace
+
+const std::vector<ComponentReader>& ComponentReaderTable::rows() {
+    return ROWS;
+}
+
+const ComponentReader* ComponentReaderTable::find(const std::string& key) {
+    for (const ComponentReader& row : ROWS)
+        if (key == row.key) return &row;
+    return nullptr;
+}
+
+void ComponentReaderTable::readFull(Entity& entity, const Json::Value& entry, bool uiMode,
+                                    const std::string& where) {
+    ReadContext ctx;
+    ctx.mode = ReadMode::Full;
+    ctx.uiMode = uiMode;
+    ctx.entry = &entry;
+    ctx.where = where;
+    for (const ComponentReader& row : ROWS)
+        if (row.readFull && has(entry, row.key)) row.readFull(entity, member(entry, row.key), ctx);
+    finish(entity, ctx);
+}
+
+Component* ComponentReaderTable::readBlueprintMember(Entity& entity, const std::string& key,
+                                                     const Json::Value& object, const Json::Value& root,
+                                                     const std::string& where) {
+    const ComponentReader* row = find(key);
+    if (!row || !row->readBlueprint) return nullptr;
+    ReadContext ctx;
+    ctx.mode = ReadMode::Blueprint;
+    ctx.entry = &root;
+    ctx.where = where;
+    return row->readBlueprint(entity, object, ctx);
+}
+
+void ComponentReaderTable::readBlueprint(Entity& entity, const Json::Value& root, const std::string& where) {
+    if (!root.isObject()) return;
+    const std::vector<std::string> keys = root.getMemberNames(); // key order
+    for (const Order pass : {Order::Table, Order::LastInBlueprint})
+        for (const std::string& key : keys) {
+            const ComponentReader* row = find(key);
+            if (!row) continue;
+            if ((row->order == Order::LastInBlueprint) != (pass == Order::LastInBlueprint)) continue;
+            if (Component* component = readBlueprintMember(entity, key, root[key], root, where))
+                entity.addComponent(component);
+        }
+    ReadContext ctx;
+    ctx.mode = ReadMode::Blueprint;
+    ctx.entry = &root;
+    ctx.where = where;
+    finish(entity, ctx);
+}
+
+void ComponentReaderTable::readPrefab(Entity& entity, const Json::Value& entry, const std::string& where) {
+    ReadContext ctx;
+    ctx.mode = ReadMode::Prefab;
+    ctx.entry = &entry;
+    ctx.where = where;
+    for (const Order pass : {Order::FirstInPrefab, Order::Table})
+        for (const ComponentReader& row : ROWS) {
+            if ((row.order == Order::FirstInPrefab) != (pass == Order::FirstInPrefab)) continue;
+            if (row.readPrefab && has(entry, row.key)) row.readPrefab(entity, member(entry, row.key), ctx);
+        }
+    finish(entity, ctx);
+}
+
+} // namespace tork

@@ -1,0 +1,581 @@
+#include "entity/EntityFactory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <unordered_set>
+
+#include "core/MemoryManager.h"
+#include "entity/BlueprintLookup.h"
+#include "entity/ComponentReaderTable.h"
+#include "entity/Entity.h"
+#include "entity/JsonFile.h"
+#include "entity/JsonSerializer.h"
+#include "entity/Transform.h"
+
+namespace tork {
+namespace factory {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pool map's size when it is created and after every unload.
+constexpr std::size_t POOL_BUCKETS = 8;
+
+EntityFactory* instance = nullptr;
+
+Entity* lookUpBlueprint(const std::string& name) {
+    return instance ? instance->getBlueprint(name) : nullptr;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+const Json::Value* findMember(const Json::Value& object, const char* key) {
+    if (!object.isObject()) return nullptr;
+    return object.find(key, key + std::char_traits<char>::length(key));
+}
+
+// "Tag", "ID" and "Childs" of a level entry; they mean the same for full entities and prefab
+// instances. The numbers only link entities inside one file.
+void readTagAndLinks(Entity& entity, const Json::Value& entry, const std::string& where) {
+    json::readString(entry, "Tag", entity.tag, where);
+    unsigned fileId = 0;
+    if (json::readUInt(entry, "ID", fileId, where)) entity.fileId = fileId;
+    const Json::Value* childs = findMember(entry, "Childs");
+    if (!childs) return;
+    if (!childs->isArray()) {
+        std::cerr << where << ": member 'Childs' of " << quoted(entity.name) << " is not an array"
+                  << std::endl;
+        return;
+    }
+    for (const Json::Value& child : *childs) {
+        unsigned childId = 0;
+        if (json::readUInt(child, "ID", childId, where))
+            entity.childIds.push_back(static_cast<std::int32_t>(childId));
+    }
+}
+
+// The entity's members as its components write them.
+void serializeComponents(const Entity& entity, Json::Value& object) {
+    for (const auto& entry : entity.getComponents())
+        if (entry.second) entry.second->serialize(object);
+}
+
+void writeChilds(const Entity& entity, Json::Value& object) {
+    for (const Entity* child : entity.children) {
+        if (!child) continue;
+        Json::Value link(Json::objectValue);
+        link["ID"] = Json::UInt(child->id);
+        object["Childs"].append(link);
+    }
+}
+
+} // namespace
+
+EntityFactory::EntityFactory(std::string folder) : blueprintFolder(std::move(folder)) {
+    if (blueprintFolder.empty() || blueprintFolder.back() != '/') blueprintFolder += '/';
+    resetPools();
+    instance = this;
+    setBlueprintLookup(&lookUpBlueprint);
+}
+
+EntityFactory::~EntityFactory() {
+    unloadAll();
+    if (instance == this) {
+        instance = nullptr;
+        setBlueprintLookup(nullptr);
+    }
+}
+
+EntityFactory* EntityFactory::get() {
+    return instance;
+}
+
+void EntityFactory::update(float dt, int* steps) {
+    (void)dt;
+    (void)steps;
+}
+
+void EntityFactory::init() {
+    // Entity numbers start at 0 with the factory and keep growing across levels; blueprints
+    // read here take no number.
+    std::cerr << "Creating Blueprints..." << std::endl;
+    loadBlueprints();
+    std::cerr << "Creating Level Blueprints..." << std::endl;
+    loadLevelBlueprints();
+}
+
+bool EntityFactory::isValidBlueprintName(const std::string& name) {
+    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+// --- Entities ---
+
+std::uint32_t EntityFactory::takeId() {
+    if (entityCounter == Entity::NO_ID) entityCounter = 0;
+    return entityCounter++;
+}
+
+Entity* EntityFactory::newEntity(const std::string& where) {
+    Entity* entity = memory::create<Entity>();
+    if (!entity) std::cerr << where << ": no room for another entity" << std::endl;
+    return entity;
+}
+
+void EntityFactory::deleteEntity(Entity* entity) {
+    memory::destroy(entity);
+}
+
+Entity* EntityFactory::getBlueprint(const std::string& name) const {
+    auto it = blueprints.find(name);
+    return it == blueprints.end() ? nullptr : it->second;
+}
+
+Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
+    const Entity* blueprint = getBlueprint(name);
+    if (!blueprint) {
+        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to copy" << std::endl;
+        return nullptr;
+    }
+    Entity* copy = memory::create<Entity>(*blueprint);
+    if (!copy) {
+        std::cerr << "Entity Factory: no room for a copy of " << quoted(name) << std::endl;
+        return nullptr;
+    }
+    copy->setComponentsOwner(copy);
+    copy->id = takeId();
+    copy->parent = nullptr;
+    copy->transient = false;
+    if (copy->name.empty()) copy->name = name + "_" + std::to_string(entityCounter);
+    copy->active = active;
+    return copy;
+}
+
+void EntityFactory::createGameObjectPool(const std::string& name, unsigned count) {
+    if (count == 0) return;
+    if (!getBlueprint(name)) {
+        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to fill a pool with"
+                  << std::endl;
+        return;
+    }
+    std::deque<Entity*>& pool = pools[name];
+    for (unsigned i = 0; i < count; ++i) {
+        Entity* copy = cloneBlueprint(name, false);
+        if (!copy) break;
+        pool.push_back(copy);
+    }
+}
+
+Entity* EntityFactory::activateGameObjectFromPool(const std::string& name) {
+    std::deque<Entity*>& pool = pools[name];
+    if (pool.empty()) return nullptr;
+    Entity* entity = pool.front();
+    pool.pop_front();
+    entity->active = true;
+    registerEntity(*entity, Joining::FromPool, name);
+    activeEntities.push_back(entity);
+    return entity;
+}
+
+long EntityFactory::findActive(const Entity* entity) const {
+    auto it = std::find(activeEntities.begin(), activeEntities.end(), entity);
+    return it == activeEntities.end() ? -1 : static_cast<long>(it - activeEntities.begin());
+}
+
+// An entity that is not in the running level is not dereferenced: it may be one the factory
+// has already parked, or no entity of the factory at all.
+void EntityFactory::deactivateGameObjectFromPool(const std::string& name, Entity* entity) {
+    if (!entity) return;
+    const long index = findActive(entity);
+    if (index < 0) {
+        std::cerr << "Entity Factory: cannot put an entity into the pool " << quoted(name)
+                  << ": it is not in the running level" << std::endl;
+        return;
+    }
+    unregisterEntity(*entity, Leaving::ToPool);
+    entity->active = false;
+    activeEntities.erase(activeEntities.begin() + index);
+    pools[name].push_back(entity);
+}
+
+Entity* EntityFactory::instantiate(const std::string& name, const Vec3& position) {
+    Entity* entity = activateGameObjectFromPool(name);
+    if (!entity) return nullptr;
+    if (Transform* transform = entity->getComponent<Transform>()) transform->setPosition(position);
+    return entity;
+}
+
+void EntityFactory::destroy(Entity* entity) {
+    if (!entity) return;
+    const long index = findActive(entity);
+    if (index < 0) {
+        std::cerr << "Entity Factory: cannot destroy an entity that is not in the running level" << std::endl;
+        return;
+    }
+    unregisterEntity(*entity, Leaving::Destroyed);
+    entity->active = false;
+    activeEntities.erase(activeEntities.begin() + index);
+    pendingDestroy.push_back(entity);
+}
+
+Entity* EntityFactory::findWithTag(const std::string& tag) const {
+    for (Entity* entity : activeEntities)
+        if (entity && entity->tag == tag) return entity;
+    return nullptr;
+}
+
+bool EntityFactory::holds(const Entity* entity) const {
+    auto in = [entity](const auto& list) {
+        return std::find(list.begin(), list.end(), entity) != list.end();
+    };
+    if (in(activeEntities) || in(pendingDestroy)) return true;
+    for (const auto& pool : pools)
+        if (in(pool.second)) return true;
+    for (const auto& blueprint : blueprints)
+        if (blueprint.second == entity) return true;
+    return false;
+}
+
+bool EntityFactory::addToLevel(Entity* entity) {
+    if (!entity) {
+        std::cerr << "Entity Factory: cannot add a null entity to the running level" << std::endl;
+        return false;
+    }
+    if (entity->isBlueprint || holds(entity)) {
+        std::cerr << "Entity Factory: cannot add " << quoted(entity->name)
+                  << " to the running level: the factory already holds it" << std::endl;
+        return false;
+    }
+    activeEntities.push_back(entity);
+    return true;
+}
+
+void EntityFactory::registerWithSystems(Entity* entity) {
+    if (entity) registerEntity(*entity, Joining::FromLevelFile, std::string());
+}
+
+// Graphics, physics, collision, AI, input and scripting take their entities here as those
+// systems are built: level entities by their components; pooled copies by their components
+// too, with the pool name as the collision layer.
+void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
+    (void)entity;
+    (void)how;
+    (void)poolName;
+}
+
+// The counterpart of registerEntity. A destroyed entity keeps its script registered until the
+// level is unloaded, when every system lets go of everything.
+void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
+    (void)entity;
+    (void)how;
+}
+
+void EntityFactory::resetPools() {
+    pools = PoolMap(POOL_BUCKETS);
+    pools.max_load_factor(1.0f);
+}
+
+void EntityFactory::unloadLevel() {
+    for (Entity* entity : activeEntities)
+        if (entity) unregisterEntity(*entity, Leaving::Unloaded);
+    // Every entity sits in one place only, but a set costs little against deleting one twice.
+    std::unordered_set<Entity*> deleted;
+    auto drop = [&](Entity* entity) {
+        if (entity && deleted.insert(entity).second) deleteEntity(entity);
+    };
+    for (Entity* entity : activeEntities)
+        drop(entity);
+    for (Entity* entity : pendingDestroy)
+        drop(entity);
+    for (auto& pool : pools)
+        for (Entity* entity : pool.second)
+            drop(entity);
+    activeEntities.clear();
+    pendingDestroy.clear();
+    resetPools();
+}
+
+void EntityFactory::unloadAll() {
+    unloadLevel();
+    for (auto& blueprint : blueprints)
+        deleteEntity(blueprint.second);
+    blueprints.clear();
+    levelBlueprints.clear();
+}
+
+// --- Blueprint files ---
+
+Entity* EntityFactory::readBlueprintFile(const std::string& name, const std::string& path) {
+    JsonSerializer file;
+    file.open(path);
+    if (!file.isGood()) {
+        std::cerr << path << " not found!" << std::endl;
+        return nullptr;
+    }
+    Entity* blueprint = newEntity(path);
+    if (!blueprint) return nullptr;
+    blueprint->name = name;
+    blueprint->isBlueprint = true;
+    ComponentReaderTable::readBlueprint(*blueprint, file.getRoot(), path);
+    return blueprint;
+}
+
+void EntityFactory::loadBlueprints() {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    fs::directory_iterator it(blueprintFolder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        // Links are not followed, so nothing outside the folder is read as a blueprint.
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        if (statusError || !fs::is_regular_file(status)) continue;
+        if (it->path().extension() != ".json") continue;
+        files.push_back(it->path());
+    }
+    if (ec) {
+        std::cerr << blueprintFolder << ": cannot list the blueprints: " << ec.message() << std::endl;
+        return;
+    }
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    for (const fs::path& file : files) {
+        const std::string name = file.stem().string();
+        if (!isValidBlueprintName(name)) {
+            std::cerr << file.string() << ": " << quoted(name) << " is not a blueprint name; not read"
+                      << std::endl;
+            continue;
+        }
+        if (blueprints.count(name)) continue; // the blueprint already loaded stays
+        if (Entity* blueprint = readBlueprintFile(name, blueprintFolder + name + ".json"))
+            blueprints.emplace(name, blueprint);
+    }
+}
+
+void EntityFactory::loadLevelBlueprints() {
+    if (levelPath.empty()) {
+        std::cerr << "Entity Factory: no level path to read the level blueprints from" << std::endl;
+        return;
+    }
+    const Json::Value root = loadJsonFile(levelPath);
+    if (root.isNull()) return;
+    if (!root.isObject()) {
+        std::cerr << levelPath << ": a level is a JSON object; no level blueprints read" << std::endl;
+        return;
+    }
+    unsigned count = 0;
+    json::readUInt(root, "NumberOfBlueprints", count, levelPath);
+    if (count == 0) return;
+    const Json::Value* list = findMember(root, "Blueprints");
+    if (!list || !list->isArray()) {
+        std::cerr << levelPath << ": member 'Blueprints' is not an array; no level blueprints read"
+                  << std::endl;
+        return;
+    }
+    if (count > list->size())
+        std::cerr << levelPath << ": 'NumberOfBlueprints' is " << count << " but 'Blueprints' holds "
+                  << list->size() << "; the missing ones are not read" << std::endl;
+    const unsigned available = std::min(count, list->size());
+    for (unsigned i = 0; i < available; ++i) {
+        std::string prefab;
+        if (!json::readString((*list)[i], "Prefab", prefab, levelPath)) continue;
+        if (!isValidBlueprintName(prefab)) {
+            std::cerr << levelPath << ": " << quoted(prefab) << " is not a blueprint name; not read"
+                      << std::endl;
+            continue;
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(blueprintFolder + prefab + ".json", ec)) {
+            std::cerr << prefab << " not found!" << std::endl;
+            continue;
+        }
+        if (Entity* blueprint = getBlueprint(prefab)) levelBlueprints.emplace(prefab, blueprint);
+    }
+}
+
+Component* EntityFactory::createComponentFromBlueprint(const std::string& key, const Json::Value& object,
+                                                       Entity& entity) {
+    return ComponentReaderTable::readBlueprintMember(entity, key, object, Json::Value(),
+                                                     blueprintFolder + entity.name + ".json");
+}
+
+Entity* EntityFactory::saveBlueprint(Entity* entity, bool alreadyPrefab) {
+    if (!entity) {
+        std::cerr << "Entity Factory: cannot save a null entity as a blueprint" << std::endl;
+        return nullptr;
+    }
+    const std::string name = entity->name;
+    if (!isValidBlueprintName(name)) {
+        std::cerr << "Entity Factory: cannot save " << quoted(name)
+                  << " as a blueprint: a blueprint name is a file name without '/', '\\' or \"..\""
+                  << std::endl;
+        return nullptr;
+    }
+    const std::string path = blueprintFolder + name + ".json";
+    // Taken before anything changes, so that no room leaves the entity and the file alone.
+    Entity* fresh = newEntity(path);
+    if (!fresh) return nullptr;
+
+    const std::string previousPrefab = entity->prefabName;
+    // An entity without a prefab name writes every value, not the difference from a blueprint.
+    if (!alreadyPrefab) entity->prefabName.clear();
+    Json::Value root(Json::objectValue);
+    writeChilds(*entity, root);
+    serializeComponents(*entity, root);
+    if (!saveJsonFile(root, path)) {
+        entity->prefabName = previousPrefab;
+        deleteEntity(fresh);
+        return nullptr;
+    }
+    if (!alreadyPrefab) entity->prefabName = name;
+
+    // The written object is exactly what a read of the file gives back.
+    fresh->name = name;
+    fresh->selected = true;
+    fresh->id = takeId();
+    fresh->isBlueprint = true;
+    ComponentReaderTable::readBlueprint(*fresh, root, path);
+
+    auto it = blueprints.find(name);
+    if (it == blueprints.end()) {
+        blueprints.emplace(name, fresh);
+        return fresh;
+    }
+    Entity* old = it->second;
+    it->second = fresh;
+    // The level list keeps its names; its pointer must not outlive the old blueprint.
+    auto listed = levelBlueprints.find(name);
+    if (listed != levelBlueprints.end()) listed->second = fresh;
+    deleteEntity(old);
+    return fresh;
+}
+
+// --- Level files ---
+
+Entity* EntityFactory::readEntity(const Json::Value& entry, bool uiMode, const std::string& where) {
+    if (!entry.isObject()) {
+        std::cerr << where << ": a level entry is not an object; skipped" << std::endl;
+        return nullptr;
+    }
+    Entity* entity = newEntity(where);
+    if (!entity) return nullptr;
+    std::string name;
+    json::readString(entry, "Name", name, where);
+    entity->id = takeId();
+    entity->name = name.empty() ? "entity_" + std::to_string(entity->id) : name;
+    readTagAndLinks(*entity, entry, where);
+    ComponentReaderTable::readFull(*entity, entry, uiMode, where);
+    // Read after the components: the writer's "Active" is the entity's flag as it was saved,
+    // and it outranks the Renderer's older "active".
+    bool active = entity->active;
+    if (json::readBool(entry, "Active", active, where)) entity->active = active;
+    return entity;
+}
+
+void EntityFactory::applyPrefabOverrides(Entity& entity, const Json::Value& entry, const std::string& where) {
+    ComponentReaderTable::readPrefab(entity, entry, where);
+}
+
+void EntityFactory::loadEntities(const Json::Value& entities, const std::string& where) {
+    if (!entities.isArray()) {
+        std::cerr << where << ": member 'entities' is not an array; no entities read" << std::endl;
+        return;
+    }
+    for (const Json::Value& entry : entities) {
+        if (!entry.isObject()) {
+            std::cerr << where << ": a level entry is not an object; skipped" << std::endl;
+            continue;
+        }
+        std::string prefab;
+        json::readString(entry, "Prefab", prefab, where);
+        Entity* entity = nullptr;
+        if (!prefab.empty()) {
+            bool active = false;
+            json::readBool(entry, "Active", active, where);
+            entity = cloneBlueprint(prefab, active);
+            if (!entity) continue;
+            activeEntities.push_back(entity);
+            applyPrefabOverrides(*entity, entry, where);
+            readTagAndLinks(*entity, entry, where);
+        } else {
+            entity = readEntity(entry, false, where);
+            if (!entity) continue;
+            activeEntities.push_back(entity);
+        }
+        registerWithSystems(entity);
+    }
+}
+
+void EntityFactory::loadLevel(const std::string& path) {
+    const std::size_t first = activeEntities.size();
+    const Json::Value root = loadJsonFile(path);
+    levelPath = path;
+    if (root.isNull()) return;
+    if (!root.isObject()) {
+        std::cerr << path << ": a level is a JSON object; the level is empty" << std::endl;
+        return;
+    }
+    if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, path);
+    if (const Json::Value* ui = findMember(root, "ui")) {
+        if (!ui->isArray()) {
+            std::cerr << path << ": member 'ui' is not an array; not read" << std::endl;
+        } else {
+            for (const Json::Value& entry : *ui) {
+                Entity* entity = readEntity(entry, true, path);
+                if (!entity) continue;
+                activeEntities.push_back(entity);
+                registerWithSystems(entity);
+            }
+        }
+    }
+
+    // Link the entities of this file only: "ID" numbers mean nothing outside it. addChild
+    // refuses a second parent, a cycle and an entity as its own child.
+    for (std::size_t p = first; p < activeEntities.size(); ++p) {
+        Entity* parent = activeEntities[p];
+        for (const std::int32_t childId : parent->childIds) {
+            const auto number = static_cast<std::uint32_t>(childId);
+            if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
+            for (std::size_t c = first; c < activeEntities.size(); ++c)
+                if (activeEntities[c]->fileId == number) parent->addChild(activeEntities[c]);
+        }
+    }
+    for (std::size_t i = first; i < activeEntities.size(); ++i) {
+        activeEntities[i]->fileId = Entity::NO_ID;
+        activeEntities[i]->childIds.clear();
+    }
+}
+
+bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path) const {
+    Json::Value root(Json::objectValue);
+    root["NumberOfBlueprints"] = Json::UInt(levelBlueprints.size());
+    // Sorted, so that saving the same level twice gives the same file.
+    std::vector<std::string> names;
+    for (const auto& listed : levelBlueprints)
+        names.push_back(listed.first);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        Json::Value element(Json::objectValue);
+        element["Prefab"] = name;
+        root["Blueprints"].append(element);
+    }
+    for (const Entity* entity : entities) {
+        if (!entity || entity->transient) continue;
+        Json::Value object(Json::objectValue);
+        object["Prefab"] = entity->prefabName;
+        object["ID"] = Json::UInt(entity->id);
+        writeChilds(*entity, object);
+        serializeComponents(*entity, object);
+        object["Active"] = entity->active;
+        object["Name"] = entity->name;
+        if (!entity->tag.empty()) object["Tag"] = entity->tag;
+        root["entities"].append(object);
+    }
+    return saveJsonFile(root, path);
+}
+
+} // namespace factory
+} // namespace tork

@@ -1,0 +1,148 @@
+// The engine system that owns every entity: the blueprints read from the blueprint folder, the
+// running level's entities, the pools of parked blueprint copies and the destroyed entities.
+// Entities live in memory-manager blocks; the factory reads and writes level and blueprint files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <json/json.h>
+
+#include "core/ISystem.h"
+#include "core/Vector3D.h"
+
+namespace tork {
+
+class Component;
+class Entity;
+
+namespace factory {
+
+class EntityFactory : public system::ISystem {
+public:
+    using EntityMap = std::unordered_map<std::string, Entity*>;
+    using PoolMap = std::unordered_map<std::string, std::deque<Entity*>>;
+
+    static constexpr const char* DEFAULT_BLUEPRINT_FOLDER = "res/json/BP/";
+
+    // Becomes the process-wide factory and the blueprint lookup of the components' writers.
+    // blueprintFolder holds the blueprint files ("<name>.json"); it ends with a '/' or gets one.
+    explicit EntityFactory(std::string blueprintFolder = DEFAULT_BLUEPRINT_FOLDER);
+    EntityFactory(const EntityFactory&) = delete;
+    EntityFactory& operator=(const EntityFactory&) = delete;
+    // Deletes whatever unloadAll has not deleted yet.
+    ~EntityFactory() override;
+
+    // The factory constructed last and not yet destroyed; null when there is none.
+    static EntityFactory* get();
+
+    void update(float dt, int* steps) override;
+    std::string getName() const override { return "Entity Factory"; }
+    // Reads the blueprints, then the blueprint list of the level at getLevelPath().
+    void init() override;
+
+    // --- Level and blueprint files ---
+
+    // The level path that init reads the blueprint list from; loadLevel sets it.
+    void setLevelPath(const std::string& path) { levelPath = path; }
+    const std::string& getLevelPath() const { return levelPath; }
+
+    // Reads a level into the running level; a missing or unreadable file gives an empty level.
+    void loadLevel(const std::string& path);
+    // Writes the level blueprints and the non-transient entities of the list (every caller passes
+    // getActiveEntities()). False, after one line, when nothing was written.
+    bool saveLevel(const std::vector<Entity*>& entities, const std::string& path) const;
+    // Every regular "*.json" file of the blueprint folder, in name order, becomes a blueprint.
+    void loadBlueprints();
+    // The blueprints that the level at getLevelPath() lists under "Blueprints".
+    void loadLevelBlueprints();
+    // The level entries of an "entities" array; where names the file in messages.
+    void loadEntities(const Json::Value& entities, const std::string& where = "level");
+    // A full entity from a level entry, numbered and not yet in any list; null when none is built.
+    Entity* readEntity(const Json::Value& entry, bool uiMode, const std::string& where = "level");
+    // One member of a blueprint file: the component built from it, or null. The caller stores it.
+    Component* createComponentFromBlueprint(const std::string& key, const Json::Value& object,
+                                            Entity& entity);
+    // The overrides of a level entry with "Prefab" on a fresh clone of its blueprint.
+    void applyPrefabOverrides(Entity& entity, const Json::Value& entry, const std::string& where = "level");
+    // Writes the entity as the blueprint file of its name and makes that the blueprint of the name
+    // (an older one is deleted: when entity is that blueprint, entity is gone afterwards). Without
+    // alreadyPrefab the entity becomes an instance of the new blueprint. Returns the new
+    // blueprint; null, with the entity and the blueprints unchanged, when nothing was saved.
+    Entity* saveBlueprint(Entity* entity, bool alreadyPrefab);
+
+    // --- Entities ---
+
+    // A numbered copy of the blueprint with its components owned by the copy, in no list and
+    // registered with no system. Null, after one line, when there is no such blueprint.
+    Entity* cloneBlueprint(const std::string& name, bool active);
+    // Appends count inactive copies of the blueprint to the pool of that name.
+    void createGameObjectPool(const std::string& name, unsigned count);
+    // Takes the oldest copy out of the pool into the running level; null when the pool is empty.
+    Entity* activateGameObjectFromPool(const std::string& name);
+    // Moves an entity of the running level into the pool of that name; any other entity is
+    // refused with one line.
+    void deactivateGameObjectFromPool(const std::string& name, Entity* entity);
+    // activateGameObjectFromPool, then the copy's Transform is put at position.
+    Entity* instantiate(const std::string& name, const Vec3& position);
+    // Moves an entity of the running level to the destroyed ones, deleted at the unload; any
+    // other entity is refused with one line.
+    void destroy(Entity* entity);
+    // The first entity of the running level with exactly this tag; null when there is none.
+    Entity* findWithTag(const std::string& tag) const;
+    // Appends a copy made by cloneBlueprint to the running level (the editor's prefab placement,
+    // particle spawning). Refuses a null entity, a blueprint and an entity the factory already holds.
+    bool addToLevel(Entity* entity);
+    // Hands an entity read from a level file to the systems its components need.
+    void registerWithSystems(Entity* entity);
+    // Deletes the running level's, the pooled and the destroyed entities, each once.
+    void unloadLevel();
+    // unloadLevel, then the blueprints.
+    void unloadAll();
+
+    Entity* getBlueprint(const std::string& name) const;
+    const EntityMap& getBlueprints() const { return blueprints; }
+    const EntityMap& getLevelBlueprints() const { return levelBlueprints; }
+    const PoolMap& getPools() const { return pools; }
+    const std::vector<Entity*>& getActiveEntities() const { return activeEntities; }
+    const std::vector<Entity*>& getPendingDestroy() const { return pendingDestroy; }
+    const std::string& getBlueprintFolder() const { return blueprintFolder; }
+
+    // A blueprint name becomes a file name: the empty name and names holding '/', '\' or ".."
+    // are refused, so no file outside the blueprint folder is ever read or written.
+    static bool isValidBlueprintName(const std::string& name);
+
+private:
+    // How an entity joins or leaves the systems; the rules differ by the way it comes and goes.
+    enum class Joining { FromLevelFile, FromPool };
+    enum class Leaving { ToPool, Destroyed, Unloaded };
+    // The one place where entities are handed to and taken from the systems.
+    void registerEntity(Entity& entity, Joining how, const std::string& poolName);
+    void unregisterEntity(Entity& entity, Leaving how);
+
+    std::uint32_t takeId();
+    Entity* newEntity(const std::string& where);
+    void deleteEntity(Entity* entity);
+    Entity* readBlueprintFile(const std::string& name, const std::string& path);
+    void storeBlueprint(Entity* blueprint);
+    void resetPools();
+    // Index in activeEntities, or -1.
+    long findActive(const Entity* entity) const;
+    bool holds(const Entity* entity) const;
+
+    std::string blueprintFolder;
+    std::string levelPath;
+
+    EntityMap blueprints;                // owned
+    EntityMap levelBlueprints;           // the same entities as in blueprints, not owned
+    PoolMap pools;                       // owned
+    std::vector<Entity*> activeEntities; // owned, in creation order
+    std::vector<Entity*> pendingDestroy; // owned until the unload
+    std::uint32_t entityCounter = 0;     // the next entity number; never Entity::NO_ID
+};
+
+} // namespace factory
+} // namespace tork

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/BlueprintLookup.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
+#include "entity/Transform.h"
+#include "support/TempDir.h"
+
+using tork::Entity;
+using tork::Transform;
+using tork::Vec3;
+using tork::factory::EntityFactory;
+using tork::test::countLines;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A factory over a temporary blueprint folder holding "Fox" and "Rock", in an allocator block
+// whose used bytes must be back at their start value once the factory is gone.
+class EntityFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+        fs::create_directories(bpDir());
+        dir.write("BP/Fox.json", R"({"TransformComponent": {"x": 10, "y": 20}})");
+        dir.write("BP/Rock.json", R"({"TransformComponent": {"x": 1, "y": 2}})");
+    }
+    void TearDown() override {
+        factory.reset();
+        EXPECT_EQ(block.usedBytes(), startBytes);
+        EXPECT_EQ(EntityFactory::get(), nullptr);
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    EntityFactory& make() {
+        factory = std::make_unique<EntityFactory>(bpDir());
+        factory->loadBlueprints();
+        return *factory;
+    }
+    std::string bpDir() const { return dir.path + "/BP/"; }
+    static Transform& tf(Entity* e) { return *e->getComponent<Transform>(); }
+
+    tork::test::TempDir dir;
+    tork::memory::AllocBlock block{1u << 20};
+    tork::memory::Allocator* previous = nullptr;
+    std::uint32_t startBytes = 0;
+    std::unique_ptr<EntityFactory> factory;
+};
+
+TEST_F(EntityFactoryTest, IsTheProcessWideFactoryAndBlueprintLookup) {
+    EntityFactory& f = make();
+    EXPECT_EQ(EntityFactory::get(), &f);
+    EXPECT_EQ(f.getName(), "Entity Factory");
+    EXPECT_EQ(tork::findBlueprint("Fox"), f.getBlueprint("Fox"));
+    EXPECT_EQ(tork::findBlueprint("Ghost"), nullptr);
+    factory.reset();
+    EXPECT_EQ(tork::findBlueprint("Fox"), nullptr);
+}
+
+TEST_F(EntityFactoryTest, CloneIsANumberedCopyThatOwnsItsComponents) {
+    EntityFactory& f = make();
+    Entity* blueprint = f.getBlueprint("Fox");
+    Entity* a = f.cloneBlueprint("Fox", false);
+    Entity* b = f.cloneBlueprint("Fox", true);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(f.addToLevel(a));
+    ASSERT_TRUE(f.addToLevel(b));
+    EXPECT_EQ(b->id, a->id + 1);
+    EXPECT_EQ(a->name, "Fox");
+    EXPECT_EQ(a->prefabName, "Fox");
+    EXPECT_FALSE(a->isBlueprint);
+    EXPECT_FALSE(a->active);
+    EXPECT_TRUE(b->active);
+    ASSERT_NE(a->getComponent<Transform>(), nullptr);
+    EXPECT_NE(a->getComponent<Transform>(), blueprint->getComponent<Transform>());
+    EXPECT_EQ(tf(a).getGameObject(), a);
+    tf(a).position.x = 99.0f;
+    EXPECT_FLOAT_EQ(tf(blueprint).position.x, 10.0f);
+
+    // The factory holds them now: a second add, or adding a blueprint, is refused.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(f.addToLevel(a));
+    EXPECT_FALSE(f.addToLevel(blueprint));
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 2);
+    EXPECT_EQ(f.getActiveEntities().size(), 2u);
+}
+
+TEST_F(EntityFactoryTest, AMissingBlueprintGivesOneLineAndNoEntity) {
+    EntityFactory& f = make();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(f.cloneBlueprint("Ghost", true), nullptr);
+    f.createGameObjectPool("Ghost", 5);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(err), 2) << err;
+    EXPECT_NE(err.find("\"Ghost\""), std::string::npos);
+    EXPECT_EQ(f.getPools().count("Ghost"), 0u);
+    EXPECT_EQ(f.instantiate("Ghost", Vec3(1.0f, 2.0f, 3.0f)), nullptr);
+    EXPECT_TRUE(f.getActiveEntities().empty());
+}
+
+TEST_F(EntityFactoryTest, PoolsAreFirstInFirstOut) {
+    EntityFactory& f = make();
+    f.createGameObjectPool("Fox", 3);
+    ASSERT_EQ(f.getPools().at("Fox").size(), 3u);
+    for (const Entity* pooled : f.getPools().at("Fox"))
+        EXPECT_FALSE(pooled->active);
+    Entity* first = f.activateGameObjectFromPool("Fox");
+    Entity* second = f.activateGameObjectFromPool("Fox");
+    Entity* third = f.activateGameObjectFromPool("Fox");
+    ASSERT_TRUE(first && second && third);
+    EXPECT_LT(first->id, second->id);
+    EXPECT_LT(second->id, third->id);
+    EXPECT_TRUE(second->active);
+    EXPECT_EQ(f.getActiveEntities(), (std::vector<Entity*>{first, second, third}));
+
+    f.deactivateGameObjectFromPool("Fox", second);
+    EXPECT_FALSE(second->active);
+    EXPECT_EQ(f.getActiveEntities(), (std::vector<Entity*>{first, third}));
+    EXPECT_EQ(f.activateGameObjectFromPool("Fox"), second);
+    EXPECT_EQ(f.activateGameObjectFromPool("Fox"), nullptr);
+
+    // No pool for a count of 0; asking it for an entity leaves an empty pool under the name.
+    f.createGameObjectPool("Rock", 0);
+    EXPECT_EQ(f.getPools().count("Rock"), 0u);
+    EXPECT_EQ(f.activateGameObjectFromPool("Rock"), nullptr);
+    ASSERT_EQ(f.getPools().count("Rock"), 1u);
+    EXPECT_TRUE(f.getPools().at("Rock").empty());
+}
+
+TEST_F(EntityFactoryTest, InstantiateAndFindWithTag) {
+    EntityFactory& f = make();
+    f.createGameObjectPool("Fox", 2);
+    Entity* hero = f.instantiate("Fox", Vec3(1.0f, 2.0f, 3.0f));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(tf(hero).getPosition(), Vec3(1.0f, 2.0f, 3.0f));
+    hero->tag = "hero";
+    EXPECT_EQ(f.findWithTag("hero"), hero);
+    // Pooled copies are not searched, even though their tag is empty too.
+    EXPECT_EQ(f.findWithTag(""), nullptr);
+    Entity* other = f.activateGameObjectFromPool("Fox");
+    EXPECT_EQ(f.findWithTag(""), other);
+    f.destroy(hero);
+    EXPECT_EQ(f.findWithTag("hero"), nullptr);
+}
+
+// Only an entity of the running level is destroyed or pooled, so none is ever in two places.
+TEST_F(EntityFactoryTest, DestroyAndDeactivateActOnlyOnTheRunningLevel) {
+    EntityFactory& f = make();
+    f.createGameObjectPool("Fox", 2);
+    Entity* live = f.activateGameObjectFromPool("Fox");
+    Entity* pooled = f.getPools().at("Fox").front();
+    f.destroy(live);
+    EXPECT_FALSE(live->active);
+    EXPECT_EQ(f.getPendingDestroy(), std::vector<Entity*>{live});
+    EXPECT_TRUE(f.getActiveEntities().empty());
+
+    Entity outsider;
+    testing::internal::CaptureStderr();
+    f.destroy(live);                               // twice
+    f.deactivateGameObjectFromPool("Fox", live);   // destroyed, then pooled
+    f.destroy(pooled);                             // parked in a pool
+    f.deactivateGameObjectFromPool("Fox", pooled); // pooled twice
+    f.destroy(&outsider);                          // not the factory's
+    f.deactivateGameObjectFromPool("Rock", &outsider);
+    f.destroy(nullptr);
+    f.deactivateGameObjectFromPool("Fox", nullptr);
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 6);
+
+    EXPECT_EQ(f.getPendingDestroy(), std::vector<Entity*>{live});
+    EXPECT_EQ(f.getPools().at("Fox").size(), 1u);
+    EXPECT_EQ(f.getPools().count("Rock"), 0u);
+    EXPECT_TRUE(outsider.active);
+}
+
+TEST_F(EntityFactoryTest, UnloadDeletesEveryEntityOnceAndKeepsTheBlueprints) {
+    EntityFactory& f = make();
+    const std::uint32_t withBlueprints = block.usedBytes();
+    f.createGameObjectPool("Fox", 3);
+    Entity* a = f.activateGameObjectFromPool("Fox");
+    Entity* b = f.activateGameObjectFromPool("Fox");
+    Entity* c = f.activateGameObjectFromPool("Fox");
+    f.destroy(a);
+    f.deactivateGameObjectFromPool("Fox", b);
+    f.deactivateGameObjectFromPool("Elsewhere", c);
+    Entity* rock = f.cloneBlueprint("Rock", true);
+    f.addToLevel(rock);
+    rock->addChild(f.cloneBlueprint("Rock", true));
+    f.addToLevel(rock->children.front());
+    const std::uint32_t lastId = rock->children.front()->id;
+    EXPECT_GT(block.usedBytes(), withBlueprints);
+
+    f.unloadLevel();
+    EXPECT_EQ(block.usedBytes(), withBlueprints);
+    EXPECT_TRUE(f.getActiveEntities().empty());
+    EXPECT_TRUE(f.getPendingDestroy().empty());
+    EXPECT_TRUE(f.getPools().empty());
+    EXPECT_EQ(f.getBlueprints().size(), 2u);
+
+    // Entity numbers go on across levels.
+    Entity* next = f.cloneBlueprint("Fox", true);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->id, lastId + 1);
+    f.addToLevel(next);
+    f.unloadAll();
+    EXPECT_EQ(block.usedBytes(), startBytes);
+    EXPECT_TRUE(f.getBlueprints().empty());
+}
+
+TEST_F(EntityFactoryTest, BlueprintsAreTheRegularJsonFilesOfTheFolder) {
+    dir.write("BP/notes.txt", "{}");
+    dir.write("BP/Fox.txt", R"({"TransformComponent": {"x": 99}})");
+    dir.write("BP/Bad.json", "{");
+    dir.write("BP/a..b.json", "{}");
+    dir.write("outside.json", "{}");
+    fs::create_directories(bpDir() + "Sub.json");
+    fs::create_symlink(dir.file("outside.json"), bpDir() + "Link.json");
+    testing::internal::CaptureStderr();
+    EntityFactory& f = make();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> names;
+    for (const auto& entry : f.getBlueprints())
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Fox", "Rock"}));
+    EXPECT_FLOAT_EQ(f.getBlueprint("Fox")->getComponent<Transform>()->position.x, 10.0f);
+    EXPECT_TRUE(f.getBlueprint("Fox")->isBlueprint);
+    EXPECT_NE(err.find("Bad.json not found!"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"a..b\""), std::string::npos) << err;
+}
+
+TEST_F(EntityFactoryTest, AMissingBlueprintFolderGivesNoBlueprints) {
+    factory = std::make_unique<EntityFactory>(dir.file("nowhere"));
+    testing::internal::CaptureStderr();
+    factory->loadBlueprints();
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_TRUE(factory->getBlueprints().empty());
+}
+
+TEST_F(EntityFactoryTest, SaveBlueprintRefusesNamesThatAreNotFileNames) {
+    EntityFactory& f = make();
+    Entity* rock = f.cloneBlueprint("Rock", true);
+    f.addToLevel(rock);
+    for (const std::string name : {"", "../Evil", "a/b", "a\\b", "..", "x..y", "/tmp/Evil"}) {
+        SCOPED_TRACE(name);
+        rock->name = name;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(f.saveBlueprint(rock, false), nullptr);
+        EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
+        EXPECT_EQ(rock->prefabName, "Rock");
+    }
+    EXPECT_EQ(f.getBlueprints().size(), 2u);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+        files.push_back(fs::relative(entry.path(), dir.path).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"BP", "BP/Fox.json", "BP/Rock.json"}));
+    EXPECT_FALSE(fs::exists("/tmp/Evil.json"));
+}
+
+TEST_F(EntityFactoryTest, AFailedBlueprintWriteChangesNothing) {
+    EntityFactory& f = make();
+    Entity* rock = f.cloneBlueprint("Rock", true);
+    f.addToLevel(rock);
+    rock->name = "Boulder";
+    fs::create_directories(bpDir() + "Boulder.json"); // nothing can be renamed over it
+    const std::uint32_t before = block.usedBytes();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(f.saveBlueprint(rock, false), nullptr);
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_EQ(rock->prefabName, "Rock");
+    EXPECT_EQ(f.getBlueprints().size(), 2u);
+    EXPECT_EQ(f.getBlueprint("Boulder"), nullptr);
+    EXPECT_EQ(block.usedBytes(), before);
+    EXPECT_TRUE(fs::is_directory(bpDir() + "Boulder.json"));
+}
+
+TEST_F(EntityFactoryTest, SaveBlueprintReplacesTheBlueprintAndMakesAnInstanceOfIt) {
+    EntityFactory& f = make();
+    const std::string levelPath =
+        dir.write("level.json", R"({"NumberOfBlueprints": 1, "Blueprints": [{"Prefab": "Rock"}]})");
+    f.setLevelPath(levelPath);
+    f.loadLevelBlueprints();
+    ASSERT_EQ(f.getLevelBlueprints().count("Rock"), 1u);
+
+    Entity* rock = f.cloneBlueprint("Rock", true);
+    Entity* child = f.cloneBlueprint("Fox", true);
+    f.addToLevel(rock);
+    f.addToLevel(child);
+    ASSERT_TRUE(rock->addChild(child));
+    tf(rock).position.x = 42.0f;
+    const Entity* old = f.getBlueprint("Rock");
+
+    Entity* saved = f.saveBlueprint(rock, false);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NE(saved, old);
+    EXPECT_EQ(f.getBlueprint("Rock"), saved);
+    EXPECT_EQ(f.getLevelBlueprints().at("Rock"), saved);
+    EXPECT_TRUE(saved->isBlueprint);
+    EXPECT_TRUE(saved->selected);
+    EXPECT_EQ(rock->prefabName, "Rock");
+    EXPECT_EQ(tf(saved).getPosition(), Vec3(42.0f, 2.0f, 1.0f));
+
+    const Json::Value file = tork::loadJsonFile(bpDir() + "Rock.json");
+    EXPECT_EQ(file["Childs"][0]["ID"].asUInt(), child->id);
+    EXPECT_EQ(file["TransformComponent"]["x"].asFloat(), 42.0f);
+    EXPECT_EQ(file["TransformComponent"]["y"].asFloat(), 2.0f);
+    EXPECT_FALSE(file.isMember("Name"));
+
+    // The entity is an instance of the new blueprint: its Transform no longer differs.
+    Json::Value object;
+    tf(rock).serialize(object);
+    EXPECT_FALSE(object.isMember("TransformComponent"));
+}
+
+} // namespace

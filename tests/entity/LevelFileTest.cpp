@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
+#include "entity/Transform.h"
+#include "support/TempDir.h"
+
+using tork::Entity;
+using tork::Transform;
+using tork::Vec3;
+using tork::factory::EntityFactory;
+using tork::test::countLines;
+using tork::test::readText;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DATA = std::string(QUILLISK_SOURCE_DIR) + "/tests/data/entity/";
+
+// A factory over a temporary copy of the fixture blueprints ("Fox" at (10, 20), rotation 0.5,
+// scale (2, 1); "Rock" at (1, 2)), in an allocator block that must end as it started.
+class LevelFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+        fs::copy(DATA + "BP", bpDir(), fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        factory.reset();
+        EXPECT_EQ(block.usedBytes(), startBytes);
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    // A fresh factory (the previous one is gone first) started on levelPath.
+    EntityFactory& start(const std::string& levelPath = "") {
+        factory.reset();
+        factory = std::make_unique<EntityFactory>(bpDir());
+        factory->setLevelPath(levelPath);
+        testing::internal::CaptureStderr();
+        factory->init();
+        startErrors = testing::internal::GetCapturedStderr();
+        return *factory;
+    }
+    // Loads a level given as text; returns the stderr of the load.
+    std::string loadText(const std::string& text) {
+        const std::string path = dir.write("level.json", text);
+        testing::internal::CaptureStderr();
+        factory->loadLevel(path);
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string bpDir() const { return dir.path + "/BP/"; }
+    const std::vector<Entity*>& level() const { return factory->getActiveEntities(); }
+    Entity* named(const std::string& name) const {
+        for (Entity* e : level())
+            if (e->name == name) return e;
+        return nullptr;
+    }
+
+    tork::test::TempDir dir;
+    tork::memory::AllocBlock block{1u << 20};
+    tork::memory::Allocator* previous = nullptr;
+    std::uint32_t startBytes = 0;
+    std::unique_ptr<EntityFactory> factory;
+    std::string startErrors;
+};
+
+struct Pose {
+    Vec3 position;
+    float rotation = 0.0f;
+    float initialRotation = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+};
+
+void expectPose(const Transform* t, const Pose& p) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getPosition(), p.position);
+    EXPECT_FLOAT_EQ(t->rotation, p.rotation);
+    EXPECT_FLOAT_EQ(t->initialRotation, p.initialRotation);
+    EXPECT_FLOAT_EQ(t->scale.x, p.scaleX);
+    EXPECT_FLOAT_EQ(t->scale.y, p.scaleY);
+}
+
+TEST_F(LevelFileTest, StartUpReadsBlueprintsAndTheLevelListWithoutNoise) {
+    // The fixture's Fox carries "Childs", "CameraComponent" and a "RendererComponent" that is
+    // not read yet: all are passed over in silence.
+    EntityFactory& f = start(DATA + "level_roundtrip.json");
+    EXPECT_EQ(startErrors, "Creating Blueprints...\nCreating Level Blueprints...\n");
+    EXPECT_EQ(f.getBlueprints().size(), 2u);
+    ASSERT_EQ(f.getLevelBlueprints().count("Fox"), 1u);
+    EXPECT_EQ(f.getLevelBlueprints().at("Fox"), f.getBlueprint("Fox"));
+    EXPECT_TRUE(f.getBlueprint("Fox")->children.empty());
+}
+
+TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
+    EntityFactory& f = start();
+    testing::internal::CaptureStdout();
+    f.loadLevel(dir.file("nowhere.json"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open:" + dir.file("nowhere.json") + "\n");
+    EXPECT_TRUE(level().empty());
+    EXPECT_EQ(f.getLevelPath(), dir.file("nowhere.json"));
+
+    const struct {
+        const char* text;
+        int errorLines;
+    } cases[] = {
+        {"{}", 0},
+        {R"({"NumberOfBlueprints": 0})", 0},
+        {"[1, 2]", 1},
+        {R"({"entities": {"Name": "x"}})", 1},
+        {R"({"entities": [5, "x"], "ui": 3})", 3},
+        {"{", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string err = loadText(c.text);
+        EXPECT_EQ(countLines(err), c.errorLines) << err;
+        EXPECT_TRUE(level().empty());
+    }
+}
+
+TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {
+    start(DATA + "level_roundtrip.json");
+    testing::internal::CaptureStderr();
+    factory->loadLevel(DATA + "level_roundtrip.json");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(level().size(), 6u);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < level().size(); ++i) {
+        EXPECT_EQ(level()[i]->id, i); // numbered in reading order, "ID" only links
+        EXPECT_EQ(level()[i]->fileId, Entity::NO_ID);
+        names.push_back(level()[i]->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Parent", "Fox", "Fox", "Sleeper", "Rock", "Score"}));
+
+    Entity* parent = level()[0];
+    EXPECT_EQ(parent->tag, "boss");
+    EXPECT_EQ(parent->children, (std::vector<Entity*>{level()[1], level()[2]}));
+    EXPECT_EQ(level()[1]->parent, parent);
+    expectPose(parent->getComponent<Transform>(), {Vec3(1.0f, 2.0f, 3.0f), 0.25f, 0.0f, 1.5f, 2.0f});
+
+    // Prefab instances: the blueprint's values where the entry has no key, its tag, its flag.
+    EXPECT_EQ(level()[1]->tag, "fox");
+    EXPECT_TRUE(level()[1]->active);
+    expectPose(level()[1]->getComponent<Transform>(), {Vec3(50.0f, 20.0f, 1.0f), 0.5f, 0.5f, 2.0f, 1.0f});
+    EXPECT_FALSE(level()[2]->active);
+    expectPose(level()[4]->getComponent<Transform>(), {Vec3(1.0f, 2.0f, 1.0f), 1.0f, 0.0f, 3.0f, 1.0f});
+    EXPECT_EQ(factory->findWithTag("rock"), level()[4]);
+
+    EXPECT_FALSE(level()[3]->active); // a full entity's "Active"
+    EXPECT_TRUE(level()[5]->active);
+    EXPECT_EQ(level()[5]->getComponent<Transform>()->position.x, 5.0f);
+}
+
+// Saving what was loaded and loading and saving that again writes the same file. Each pass runs
+// in a fresh factory, so that both number their entities from 0.
+TEST_F(LevelFileTest, SaveLoadSaveGivesTheSameFile) {
+    const std::string first = dir.file("first.json");
+    const std::string second = dir.file("second.json");
+    start(DATA + "level_roundtrip.json");
+    factory->loadLevel(DATA + "level_roundtrip.json");
+    ASSERT_TRUE(factory->saveLevel(level(), first));
+
+    start(first);
+    factory->loadLevel(first);
+    ASSERT_TRUE(factory->saveLevel(level(), second));
+    EXPECT_EQ(readText(first), readText(second));
+
+    const Json::Value saved = tork::loadJsonFile(first);
+    EXPECT_EQ(saved["NumberOfBlueprints"].asUInt(), 1u);
+    EXPECT_EQ(saved["Blueprints"][0]["Prefab"].asString(), "Fox");
+    EXPECT_FALSE(saved.isMember("ui"));
+    const Json::Value& entities = saved["entities"];
+    ASSERT_EQ(entities.size(), 6u);
+    EXPECT_EQ(entities[0]["Childs"][0]["ID"].asUInt(), entities[1]["ID"].asUInt());
+    EXPECT_EQ(entities[0]["Childs"][1]["ID"].asUInt(), entities[2]["ID"].asUInt());
+    // A prefab instance writes only what differs from its blueprint.
+    EXPECT_EQ(entities[1]["TransformComponent"].getMemberNames(), std::vector<std::string>{"x"});
+    EXPECT_FALSE(entities[2].isMember("TransformComponent"));
+    EXPECT_FALSE(entities[2]["Active"].asBool());
+    EXPECT_FALSE(entities[3]["Active"].asBool());
+    EXPECT_EQ(entities[3]["Prefab"].asString(), "");
+    EXPECT_FALSE(entities[3].isMember("Tag"));
+    EXPECT_EQ(entities[4]["Tag"].asString(), "rock");
+    EXPECT_FALSE(entities[4].isMember("CameraComponent"));
+    EXPECT_EQ(entities[5]["Name"].asString(), "Score");
+}
+
+TEST_F(LevelFileTest, TransientEntitiesAreNotSaved) {
+    start();
+    loadText(R"({"entities": [{"Name": "kept"}, {"Name": "spark"}]})");
+    level()[1]->transient = true;
+    ASSERT_TRUE(factory->saveLevel(level(), dir.file("out.json")));
+    const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+    ASSERT_EQ(saved["entities"].size(), 1u);
+    EXPECT_EQ(saved["entities"][0]["Name"].asString(), "kept");
+}
+
+TEST_F(LevelFileTest, LinksThatBreakTheHierarchyAreRefused) {
+    start();
+    const std::string err = loadText(R"({"entities": [
+        {"Name": "A", "ID": 1, "Childs": [{"ID": 2}]},
+        {"Name": "B", "ID": 2, "Childs": [{"ID": 1}]},
+        {"Name": "Self", "ID": 3, "Childs": [{"ID": 3}]},
+        {"Name": "D", "ID": 4, "Childs": [{"ID": 5}, {"ID": 99}]},
+        {"Name": "E", "ID": 5},
+        {"Name": "F", "ID": 6, "Childs": [{"ID": 5}]},
+        {"Name": "NoId"},
+        {"Name": "G", "ID": 7, "Childs": [{"ID": 4294967295}, {"ID": "x"}, 8, {"ID": -1}]}
+    ]})");
+    // B -> A closes a cycle, Self -> Self, F -> E is a second parent; three wrong-typed links.
+    EXPECT_EQ(countLines(err), 6) << err;
+    EXPECT_EQ(named("A")->children, std::vector<Entity*>{named("B")});
+    EXPECT_TRUE(named("B")->children.empty());
+    EXPECT_EQ(named("A")->parent, nullptr);
+    EXPECT_TRUE(named("Self")->children.empty());
+    EXPECT_EQ(named("Self")->parent, nullptr);
+    EXPECT_EQ(named("D")->children, std::vector<Entity*>{named("E")});
+    EXPECT_TRUE(named("F")->children.empty());
+    EXPECT_TRUE(named("G")->children.empty());
+    EXPECT_EQ(named("NoId")->parent, nullptr);
+}
+
+TEST_F(LevelFileTest, TheLevelBlueprintListReadsWhatIsThere) {
+    const struct {
+        const char* text;
+        std::vector<std::string> listed;
+        const char* error;
+    } cases[] = {
+        {R"({"NumberOfBlueprints": 3, "Blueprints": [{"Prefab": "Fox"}]})", {"Fox"}, "holds 1"},
+        {R"({"NumberOfBlueprints": "two", "Blueprints": [{"Prefab": "Fox"}]})", {}, "'NumberOfBlueprints'"},
+        {R"({"NumberOfBlueprints": 1, "Blueprints": {"Prefab": "Fox"}})", {}, "not an array"},
+        {R"({"NumberOfBlueprints": 2, "Blueprints": [{"Prefab": "Ghost"}, {"Prefab": "Rock"}]})",
+         {"Rock"},
+         "Ghost not found!"},
+        {R"({"NumberOfBlueprints": 2, "Blueprints": [{"Prefab": "../BP/Fox"}, {"Prefab": 4}]})",
+         {},
+         "\"../BP/Fox\" is not a blueprint name"},
+        {R"({"NumberOfBlueprints": 2, "Blueprints": [{"Prefab": "Rock"}, {"Prefab": "Rock"}]})",
+         {"Rock"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EntityFactory& f = start(dir.write("first.json", c.text));
+        std::vector<std::string> listed;
+        for (const auto& entry : f.getLevelBlueprints())
+            listed.push_back(entry.first);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_NE(startErrors.find(c.error), std::string::npos) << startErrors;
+    }
+}
+
+TEST_F(LevelFileTest, EntryRules) {
+    start();
+    const std::string err = loadText(R"({"entities": [
+        {"Prefab": "Fox"},
+        {"Prefab": "Ghost", "Active": true, "ID": 3},
+        {"TransformComponent": {"x": 2}},
+        {"Name": ["x"], "Tag": "t", "Active": "yes"},
+        {"Prefab": "Rock", "Active": true, "Name": "Renamed", "ID": 8, "Childs": [{"ID": 9}]},
+        {"Name": "child", "ID": 9}
+    ]})");
+    EXPECT_EQ(countLines(err), 3) << err; // the missing blueprint, "Name" and "Active" of the wrong type
+    ASSERT_EQ(level().size(), 5u);
+    EXPECT_FALSE(level()[0]->active); // a prefab entry without "Active"
+    EXPECT_EQ(level()[1]->name, "entity_" + std::to_string(level()[1]->id));
+    EXPECT_EQ(level()[2]->name, "entity_" + std::to_string(level()[2]->id));
+    EXPECT_EQ(level()[2]->tag, "t");
+    EXPECT_TRUE(level()[2]->active);
+    EXPECT_EQ(level()[3]->name, "Rock"); // a prefab instance keeps the blueprint's name
+    EXPECT_EQ(level()[3]->children, std::vector<Entity*>{level()[4]});
+}
+
+// Each reading mode of "TransformComponent": blueprints take no z and turn a scale of 0 into 1,
+// full entities start from the defaults, prefab overrides touch only the keys present.
+TEST_F(LevelFileTest, TransformReadingModes) {
+    start();
+    const Pose fox{Vec3(10.0f, 20.0f, 1.0f), 0.5f, 0.5f, 2.0f, 1.0f};
+    expectPose(factory->getBlueprint("Fox")->getComponent<Transform>(), fox);
+
+    const struct {
+        const char* entry;
+        Pose pose;
+    } levelCases[] = {
+        {R"({"TransformComponent": {"x": 1, "y": 2, "z": 3, "rot": 0.25, "scalex": 0, "scaley": 4}})",
+         {Vec3(1.0f, 2.0f, 3.0f), 0.25f, 0.0f, 1.0f, 4.0f}},
+        {R"({"TransformComponent": {}})", {Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 1.0f, 1.0f}},
+        {R"({"Prefab": "Fox", "TransformComponent": {"x": 50}})",
+         {Vec3(50.0f, 20.0f, 1.0f), 0.5f, 0.5f, 2.0f, 1.0f}},
+        {R"({"Prefab": "Fox", "TransformComponent": {"z": 4, "scaley": 3}})",
+         {Vec3(10.0f, 20.0f, 4.0f), 0.5f, 0.5f, 2.0f, 3.0f}},
+        {R"({"Prefab": "Fox", "TransformComponent": {"rot": 1}})",
+         {Vec3(10.0f, 20.0f, 1.0f), 1.0f, 0.5f, 2.0f, 1.0f}},
+        {R"({"Prefab": "Fox", "TransformComponent": {"y": "high"}})", fox},
+        {R"({"Prefab": "Fox"})", fox},
+    };
+    for (const auto& c : levelCases) {
+        SCOPED_TRACE(c.entry);
+        loadText(std::string(R"({"entities": [)") + c.entry + "]}");
+        ASSERT_EQ(level().size(), 1u);
+        expectPose(level()[0]->getComponent<Transform>(), c.pose);
+        factory->unloadLevel();
+    }
+
+    const struct {
+        const char* object;
+        Pose pose;
+    } blueprintCases[] = {
+        {R"({"x": 3, "y": 4, "z": 9, "rot": 2, "scalex": 5, "scaley": 0})",
+         {Vec3(3.0f, 4.0f, 1.0f), 2.0f, 2.0f, 5.0f, 1.0f}},
+        {R"({"x": "far"})", {Vec3(0.0f, 0.0f, 1.0f), 0.0f, 0.0f, 1.0f, 1.0f}},
+        {"7", {Vec3(0.0f, 0.0f, 1.0f), 0.0f, 0.0f, 1.0f, 1.0f}},
+    };
+    for (const auto& c : blueprintCases) {
+        SCOPED_TRACE(c.object);
+        Json::Value object;
+        ASSERT_TRUE(tork::json::parse(c.object, object, "case"));
+        Entity* entity = tork::memory::create<Entity>();
+        entity->addComponent(factory->createComponentFromBlueprint("TransformComponent", object, *entity));
+        expectPose(entity->getComponent<Transform>(), c.pose);
+        tork::memory::destroy(entity);
+    }
+}
+
+// Keys of components still to come, and keys of none, are read in no mode and break nothing.
+TEST_F(LevelFileTest, KeysWithoutReadersAreIgnored) {
+    start();
+    const std::string others =
+        R"("RendererComponent": {"filename": "a.png"}, "AnimatorComponent": [{"state": "WALK"}],
+        "ColliderComponent": {}, "RigidbodyComponent": {}, "StaticbodyComponent": null, "GooComponent": {},
+        "LureComponent": {"type": "CORN"}, "PressurePlateComponent": 1, "ElevatorComponent": {},
+        "ScriptComponent": {"filename": "s.lua"}, "TextComponent": {}, "TilesComponent": {},
+        "ParticleEmitterComponent": {}, "AIComponent": {}, "CameraComponent": {}, "Mystery": 1)";
+    const std::string err = loadText(R"({"entities": [{"Name": "full", )" + others + R"(},
+        {"Prefab": "Rock", )" + others +
+                                     R"(}], "ui": [{"Name": "hud", )" + others + "}]}");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(level().size(), 3u);
+    for (const Entity* e : level())
+        EXPECT_EQ(e->getComponents().size(), e->prefabName.empty() ? 0u : 1u);
+
+    dir.write("BP/Busy.json", "{" + others + R"(, "TransformComponent": {"x": 4}})");
+    testing::internal::CaptureStderr();
+    factory->loadBlueprints();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(factory->getBlueprint("Busy"), nullptr);
+    EXPECT_EQ(factory->getBlueprint("Busy")->getComponents().size(), 1u);
+}
+
+} // namespace
