@@ -3,6 +3,12 @@
 #include "entity/Component.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "graphics/Text.h"
+#include "simulation/ElevatorComponent.h"
+#include "simulation/Goo.h"
+#include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/PressurePlateComponent.h"
 
 namespace tork {
 
@@ -22,14 +28,14 @@ const std::vector<ComponentReader> ROWS = {
     {"ColliderComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
     {"RigidbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
     {"StaticbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"GooComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"LureComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"PressurePlateComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"ElevatorComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table},
+    {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table},
+    {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table},
+    {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table},
     {"ScriptComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"TextComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table},
     {"TilesComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"ParticleEmitterComponent", nullptr, nullptr, nullptr, nullptr, Order::FirstInPrefab},
+    {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab},
     {"AIComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
 };
 // clang-format on

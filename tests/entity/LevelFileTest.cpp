@@ -337,15 +337,11 @@ TEST_F(LevelFileTest, TransformReadingModes) {
     }
 }
 
-// Keys of components still to come, and keys of none, are read in no mode and break nothing.
+// Keys that no mode reads (components written but never read back, and unknown keys) break nothing.
 TEST_F(LevelFileTest, KeysWithoutReadersAreIgnored) {
     start();
     const std::string others =
-        R"("RendererComponent": {"filename": "a.png"}, "AnimatorComponent": [{"state": "WALK"}],
-        "ColliderComponent": {}, "RigidbodyComponent": {}, "StaticbodyComponent": null, "GooComponent": {},
-        "LureComponent": {"type": "CORN"}, "PressurePlateComponent": 1, "ElevatorComponent": {},
-        "ScriptComponent": {"filename": "s.lua"}, "TextComponent": {}, "TilesComponent": {},
-        "ParticleEmitterComponent": {}, "AIComponent": {}, "CameraComponent": {}, "Mystery": 1)";
+        R"("CameraComponent": null, "AudioComponentComponent": null, "Mystery": 1)";
     const std::string err = loadText(R"({"entities": [{"Name": "full", )" + others + R"(},
         {"Prefab": "Rock", )" + others +
                                      R"(}], "ui": [{"Name": "hud", )" + others + "}]}");
