@@ -12,6 +12,7 @@
 #include "entity/JsonFile.h"
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
+#include "simulation/Lure.h"
 
 namespace tork {
 namespace factory {
@@ -297,6 +298,7 @@ void EntityFactory::unloadLevel() {
     activeEntities.clear();
     pendingDestroy.clear();
     resetPools();
+    lurePlaceCounter = 0;
 }
 
 void EntityFactory::unloadAll() {

@@ -13,6 +13,7 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "simulation/Lure.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "support/TempDir.h"
@@ -202,9 +203,11 @@ TEST_F(EntityFactoryTest, UnloadDeletesEveryEntityOnceAndKeepsTheBlueprints) {
     f.addToLevel(rock->children.front());
     const std::uint32_t lastId = rock->children.front()->id;
     EXPECT_GT(block.usedBytes(), withBlueprints);
+    tork::lurePlaceCounter = 5;
 
     f.unloadLevel();
     EXPECT_EQ(block.usedBytes(), withBlueprints);
+    EXPECT_EQ(tork::lurePlaceCounter, 0u);
     EXPECT_TRUE(f.getActiveEntities().empty());
     EXPECT_TRUE(f.getPendingDestroy().empty());
     EXPECT_TRUE(f.getPools().empty());
