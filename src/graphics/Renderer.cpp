@@ -419,8 +419,7 @@ void Renderer::readFull(Entity& entity, const Json::Value& member, const ReadCon
     json::readFloat(object, "width", width, where);
     json::readFloat(object, "height", height, where);
 
-    // Texts are drawn over the quad by the text program, which expects the quad itself in
-    // world space.
+    // An entry that carries a Text keeps the default program for its quad, in the UI list too.
     std::string shader = ShaderRegistry::DEFAULT_SHADER;
     const bool hasText = ctx.entry && ctx.entry->isObject() && ctx.entry->isMember("TextComponent");
     if (!hasText && ctx.uiMode) {

@@ -286,6 +286,22 @@ TEST_F(RendererTest, PrefabInstanceWritesOnlyWhatDiffersFromItsBlueprint) {
     EXPECT_TRUE(orphanOut["RendererComponent"].isMember("depth")) << "no blueprint: the full form";
 }
 
+TEST_F(RendererTest, ValuesWithoutANameAreReportedAndLeftOutWhenWriting) {
+    Entity& e = make("odd");
+    Renderer& r = addRenderer(e, "res/odd.png", 1, 1);
+    r.addTextureState("res/unused.png", 2); // 2 names no animation state
+    Json::Value out;
+    EXPECT_EQ(errorLines([&] { r.serialize(out); }), 1);
+    ASSERT_EQ(out["RendererComponent"]["textureStates"].size(), 1u);
+    EXPECT_EQ(out["RendererComponent"]["textureStates"][0]["state"], "IDLE");
+
+    r.type = 7;
+    Json::Value typeless;
+    EXPECT_EQ(errorLines([&] { r.serialize(typeless); }), 3) << "the type, then each of its two states";
+    EXPECT_FALSE(typeless["RendererComponent"].isMember("type"));
+    EXPECT_EQ(typeless["RendererComponent"]["textureStates"].size(), 0u);
+}
+
 // ---------------------------------------------------------------- reading, full mode
 
 TEST_F(RendererTest, FullRoundTripKeepsEveryValueIncludingWaterAndNegativeLayers) {
