@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <string>
+
+#include "ComponentFixture.h"
+#include "core/Enums.h"
+#include "entity/ReadContext.h"
+#include "graphics/Animation.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextureStore.h"
+
+using tork::allocateComponent;
+using tork::Animation;
+using tork::AnimationMap;
+using tork::Animator;
+using tork::Entity;
+using tork::ReadContext;
+using tork::ReadMode;
+using tork::Renderer;
+namespace anim = tork::animation;
+
+namespace {
+
+ReadContext context(ReadMode mode) {
+    ReadContext ctx;
+    ctx.mode = mode;
+    ctx.where = "res/json/BP/Fox.json";
+    return ctx;
+}
+
+class AnimatorTest : public testsupport::ComponentFixture {
+protected:
+    Renderer& addRenderer(Entity& e, const std::string& file) {
+        e.addComponent(allocateComponent<Renderer>(&e, file, 1.0f, 1.0f));
+        return *e.getComponent<Renderer>();
+    }
+
+    const char* const foxAnimations = R"([
+        {"state": "IDLE", "filename": "res/fox_idle.png", "frames": 4, "speed": 0.05, "loop": true},
+        {"state": "WALK", "filename": "res/fox_walk.png", "frames": 6, "speed": 0.1, "loop": false},
+        {"state": "THROW LURE", "filename": "res/fox_throw.png", "frames": 3, "speed": 0.2, "loop": true}])";
+};
+
+TEST_F(AnimatorTest, AddAnimationCutsTheStripIntoEqualSlicesLeftToRight) {
+    AnimationMap map;
+    tork::addAnimation(map, anim::WALK, 4, 0.05f, true);
+    const Animation& a = map.at(anim::WALK);
+    EXPECT_EQ(a.frames, 4);
+    EXPECT_FLOAT_EQ(a.speed, 0.05f);
+    EXPECT_TRUE(a.loop);
+    ASSERT_EQ(a.frameUVs.size(), 4u);
+    const float expected[8] = {0.5f, 0.0f, 0.75f, 0.0f, 0.75f, 1.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(a.frameUVs[2].uv[i], expected[i]) << i;
+
+    tork::addAnimation(map, anim::WALK, 0, 1.0f, false);
+    EXPECT_TRUE(map.at(anim::WALK).frameUVs.empty()) << "replaced, and 0 frames give no rectangles";
+}
+
+TEST_F(AnimatorTest, FrameCountsOutsideTheUsableRangeAreReportedAndBounded) {
+    struct Case {
+        int frames;
+        int kept;
+    } cases[] = {{-3, 0},
+                 {tork::MAX_ANIMATION_FRAMES + 1, tork::MAX_ANIMATION_FRAMES},
+                 {2147483647, tork::MAX_ANIMATION_FRAMES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        AnimationMap map;
+        EXPECT_EQ(errorLines([&] { tork::addAnimation(map, anim::IDLE, c.frames, 0.1f, true); }), 1);
+        EXPECT_EQ(map.at(anim::IDLE).frames, c.kept);
+        EXPECT_EQ(map.at(anim::IDLE).frameUVs.size(), static_cast<std::size_t>(c.kept));
+    }
+}
+
+TEST_F(AnimatorTest, FullAndBlueprintModesStoreAnimationsAndGiveTheRendererItsStateTextures) {
+    for (ReadMode mode : {ReadMode::Full, ReadMode::Blueprint}) {
+        SCOPED_TRACE(mode == ReadMode::Full ? "full" : "blueprint");
+        Entity& e = make("fox");
+        Renderer& r = addRenderer(e, "res/fox_main.png");
+        const Json::Value list = parse(foxAnimations);
+        Animator* a = nullptr;
+        if (mode == ReadMode::Full) {
+            Animator::readFull(e, list, context(mode));
+            a = e.getComponent<Animator>();
+        } else {
+            a = static_cast<Animator*>(Animator::readBlueprint(e, list, context(mode)));
+            EXPECT_EQ(e.getComponent<Animator>(), nullptr);
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->getGameObject(), &e);
+        const AnimationMap& m = a->getAnimations();
+        ASSERT_EQ(m.size(), 3u);
+        EXPECT_EQ(m.at(anim::IDLE).frames, 4);
+        EXPECT_FALSE(m.at(anim::WALK).loop);
+        EXPECT_FLOAT_EQ(m.at(anim::THROW_LURE).speed, 0.2f);
+        EXPECT_EQ(m.at(anim::THROW_LURE).frameUVs.size(), 3u);
+        EXPECT_TRUE(a->controller.loop);
+        EXPECT_EQ(a->controller.state, 0);
+        EXPECT_EQ(a->lastRendererState, 0);
+
+        ASSERT_EQ(r.textureStates.size(), 3u) << "IDLE shows the Renderer's own file";
+        EXPECT_EQ(r.textureStates[0].file, "res/fox_main.png");
+        EXPECT_STREQ(r.getTextureFile(anim::WALK), "res/fox_walk.png");
+        EXPECT_EQ(r.stateTextures.at(anim::THROW_LURE), tork::getTextureId("res/fox_throw.png"));
+        if (mode == ReadMode::Blueprint) tork::memory::destroy(a);
+    }
+}
+
+TEST_F(AnimatorTest, WithoutARendererTheTextureIsReportedAndTheAnimationStillKept) {
+    Entity& e = make("ghost");
+    const Json::Value list = parse(R"([{"state": "IDLE", "filename": "res/g.png", "frames": 2},
+        {"state": "WALK", "filename": "res/g_walk.png", "frames": 5, "speed": 0.1, "loop": true}])");
+    std::string err;
+    EXPECT_EQ(errorLines([&] { Animator::readFull(e, list, context(ReadMode::Full)); }, &err), 1);
+    EXPECT_NE(err.find("ghost"), std::string::npos) << err;
+    const Animator* a = e.getComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getAnimations().at(anim::WALK).frames, 5);
+    EXPECT_EQ(a->getAnimations().at(anim::IDLE).frames, 2);
+    EXPECT_EQ(e.getComponent<Renderer>(), nullptr);
+}
+
+TEST_F(AnimatorTest, BadElementsAreReportedInOneLineAndSkipped) {
+    struct Case {
+        const char* label;
+        const char* list;
+        std::size_t animations;
+        int lines;
+    } cases[] = {
+        {"unknown state", R"([{"state": "FLY", "filename": "res/fly.png", "frames": 9},
+            {"state": "IDLE", "frames": 2}])",
+         1, 1},
+        {"missing state", R"([{"frames": 9}, {"state": "IDLE", "frames": 2}])", 1, 1},
+        {"not an object", R"([3, {"state": "IDLE", "frames": 2}])", 1, 1},
+        {"not an array", R"({"state": "IDLE", "frames": 2})", 0, 1},
+        {"wrong-typed frames", R"([{"state": "IDLE", "frames": "many"}])", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Entity& e = make("bad");
+        Renderer& r = addRenderer(e, "res/bad_main.png");
+        const Json::Value list = parse(c.list);
+        std::string err;
+        EXPECT_EQ(errorLines([&] { Animator::readFull(e, list, context(ReadMode::Full)); }, &err), c.lines);
+        EXPECT_NE(err.find("Fox.json"), std::string::npos) << err;
+        const Animator* a = e.getComponent<Animator>();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->getAnimations().size(), c.animations);
+        if (c.animations) {
+            EXPECT_EQ(a->getAnimations().begin()->first, anim::IDLE);
+        }
+        EXPECT_EQ(r.textureStates.size(), 1u) << "no slot is overwritten";
+        EXPECT_EQ(r.textureStates[0].file, "res/bad_main.png");
+    }
+}
+
+TEST_F(AnimatorTest, WritingAndReadingBackGivesTheSameObjects) {
+    Entity& e = make("fox");
+    Renderer& r = addRenderer(e, "C:/game/res/fox_main.png");
+    Animator::readFull(e, parse(foxAnimations), context(ReadMode::Full));
+    Json::Value first;
+    r.serialize(first);
+    e.getComponent<Animator>()->serialize(first);
+    const Json::Value& list = first["AnimatorComponent"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["state"], "IDLE") << "written in state order";
+    EXPECT_EQ(list[0]["filename"], "res/fox_main.png");
+    EXPECT_EQ(list[2]["state"], "THROW LURE");
+    EXPECT_EQ(list[2]["frames"], 3);
+    EXPECT_FLOAT_EQ(list[1]["speed"].asFloat(), 0.1f);
+    EXPECT_EQ(list[1]["loop"], false);
+
+    Entity& back = make("fox");
+    const ReadContext ctx = context(ReadMode::Full);
+    Renderer::readFull(back, first["RendererComponent"], ctx);
+    Animator::readFull(back, first["AnimatorComponent"], ctx);
+    Json::Value second;
+    back.getComponent<Renderer>()->serialize(second);
+    back.getComponent<Animator>()->serialize(second);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(AnimatorTest, WritingWithoutAFileOrAStateNameLeavesThoseOut) {
+    Entity& e = make("lonely");
+    AnimationMap map;
+    tork::addAnimation(map, anim::JUMP, 2, 0.1f, true);
+    tork::addAnimation(map, static_cast<anim::AnimState>(2), 2, 0.1f, true);
+    Animator a(&e, map);
+    Json::Value out;
+    EXPECT_EQ(errorLines([&] { a.serialize(out); }), 1) << "state 2 has no name";
+    const Json::Value& list = out["AnimatorComponent"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["state"], "JUMP");
+    EXPECT_FALSE(list[0].isMember("filename")) << "no Renderer records a file for it";
+}
+
+TEST_F(AnimatorTest, CloneIsASeparateEqualCopy) {
+    Entity& e = make("fox");
+    AnimationMap map;
+    tork::addAnimation(map, anim::RUN, 3, 0.1f, false);
+    Animator* a = allocateComponent<Animator>(&e, map);
+    a->lastRendererState = anim::RUN;
+    auto* copy = static_cast<Animator*>(a->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(copy->getGameObject(), &e);
+    EXPECT_EQ(copy->lastRendererState, anim::RUN);
+    Json::Value x, y;
+    a->serialize(x);
+    copy->serialize(y);
+    EXPECT_EQ(x, y);
+    copy->removeAnimation(anim::RUN);
+    copy->removeAnimation(anim::SWIM);
+    EXPECT_EQ(a->getAnimations().size(), 1u) << "the copy's map is its own";
+    a->setAnimation(anim::SWIM, Animation{2, 0.5f, true, {}});
+    EXPECT_EQ(a->getAnimations().at(anim::SWIM).frames, 2);
+    EXPECT_TRUE(copy->getAnimations().empty());
+    tork::memory::destroy(copy);
+    tork::memory::destroy(a);
+}
+
+} // namespace
