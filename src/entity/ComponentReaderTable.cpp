@@ -3,6 +3,8 @@
 #include "entity/Component.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "simulation/ElevatorComponent.h"
 #include "simulation/Goo.h"
@@ -23,8 +25,8 @@ using Order = ComponentReader::Order;
 const std::vector<ComponentReader> ROWS = {
     // key                      full                 blueprint                 prefab               finish   order
     {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table},
-    {"RendererComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"AnimatorComponent", nullptr, nullptr, nullptr, nullptr, Order::LastInBlueprint},
+    {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table},
+    {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, nullptr, nullptr, Order::LastInBlueprint},
     {"ColliderComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
     {"RigidbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
     {"StaticbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},

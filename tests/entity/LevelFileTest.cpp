@@ -95,8 +95,8 @@ void expectPose(const Transform* t, const Pose& p) {
 }
 
 TEST_F(LevelFileTest, StartUpReadsBlueprintsAndTheLevelListWithoutNoise) {
-    // The fixture's Fox carries "Childs", "CameraComponent" and a "RendererComponent" that is
-    // not read yet: all are passed over in silence.
+    // The fixture's Fox carries "Childs" and "CameraComponent", which blueprints do not read:
+    // both are passed over in silence.
     EntityFactory& f = start(DATA + "level_roundtrip.json");
     EXPECT_EQ(startErrors, "Creating Blueprints...\nCreating Level Blueprints...\n");
     EXPECT_EQ(f.getBlueprints().size(), 2u);
