@@ -5,7 +5,7 @@
 
 #include "core/Random.h"
 #include "simulation/AI.h"
-#include "simulation/ComponentTestSupport.h"
+#include "support/ComponentTestSupport.h"
 
 using componenttest::context;
 using componenttest::lineCount;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "simulation/Body.h"
-#include "simulation/ComponentTestSupport.h"
+#include "support/ComponentTestSupport.h"
 
 using componenttest::context;
 using componenttest::lineCount;

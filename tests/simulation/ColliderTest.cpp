@@ -4,7 +4,7 @@
 #include <string>
 
 #include "simulation/Collider.h"
-#include "simulation/ComponentTestSupport.h"
+#include "support/ComponentTestSupport.h"
 
 using componenttest::context;
 using componenttest::lineCount;
