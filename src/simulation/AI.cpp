@@ -140,7 +140,8 @@ float AI::getMaxStateTime(AIState s) const {
 void AI::updateBoxes() {
     transform = owner ? owner->getComponent<Transform>() : nullptr;
     if (!transform) {
-        std::cerr << "AI: the entity has no Transform; its boxes stay unsized" << std::endl;
+        std::cerr << "AI of entity \"" << (owner ? owner->name : std::string())
+                  << "\": no Transform; its boxes stay unsized" << std::endl;
         return;
     }
     const float spriteHeight = spriteHeightLookup ? spriteHeightLookup(*owner) : 0.0f;

@@ -48,6 +48,14 @@ float readSize(const Json::Value& object, const char* key, float fallback, const
     return fallback;
 }
 
+// The same refusal for callers other than the readers (the editor, scripts).
+float checkedSize(float value, float fallback, const char* what) {
+    if (usableSize(value)) return value;
+    std::cerr << "Collider: " << what << " must be a positive number, got " << value << "; using " << fallback
+              << std::endl;
+    return fallback;
+}
+
 void reportNoRoom(const std::string& where) {
     std::cerr << where << ": no room for the collider; entity left without one" << std::endl;
 }
@@ -56,8 +64,12 @@ void reportNoRoom(const std::string& where) {
 
 Collider::Collider(Entity* owner, float width, float height, const Vec3& centre, const Vec3& offset,
                    bool solid, const std::string& layer, bool bounce)
-    : Component(owner), aabb(width, height, centre), box(centre, width, height, offset), bounce(bounce),
-      solid(solid), layer(layer) {}
+    : Component(owner), bounce(bounce), solid(solid), layer(layer) {
+    width = checkedSize(width, DEFAULT_SIZE, "width");
+    height = checkedSize(height, DEFAULT_SIZE, "height");
+    aabb = AABB(width, height, centre);
+    box = BoxShape(centre, width, height, offset);
+}
 
 Component* Collider::clone() const {
     return memory::create<Collider>(*this);
@@ -81,6 +93,9 @@ void Collider::serialize(Json::Value& entityObject) const {
 
 void Collider::set(const Vec3& position, float width, float height, float offsetX, float offsetY,
                    bool solidFlag, bool bounceFlag, const std::string& layerName) {
+    // A refused size keeps the current one.
+    width = checkedSize(width, usableSize(box.width) ? box.width : DEFAULT_SIZE, "width");
+    height = checkedSize(height, usableSize(box.height) ? box.height : DEFAULT_SIZE, "height");
     box.set(position, width, height, Vec3(offsetX, offsetY));
     aabb.setSize(width, height);
     layer = layerName;

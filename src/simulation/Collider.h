@@ -21,7 +21,8 @@ public:
     // normals need both sides positive.
     static constexpr float DEFAULT_SIZE = 1.0f;
 
-    // Both boxes around centre; the offset applies from the first update.
+    // Both boxes around centre; the offset applies from the first update. A width or height
+    // that is not a positive number is refused in one line and DEFAULT_SIZE used.
     Collider(Entity* owner, float width, float height, const Vec3& centre, const Vec3& offset, bool solid,
              const std::string& layer, bool bounce);
 
@@ -30,7 +31,8 @@ public:
     void serialize(Json::Value& entityObject) const override;
 
     // Resizes the box around position (unrotated, offset kept for the next update) and
-    // stores the size in the AABB without re-centring it.
+    // stores the size in the AABB without re-centring it. A size that is not a positive number
+    // is refused in one line and the current one kept.
     void set(const Vec3& position, float width, float height, float offsetX, float offsetY, bool solid,
              bool bounce, const std::string& layer);
     // The AABB around position (no offset), the box around position + offset, turned.

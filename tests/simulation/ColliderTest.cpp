@@ -103,6 +103,24 @@ TEST_F(ColliderTest, UnusableSizeIsRefusedInOneLineAndReadsAsOne) {
     }
 }
 
+TEST_F(ColliderTest, ConstructorAndSetRefuseUnusableSizesToo) {
+    Entity* e = makeEntity();
+    testing::internal::CaptureStderr();
+    Collider c(e, 0.0f, -2.0f, Vec3(), Vec3(), false, "DEFAULT", false);
+    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 2);
+    EXPECT_EQ(c.box.width, 1.0f);
+    EXPECT_EQ(c.aabb.height, 1.0f);
+
+    c.set(Vec3(), 30.0f, 20.0f, 0.0f, 0.0f, false, false, "DEFAULT");
+    testing::internal::CaptureStderr();
+    c.set(Vec3(), std::nanf(""), 1e-30f, 0.0f, 0.0f, false, false, "DEFAULT");
+    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << "a tiny positive size is still a size";
+    EXPECT_EQ(c.box.width, 30.0f);
+    c.update(Vec3(1.0f, 1.0f), 0.2f);
+    for (const Vec3& v : c.box.vertices)
+        EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y));
+}
+
 TEST_F(ColliderTest, PrefabOverrideSetsEveryKeyOfAPresentObject) {
     Entity* e = makeEntityAt(100.0f, 50.0f);
     e->addComponent(tork::allocateComponent<Collider>(e, 30.0f, 30.0f, Vec3(), Vec3(1.0f, 2.0f), true,
