@@ -1,0 +1,108 @@
+#include "scripting/Script.h"
+
+#include <iostream>
+
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+#include "entity/JsonFile.h"
+
+namespace tork {
+
+namespace {
+
+const char* const MEMBER = "ScriptComponent";
+
+std::string whereOf(const ReadContext& ctx) {
+    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
+}
+
+const Json::Value& asObject(const Json::Value& object, const std::string& where) {
+    static const Json::Value empty(Json::objectValue);
+    if (object.isObject()) return object;
+    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
+    return empty;
+}
+
+// Full and blueprint entries read alike.
+Script* build(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    const std::string where = whereOf(ctx);
+    const Json::Value& obj = asObject(object, where);
+    std::string filename;
+    json::readString(obj, "filename", filename, where);
+    Script* script = nullptr;
+    if (!obj.isMember("variables")) {
+        script = allocateComponent<Script>(&entity, filename);
+    } else {
+        std::vector<ScriptVariable> variables;
+        const Json::Value& list = obj["variables"];
+        if (!list.isArray() && !list.isNull())
+            std::cerr << where << ": member 'variables' is not an array; no variables" << std::endl;
+        for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
+            const Json::Value& element = list[i];
+            const std::string at = where + ": variables[" + std::to_string(i) + "]";
+            if (!element.isObject()) {
+                std::cerr << at << ": not an object; variable skipped" << std::endl;
+                continue;
+            }
+            ScriptVariable variable;
+            json::readString(element, "name", variable.name, at);
+            json::readString(element, "dataType", variable.dataType, at);
+            variable.value = element["value"];
+            variables.push_back(std::move(variable));
+        }
+        script = allocateComponent<Script>(&entity, filename, variables);
+    }
+    if (!script) std::cerr << where << ": no room for the script; entity left without one" << std::endl;
+    return script;
+}
+
+} // namespace
+
+Script::Script(Entity* owner, const std::string& filename) : Component(owner), filename(filename) {}
+
+Script::Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables)
+    : Component(owner), filename(filename), variables(variables) {}
+
+Component* Script::clone() const {
+    return memory::create<Script>(*this);
+}
+
+void Script::serialize(Json::Value& entityObject) const {
+    if (!entityObject.isObject() && !entityObject.isNull()) {
+        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
+        return;
+    }
+    Json::Value object(Json::objectValue);
+    object["filename"] = filename;
+    for (const ScriptVariable& v : variables) {
+        Json::Value element(Json::objectValue);
+        element["name"] = v.name;
+        element["dataType"] = v.dataType;
+        element["value"] = v.value;
+        object["variables"].append(element);
+    }
+    entityObject[MEMBER] = object;
+}
+
+void Script::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    if (Script* script = build(entity, object, ctx)) entity.addComponent(script);
+}
+
+Component* Script::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    return build(entity, object, ctx);
+}
+
+void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    Script* script = entity.getComponent<Script>();
+    if (!script) return;
+    const std::string where = whereOf(ctx);
+    if (!object.isObject()) {
+        if (!object.isNull())
+            std::cerr << where << ": not an object; the blueprint's script kept" << std::endl;
+        return;
+    }
+    // An absent name keeps the blueprint's file rather than leaving the clone with no script.
+    json::readString(object, "filename", script->filename, where);
+}
+
+} // namespace tork

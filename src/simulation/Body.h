@@ -1,0 +1,77 @@
+// Rigid-body state of an entity: velocity, impulse accumulator, mass and inertia with their
+// inverses, contact material, and the walking and jumping parameters of creatures. A static
+// body has infinite mass (mass and inverse mass both 0) and never moves.
+#pragma once
+
+#include "core/Vector3D.h"
+#include "entity/Component.h"
+#include "entity/ReadContext.h"
+
+namespace tork {
+
+class Entity;
+
+class Body : public Component {
+public:
+    // What every body read from a file, and a body made with only its kind, starts from.
+    static constexpr float DEFAULT_JUMP_HEIGHT = 150.0f;
+    static constexpr float DEFAULT_MASS = 200.0f;
+    static constexpr float DEFAULT_INERTIA = 8000.0f;
+    static constexpr float DEFAULT_STATIC_FRICTION = 0.55f;
+    static constexpr float DEFAULT_DYNAMIC_FRICTION = 0.35f;
+    static constexpr float DEFAULT_RESTITUTION = 0.2f;
+
+    // A dynamic body whose mass or inertia is not a positive number would spread infinities
+    // and NaNs through every contact: such a value is refused in one line and the default
+    // above used. A static body keeps 0 for mass, inertia and both inverses.
+    Body(Entity* owner, const bool& isDynamic, const float& walkSpeed = 0.0f,
+         const float& acceleration = 0.0f, const float& jumpHeight = DEFAULT_JUMP_HEIGHT,
+         const float& mass = DEFAULT_MASS, const float& inertia = DEFAULT_INERTIA,
+         const float& staticFriction = DEFAULT_STATIC_FRICTION,
+         const float& dynamicFriction = DEFAULT_DYNAMIC_FRICTION,
+         const float& restitution = DEFAULT_RESTITUTION);
+
+    Component* clone() const override;
+    // A static body writes "StaticbodyComponent" (null), a dynamic one "RigidbodyComponent"
+    // with walkSpeed, acceleration and jumpHeight. A prefab instance whose kind equals its
+    // blueprint body's writes nothing; without a blueprint body to compare with it writes its
+    // kind as any other entity does.
+    void serialize(Json::Value& entityObject) const override;
+
+    // Switches the kind and keeps the invariants: a static body gets zero mass, inertia and
+    // inverses; a body turned dynamic without a usable mass or inertia gets the defaults.
+    void setDynamic(bool dynamic);
+
+    // "RigidbodyComponent". Full: the object's walk values and optional "mass"; blueprint:
+    // fixed creature values whatever the object says; prefab: makes the clone's body dynamic.
+    static void readRigidbodyFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static Component* readRigidbodyBlueprint(Entity& entity, const Json::Value& object,
+                                             const ReadContext& ctx);
+    static void readRigidbodyPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    // "StaticbodyComponent" (any value): a static body; prefab: makes the clone's body static.
+    // An entry with both keys must apply the Rigidbody override first, so both give static.
+    static void readStaticbodyFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static Component* readStaticbodyBlueprint(Entity& entity, const Json::Value& object,
+                                              const ReadContext& ctx);
+    static void readStaticbodyPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+
+    bool enabled = true;
+    bool isDynamic = false;
+    Vec3 velocity;             // units per second; only x and y are used
+    float acceleration = 0.0f; // change of horizontal speed per walk call
+    float jumpHeight = 0.0f;
+    bool airborne = false;
+    float walkSpeed = 0.0f;
+    Vec3 force;                   // velocity changes waiting to be applied
+    float angularVelocity = 0.0f; // radians per second
+    float torque = 0.0f;
+    float mass = 0.0f;
+    float invMass = 0.0f;
+    float inertia = 0.0f;
+    float invInertia = 0.0f;
+    float staticFriction = 0.0f;
+    float dynamicFriction = 0.0f;
+    float restitution = 0.0f;
+};
+
+} // namespace tork

@@ -1,0 +1,37 @@
+// An oriented box: four corners and four outward edge normals, placed at a position plus an
+// offset and turned by a rotation. Colliders, creature detection areas and debug shapes use it.
+#pragma once
+
+#include "core/Vector3D.h"
+
+namespace tork {
+
+class BoxShape {
+public:
+    BoxShape() = default;
+    // Corners around centre without the offset (the offset applies from the first update).
+    BoxShape(const Vec3& centre, float width, float height, const Vec3& offset);
+
+    // Unrotated corners around centre: top-left, bottom-left, bottom-right, top-right (z 0).
+    // The offset is not applied.
+    void computeVertices(const Vec3& centre);
+    // Normal i is edge (vertex i -> vertex i+1) turned clockwise and normalised, so it points
+    // outward. An edge of zero length gets the zero normal rather than NaNs: an unsized box is
+    // a point whose normals the overlap tests ignore.
+    void computeNormals();
+    // Stores size and offset and puts the corners around position itself, unrotated.
+    void set(const Vec3& position, float w, float h, const Vec3& off);
+    // Corners around position + offset, turned about that point by rotation (radians,
+    // counter-clockwise).
+    void update(const Vec3& position, float rotation);
+    // The corner with the greatest dot product with direction; the lower index on a tie.
+    int support(const Vec3& direction) const;
+
+    Vec3 vertices[4];
+    Vec3 normals[4];
+    Vec3 offset;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+} // namespace tork
