@@ -6,6 +6,10 @@
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
+#include "scripting/Script.h"
+#include "simulation/AI.h"
+#include "simulation/Body.h"
+#include "simulation/Collider.h"
 #include "simulation/ElevatorComponent.h"
 #include "simulation/Goo.h"
 #include "simulation/Lure.h"
@@ -27,18 +31,18 @@ const std::vector<ComponentReader> ROWS = {
     {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table},
     {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table},
     {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, nullptr, nullptr, Order::LastInBlueprint},
-    {"ColliderComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"RigidbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
-    {"StaticbodyComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"ColliderComponent", &Collider::readFull, &Collider::readBlueprint, &Collider::readPrefab, &Collider::finishRead, Order::Table},
+    {"RigidbodyComponent", &Body::readRigidbodyFull, &Body::readRigidbodyBlueprint, &Body::readRigidbodyPrefab, nullptr, Order::Table},
+    {"StaticbodyComponent", &Body::readStaticbodyFull, &Body::readStaticbodyBlueprint, &Body::readStaticbodyPrefab, nullptr, Order::Table},
     {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table},
     {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table},
     {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table},
     {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table},
-    {"ScriptComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table},
     {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table},
     {"TilesComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
     {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab},
-    {"AIComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table},
 };
 // clang-format on
 

@@ -12,6 +12,8 @@
 #include "entity/JsonFile.h"
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
+#include "graphics/Renderer.h"
+#include "simulation/AI.h"
 #include "simulation/Lure.h"
 
 namespace tork {
@@ -74,6 +76,12 @@ void writeChilds(const Entity& entity, Json::Value& object) {
     }
 }
 
+// Creatures size their detection box from the picture they show.
+float rendererHeight(const Entity& entity) {
+    const Renderer* renderer = entity.getComponent<Renderer>();
+    return renderer ? renderer->getHeight() : 0.0f;
+}
+
 } // namespace
 
 EntityFactory::EntityFactory(std::string folder) : blueprintFolder(std::move(folder)) {
@@ -81,6 +89,7 @@ EntityFactory::EntityFactory(std::string folder) : blueprintFolder(std::move(fol
     resetPools();
     instance = this;
     setBlueprintLookup(&lookUpBlueprint);
+    AI::setSpriteHeightLookup(&rendererHeight);
 }
 
 EntityFactory::~EntityFactory() {
