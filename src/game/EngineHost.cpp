@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/Engine.h"
+#include "entity/EntityFactory.h"
 #include "platform/WindowSystem.h"
 
 namespace tork {
@@ -37,6 +38,12 @@ int EngineHost::init(const std::string& caption) {
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
 
+    auto* entityFactory = new factory::EntityFactory();
+    // The factory reads the first level's blueprint list at init; until the game scene holds the
+    // level path, the configured first level is handed to the factory directly.
+    entityFactory->setLevelPath(config.firstLevelFilePath);
+    engine->addSystem(entityFactory);
+
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);
     if (!windowOpen) return 1;
@@ -46,6 +53,8 @@ int EngineHost::init(const std::string& caption) {
 
 void EngineHost::run() {
     engine->mainLoop();
+    // Every entity goes while all systems still exist, so none is left holding a freed one.
+    if (factory::EntityFactory* entityFactory = factory::EntityFactory::get()) entityFactory->unloadAll();
     engine->destroySystems();
 }
 

@@ -45,9 +45,10 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(2u, systems.size());
+        ASSERT_EQ(3u, systems.size());
         EXPECT_EQ("Window", systems[0]->getName());
-        EXPECT_EQ("Last", systems[1]->getName());
+        EXPECT_EQ("Entity Factory", systems[1]->getName());
+        EXPECT_EQ("Last", systems[2]->getName());
         ASSERT_NE(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
