@@ -15,6 +15,7 @@
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/PressurePlateComponent.h"
+#include "simulation/Tiles.h"
 
 namespace tork {
 
@@ -40,7 +41,7 @@ const std::vector<ComponentReader> ROWS = {
     {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table},
     {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table},
     {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table},
-    {"TilesComponent", nullptr, nullptr, nullptr, nullptr, Order::Table},
+    {"TilesComponent", &Tiles::readFull, &Tiles::readBlueprint, nullptr, nullptr, Order::Table},
     {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab},
     {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table},
 };
