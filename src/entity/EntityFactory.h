@@ -38,6 +38,9 @@ public:
 
     // The factory constructed last and not yet destroyed; null when there is none.
     static EntityFactory* get();
+    // The next entity number; never Entity::NO_ID. For entities the factory's parts build
+    // themselves, such as the tiles of a Tiles component.
+    std::uint32_t takeId();
 
     void update(float dt, int* steps) override;
     std::string getName() const override { return "Entity Factory"; }
@@ -123,7 +126,6 @@ private:
     void registerEntity(Entity& entity, Joining how, const std::string& poolName);
     void unregisterEntity(Entity& entity, Leaving how);
 
-    std::uint32_t takeId();
     Entity* newEntity(const std::string& where);
     void deleteEntity(Entity* entity);
     Entity* readBlueprintFile(const std::string& name, const std::string& path);

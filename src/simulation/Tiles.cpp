@@ -7,6 +7,7 @@
 
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
+#include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "graphics/Renderer.h"
@@ -160,6 +161,8 @@ Entity* Tiles::buildTileEntity(float x, float y, const std::string& name) const 
     }
     tile->addComponent(transform);
     tile->addComponent(renderer);
+    // Drawing finds its slots by entity number, so every tile needs one of its own.
+    if (factory::EntityFactory* entityFactory = factory::EntityFactory::get()) tile->id = entityFactory->takeId();
     return tile;
 }
 

@@ -320,6 +320,10 @@ TEST_F(TilesFactoryTest, ALevelEntryWithTilesLoadsAndSavesBackTheSame) {
     EXPECT_TRUE(copyTiles->drawsTiles());
     ASSERT_EQ(copyTiles->tileEntities.size(), 1u);
     EXPECT_NE(copyTiles->tileEntities[0], blueprintTiles->tileEntities[0]);
+    // Every tile is numbered by the factory, so drawing can tell them apart.
+    EXPECT_NE(floor->tileEntities[0]->id, Entity::NO_ID);
+    EXPECT_NE(floor->tileEntities[0]->id, floor->tileEntities[1]->id);
+    EXPECT_NE(copyTiles->tileEntities[0]->id, Entity::NO_ID);
 
     const std::string first = dir.file("first.json");
     const std::string second = dir.file("second.json");
