@@ -1,0 +1,178 @@
+#include "scripting/LuaState.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace tork {
+
+namespace {
+
+// Registry key of the metatable shared by all environments.
+const char environmentKey = 0;
+
+int panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::cerr << "Lua: error outside a protected call: " << (message != nullptr ? message : "(no message)")
+              << std::endl;
+    return 0; // Lua aborts after this
+}
+
+// The message handler of every protected call: the error's text and where it happened.
+int traceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    if (message == nullptr) {
+        message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+    luaL_traceback(L, L, message, 1);
+    return 1;
+}
+
+// __newindex of an enumeration table; upvalue: the enumeration's name.
+int refuseWrite(lua_State* L) {
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    return luaL_error(L, "cannot set '%s': enumeration '%s' is read-only", key,
+                      lua_tostring(L, lua_upvalueindex(1)));
+}
+
+LuaResult protectedCall(lua_State* L, int argumentCount) {
+    const int function = lua_gettop(L) - argumentCount;
+    lua_pushcfunction(L, &traceback);
+    lua_insert(L, function);
+    LuaResult result;
+    result.status = lua_pcall(L, argumentCount, 0, function);
+    if (result.status != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        result.message = message != nullptr ? message : "(error object is not a string)";
+    }
+    lua_settop(L, function - 1);
+    return result;
+}
+
+} // namespace
+
+LuaState::LuaState() {
+    lua_State* L = luaL_newstate();
+    if (L == nullptr) {
+        std::cerr << "Lua: cannot create the interpreter: out of memory" << std::endl;
+        std::abort();
+    }
+    lua_atpanic(L, &panic);
+    state.reset(L, &lua_close);
+}
+
+LuaState::~LuaState() = default;
+
+void LuaState::setEnumeration(const char* name, std::initializer_list<LuaEnumValue> values) {
+    lua_State* L = get();
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const LuaEnumValue& value : values) {
+        lua_pushinteger(L, value.value);
+        lua_setfield(L, -2, value.name);
+    }
+    publishEnumeration(name);
+}
+
+// The values stay in a table behind an empty one, so that every write reaches __newindex.
+void LuaState::publishEnumeration(const char* name) {
+    lua_State* L = get();
+    lua_newtable(L);
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, &refuseWrite, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, name);
+    lua_pop(L, 1);
+}
+
+LuaRef LuaState::newEnvironment() {
+    lua_State* L = get();
+    lua_newtable(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &environmentKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 1);
+        lua_pushglobaltable(L);
+        lua_setfield(L, -2, "__index");
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &environmentKey);
+    }
+    lua_setmetatable(L, -2);
+    LuaRef environment(*this, -1);
+    lua_pop(L, 1);
+    return environment;
+}
+
+bool LuaState::pushTable(const LuaRef& table, const char* key) {
+    table.push(get());
+    if (lua_istable(get(), -1)) return true;
+    lua_pop(get(), 1);
+    std::cerr << "Lua: cannot reach '" << key << "': no table" << std::endl;
+    return false;
+}
+
+LuaRef LuaState::getField(const LuaRef& table, const char* key) {
+    lua_State* L = get();
+    if (!pushTable(table, key)) return LuaRef();
+    lua_getfield(L, -1, key);
+    LuaRef value(*this, -1);
+    lua_pop(L, 2);
+    return value;
+}
+
+LuaResult LuaState::runLoaded(int status, const LuaRef& environment) {
+    lua_State* L = get();
+    if (status != LUA_OK) {
+        LuaResult result{status, {}};
+        const char* message = lua_tostring(L, -1);
+        result.message = message != nullptr ? message : "(no message)";
+        lua_pop(L, 1);
+        return result;
+    }
+    if (environment.valid()) {
+        // A main chunk's only upvalue is _ENV: its globals become the environment's entries.
+        environment.push(L);
+        if (lua_setupvalue(L, -2, 1) == nullptr) lua_pop(L, 1);
+    }
+    return protectedCall(L, 0);
+}
+
+LuaResult LuaState::runText(std::string_view code, const std::string& chunkName, const LuaRef& environment) {
+    const std::string name = "=" + chunkName;
+    return runLoaded(luaL_loadbufferx(get(), code.data(), code.size(), name.c_str(), "t"), environment);
+}
+
+LuaResult LuaState::runFile(const std::string& path, const LuaRef& environment) {
+    return runLoaded(luaL_loadfilex(get(), path.c_str(), "t"), environment);
+}
+
+LuaResult LuaState::call(const LuaRef& function) {
+    function.push(get());
+    return protectedCall(get(), 0);
+}
+
+const char* LuaState::statusName(int status) {
+    switch (status) {
+    case LUA_OK:
+        return "ok";
+    case LUA_YIELD:
+        return "yielded";
+    case LUA_ERRRUN:
+        return "runtime";
+    case LUA_ERRSYNTAX:
+        return "syntax";
+    case LUA_ERRMEM:
+        return "memory";
+    case LUA_ERRGCMM:
+        return "gc";
+    case LUA_ERRERR:
+        return "handler";
+    case LUA_ERRFILE:
+        return "file";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace tork
