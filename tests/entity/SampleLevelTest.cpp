@@ -1,0 +1,268 @@
+// The sample content in res/: the first level and the blueprints it uses load cleanly with the
+// real blueprint folder, come back byte for byte when saved, and name only listed images.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
+#include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
+#include "graphics/ShaderRegistry.h"
+#include "graphics/Text.h"
+#include "scripting/Script.h"
+#include "simulation/AI.h"
+#include "simulation/Body.h"
+#include "simulation/Collider.h"
+#include "simulation/ElevatorComponent.h"
+#include "simulation/Goo.h"
+#include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/PressurePlateComponent.h"
+#include "support/TempDir.h"
+
+using tork::Entity;
+using tork::factory::EntityFactory;
+using tork::test::readText;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string LEVEL = "res/json/level1.json";
+const std::string BLUEPRINTS = "res/json/BP/";
+// The level as written by hand, with its "ui" array; the saved form is LEVEL.
+const std::string SOURCE = std::string(QUILLISK_SOURCE_DIR) + "/tests/data/entity/level1_source.json";
+
+std::string shaderOf(const tork::Renderer& renderer) {
+    return tork::ShaderRegistry::getInstance().getShaderName(renderer.quad.shaderId);
+}
+
+// Tests run from the repository root, so the game's own relative paths reach res/.
+class SampleLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = tork::memory::getGlobalAllocator();
+        tork::memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+    }
+    void TearDown() override {
+        factory.reset();
+        EXPECT_EQ(block.usedBytes(), startBytes);
+        tork::memory::setGlobalAllocator(previous);
+    }
+
+    // A fresh factory over folder, started as the game starts it on path, with the level loaded.
+    // Returns what start-up and loading wrote on the error stream.
+    std::string start(const std::string& path, const std::string& folder = BLUEPRINTS) {
+        factory.reset();
+        factory = std::make_unique<EntityFactory>(folder);
+        factory->setLevelPath(path);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        factory->init();
+        factory->loadLevel(path);
+        testing::internal::GetCapturedStdout();
+        return testing::internal::GetCapturedStderr();
+    }
+    std::string save(const std::string& name) {
+        const std::string path = dir.file(name);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(factory->saveLevel(factory->getActiveEntities(), path));
+        testing::internal::GetCapturedStdout();
+        return readText(path);
+    }
+    const std::vector<Entity*>& level() const { return factory->getActiveEntities(); }
+    Entity* named(const std::string& name) const {
+        for (Entity* e : level())
+            if (e->name == name) return e;
+        return nullptr;
+    }
+
+    tork::test::TempDir dir;
+    tork::memory::AllocBlock block{1u << 22};
+    tork::memory::Allocator* previous = nullptr;
+    std::uint32_t startBytes = 0;
+    std::unique_ptr<EntityFactory> factory;
+};
+
+TEST_F(SampleLevelTest, LoadsWithoutComplaintAndSavesByteForByte) {
+    const std::string original = readText(LEVEL);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(start(LEVEL), "Creating Blueprints...\nCreating Level Blueprints...\n");
+    const std::string first = save("first.json");
+    EXPECT_EQ(first, original);
+
+    start(dir.file("first.json"));
+    EXPECT_EQ(save("second.json"), first);
+}
+
+// The hand-written level carries a "ui" array; the writer files those entities under "entities"
+// with the values they were read with, and that form is the sample level.
+TEST_F(SampleLevelTest, TheHandWrittenLevelSavesToTheSampleLevel) {
+    EXPECT_EQ(start(SOURCE), "Creating Blueprints...\nCreating Level Blueprints...\n");
+    EXPECT_EQ(save("from-source.json"), readText(LEVEL));
+}
+
+TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
+    start(LEVEL);
+    ASSERT_EQ(level().size(), 22u);
+    EXPECT_EQ(factory->getBlueprints().size(), 8u);
+    EXPECT_EQ(factory->getLevelBlueprints().size(), 8u);
+
+    Entity* nest = named("Nest");
+    ASSERT_NE(nest, nullptr);
+    ASSERT_EQ(nest->children.size(), 2u);
+    EXPECT_EQ(nest->children[0]->prefabName, "Corn");
+    EXPECT_EQ(nest->children[1]->prefabName, "Sparkle");
+    for (Entity* child : nest->children)
+        EXPECT_EQ(child->parent, nest);
+
+    Entity* player = factory->findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->prefabName, "Chicken");
+    EXPECT_FLOAT_EQ(player->getComponent<tork::Transform>()->position.x, 288.0f);
+    EXPECT_FLOAT_EQ(player->getComponent<tork::Transform>()->position.z, 1.0f); // the blueprint's
+
+    int inactive = 0;
+    for (Entity* e : level())
+        if (!e->active) {
+            ++inactive;
+            EXPECT_EQ(e->prefabName, "Corn");
+        }
+    EXPECT_EQ(inactive, 1);
+
+    // The former "ui" entries keep what UI mode gave them.
+    Entity* timer = factory->findWithTag("Timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(shaderOf(*timer->getComponent<tork::Renderer>()), "UIShader");
+    EXPECT_EQ(timer->getComponent<tork::Renderer>()->type, static_cast<int>(tork::UIElementType::TIMER));
+    EXPECT_STREQ(timer->getComponent<tork::Renderer>()->getTextureFile(3), "res/graphics/ui/timer_empty.png");
+    ASSERT_NE(named("PauseButton"), nullptr);
+    EXPECT_EQ(named("PauseButton")->getComponent<tork::Collider>()->layer, "UI");
+    ASSERT_NE(named("LevelTitle"), nullptr);
+    EXPECT_EQ(shaderOf(*named("LevelTitle")->getComponent<tork::Renderer>()), "BasicTexShader");
+
+    Entity* pond = factory->findWithTag("Water");
+    ASSERT_NE(pond, nullptr);
+    EXPECT_EQ(shaderOf(*pond->getComponent<tork::Renderer>()), "WaterShader");
+    EXPECT_FLOAT_EQ(pond->getComponent<tork::Renderer>()->quad.waterAmplitude, 0.5f);
+
+    // Every component kind that level files carry.
+    std::set<std::string> kinds;
+    for (const Entity* e : level()) {
+        if (e->getComponent<tork::Transform>()) kinds.insert("Transform");
+        if (e->getComponent<tork::Renderer>()) kinds.insert("Renderer");
+        if (e->getComponent<tork::Animator>()) kinds.insert("Animator");
+        if (e->getComponent<tork::Collider>()) kinds.insert("Collider");
+        if (const tork::Body* body = e->getComponent<tork::Body>())
+            kinds.insert(body->isDynamic ? "Rigidbody" : "Staticbody");
+        if (e->getComponent<tork::AI>()) kinds.insert("AI");
+        if (e->getComponent<tork::Lure>()) kinds.insert("Lure");
+        if (e->getComponent<tork::Goo>()) kinds.insert("Goo");
+        if (e->getComponent<tork::PressurePlateComponent>()) kinds.insert("PressurePlate");
+        if (e->getComponent<tork::ElevatorComponent>()) kinds.insert("Elevator");
+        if (e->getComponent<tork::Script>()) kinds.insert("Script");
+        if (e->getComponent<tork::Text>()) kinds.insert("Text");
+        if (e->getComponent<tork::ParticleEmitter>()) kinds.insert("ParticleEmitter");
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"Transform", "Renderer", "Animator", "Collider", "Rigidbody",
+                                            "Staticbody", "AI", "Lure", "Goo", "PressurePlate", "Elevator",
+                                            "Script", "Text", "ParticleEmitter"}));
+
+    const tork::Script* script = named("LevelController")->getComponent<tork::Script>();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->filename, "res/scripts/level1.lua");
+    EXPECT_EQ(script->variables.size(), 4u);
+    EXPECT_TRUE(nest->children[1]->getComponent<tork::ParticleEmitter>()->isEnabled);
+}
+
+// The editor's "Play" saves the running level and loads it again in the same factory, where
+// entity numbers keep growing: only the numbers may change, and the links follow them.
+TEST_F(SampleLevelTest, ReloadingInTheSameFactoryChangesOnlyTheNumbers) {
+    start(LEVEL);
+    save("first.json");
+    const std::size_t count = level().size();
+    factory->unloadLevel();
+    testing::internal::CaptureStdout();
+    factory->loadLevel(dir.file("first.json"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(level().size(), count);
+    save("second.json");
+
+    Json::Value first, second;
+    ASSERT_TRUE(tork::json::parse(readText(dir.file("first.json")), first, "first"));
+    ASSERT_TRUE(tork::json::parse(readText(dir.file("second.json")), second, "second"));
+    for (Json::Value& entity : second["entities"]) {
+        entity["ID"] = entity["ID"].asInt() - static_cast<int>(count);
+        if (!entity.isMember("Childs")) continue;
+        for (Json::Value& child : entity["Childs"])
+            child["ID"] = child["ID"].asInt() - static_cast<int>(count);
+    }
+    EXPECT_EQ(second, first);
+    ASSERT_NE(named("Nest"), nullptr);
+    EXPECT_EQ(named("Nest")->children.size(), 2u);
+}
+
+// A blueprint written back as a new blueprint (not an instance of another) gives its own file.
+TEST_F(SampleLevelTest, EveryBlueprintSavesToItsOwnFile) {
+    fs::copy(BLUEPRINTS, dir.file("BP"));
+    factory = std::make_unique<EntityFactory>(dir.file("BP"));
+    factory->loadBlueprints();
+    std::vector<std::string> names;
+    for (const auto& blueprint : factory->getBlueprints())
+        names.push_back(blueprint.first);
+    ASSERT_EQ(names.size(), 8u);
+    testing::internal::CaptureStdout();
+    for (const std::string& name : names)
+        ASSERT_NE(factory->saveBlueprint(factory->getBlueprint(name), false), nullptr) << name;
+    testing::internal::GetCapturedStdout();
+    for (const std::string& name : names)
+        EXPECT_EQ(readText(dir.file("BP/" + name + ".json")), readText(BLUEPRINTS + name + ".json")) << name;
+}
+
+TEST_F(SampleLevelTest, UnloadingGivesBackEveryByteTheLevelTook) {
+    start(LEVEL);
+    factory->unloadLevel();
+    const std::uint32_t withBlueprints = block.usedBytes();
+    for (int round = 0; round < 2; ++round) {
+        testing::internal::CaptureStdout();
+        factory->loadLevel(LEVEL);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(level().size(), 22u);
+        EXPECT_GT(block.usedBytes(), withBlueprints);
+        factory->unloadLevel();
+        EXPECT_EQ(block.usedBytes(), withBlueprints) << "round " << round;
+    }
+}
+
+// The art tool draws what res/graphics/README.md lists; a path missing there would be a hole.
+TEST_F(SampleLevelTest, EveryImageTheSampleFilesNameIsListedForTheArtTool) {
+    const std::string list = readText("res/graphics/README.md");
+    ASSERT_FALSE(list.empty());
+    std::vector<std::string> files = {LEVEL};
+    for (const auto& entry : fs::directory_iterator(BLUEPRINTS))
+        files.push_back(entry.path().string());
+    const std::regex image("\"(res/graphics/[^\"]+)\"");
+    int found = 0;
+    for (const std::string& file : files) {
+        const std::string text = readText(file);
+        for (std::sregex_iterator it(text.begin(), text.end(), image), end; it != end; ++it, ++found)
+            EXPECT_NE(list.find("| " + (*it)[1].str() + " |"), std::string::npos)
+                << (*it)[1] << " in " << file;
+    }
+    EXPECT_GT(found, 30);
+}
+
+} // namespace
