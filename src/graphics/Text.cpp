@@ -8,6 +8,9 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "entity/Transform.h"
+#include "graphics/TextLayout.h"
+#include "graphics/TextRenderer.h"
 
 namespace tork {
 
@@ -96,6 +99,21 @@ Text::Text(Entity* owner, const std::string& text, float fontSize, const Vec3& c
 
 Component* Text::clone() const {
     return memory::create<Text>(*this);
+}
+
+bool Text::isShown() const {
+    return active && (!owner || owner->getActive());
+}
+
+Vec2 Text::getDrawPosition(const Transform* transform) const {
+    const Vec3 position = transform ? transform->getPosition() : Vec3();
+    return Vec2(position.x + offsetX, position.y + offsetY);
+}
+
+void Text::draw(TextRenderer& renderer, const Transform* transform) const {
+    if (!isShown()) return;
+    const Vec2 at = getDrawPosition(transform);
+    renderer.drawText(text, at.x, at.y, fontSize, color, TextLayout::ALIGN_CENTRE);
 }
 
 void Text::serialize(Json::Value& entityObject) const {

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "core/Vector2D.h"
 #include "core/Vector3D.h"
 #include "entity/Component.h"
 #include "entity/ReadContext.h"
 
 namespace tork {
+
+class TextRenderer;
+class Transform;
 
 class Text : public Component {
 public:
@@ -30,6 +34,15 @@ public:
 
     void setText(const std::string& value) { text = value; }
     void setActive(bool value) { active = value; }
+
+    // Drawn only while both this Text and its entity are active.
+    bool isShown() const;
+    // Where its lines are centred: the Transform's position plus the offset (the offset alone
+    // without a Transform).
+    Vec2 getDrawPosition(const Transform* transform) const;
+    // The graphics system's per-frame call: when shown, every line centred on
+    // getDrawPosition, fontSize as the scale, in color. Nothing while the renderer has no font.
+    void draw(TextRenderer& renderer, const Transform* transform) const;
 
     // Full level entries and blueprint members alike: text, fontSize, "offset" {x, y} and
     // "color" {r, g, b}, absent ones reading as "" or 0. "active" is not read: a Text read

@@ -13,7 +13,9 @@
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
 #include "entity/ReadContext.h"
+#include "entity/Transform.h"
 #include "graphics/Text.h"
+#include "graphics/TextRenderer.h"
 
 using tork::Entity;
 using tork::ReadContext;
@@ -391,3 +393,35 @@ TEST_F(TextTest, SerializeRefusesAnEntityValueThatIsNoObject) {
 }
 
 } // namespace
+
+TEST_F(TextTest, ShownOnlyWhileTheTextAndItsEntityAreActive) {
+    struct Case {
+        bool text;
+        bool entity;
+        bool shown;
+    };
+    for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false},
+                         Case{false, false, false}}) {
+        Entity& e = make();
+        e.setActive(c.entity);
+        Text t(&e, "hi", 1.0f, Vec3(), 0.0f, 0.0f);
+        t.setActive(c.text);
+        EXPECT_EQ(t.isShown(), c.shown) << c.text << " " << c.entity;
+    }
+}
+
+TEST_F(TextTest, DrawnAtTheTransformPositionPlusTheOffset) {
+    Entity& e = make();
+    tork::Transform transform(&e, 100.0f, -20.0f);
+    Text t(&e, "hi", 1.0f, Vec3(), 3.0f, -4.0f);
+    const tork::Vec2 at = t.getDrawPosition(&transform);
+    EXPECT_FLOAT_EQ(at.x, 103.0f);
+    EXPECT_FLOAT_EQ(at.y, -24.0f);
+    const tork::Vec2 alone = t.getDrawPosition(nullptr);
+    EXPECT_FLOAT_EQ(alone.x, 3.0f);
+    EXPECT_FLOAT_EQ(alone.y, -4.0f);
+
+    // Without a font the renderer draws nothing, and makes no GL call in this GL-less binary.
+    tork::TextRenderer renderer(7);
+    t.draw(renderer, &transform);
+}
