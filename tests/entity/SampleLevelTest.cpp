@@ -30,6 +30,7 @@
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/PressurePlateComponent.h"
+#include "simulation/Tiles.h"
 #include "support/TempDir.h"
 
 using tork::Entity;
@@ -117,7 +118,7 @@ TEST_F(SampleLevelTest, TheHandWrittenLevelSavesToTheSampleLevel) {
 
 TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     start(LEVEL);
-    ASSERT_EQ(level().size(), 22u);
+    ASSERT_EQ(level().size(), 23u);
     EXPECT_EQ(factory->getBlueprints().size(), 8u);
     EXPECT_EQ(factory->getLevelBlueprints().size(), 8u);
 
@@ -176,10 +177,11 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
         if (e->getComponent<tork::Script>()) kinds.insert("Script");
         if (e->getComponent<tork::Text>()) kinds.insert("Text");
         if (e->getComponent<tork::ParticleEmitter>()) kinds.insert("ParticleEmitter");
+        if (e->getComponent<tork::Tiles>()) kinds.insert("Tiles");
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"Transform", "Renderer", "Animator", "Collider", "Rigidbody",
                                             "Staticbody", "AI", "Lure", "Goo", "PressurePlate", "Elevator",
-                                            "Script", "Text", "ParticleEmitter"}));
+                                            "Script", "Text", "ParticleEmitter", "Tiles"}));
 
     const tork::Script* script = named("LevelController")->getComponent<tork::Script>();
     ASSERT_NE(script, nullptr);
@@ -204,11 +206,14 @@ TEST_F(SampleLevelTest, ReloadingInTheSameFactoryChangesOnlyTheNumbers) {
     Json::Value first, second;
     ASSERT_TRUE(tork::json::parse(readText(dir.file("first.json")), first, "first"));
     ASSERT_TRUE(tork::json::parse(readText(dir.file("second.json")), second, "second"));
+    // Every number moves by the same amount: the level's entities and the tiles they build.
+    const int shift = second["entities"][0]["ID"].asInt() - first["entities"][0]["ID"].asInt();
+    EXPECT_GE(shift, static_cast<int>(count));
     for (Json::Value& entity : second["entities"]) {
-        entity["ID"] = entity["ID"].asInt() - static_cast<int>(count);
+        entity["ID"] = entity["ID"].asInt() - shift;
         if (!entity.isMember("Childs")) continue;
         for (Json::Value& child : entity["Childs"])
-            child["ID"] = child["ID"].asInt() - static_cast<int>(count);
+            child["ID"] = child["ID"].asInt() - shift;
     }
     EXPECT_EQ(second, first);
     ASSERT_NE(named("Nest"), nullptr);
@@ -240,7 +245,7 @@ TEST_F(SampleLevelTest, UnloadingGivesBackEveryByteTheLevelTook) {
         testing::internal::CaptureStdout();
         factory->loadLevel(LEVEL);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(level().size(), 22u);
+        ASSERT_EQ(level().size(), 23u);
         EXPECT_GT(block.usedBytes(), withBlueprints);
         factory->unloadLevel();
         EXPECT_EQ(block.usedBytes(), withBlueprints) << "round " << round;
