@@ -10,6 +10,19 @@ public:
     AnimationController() = default;
     explicit AnimationController(const AnimationMap& animations) : animations(animations) {}
 
+    // Restarts at frame 0 with the loop flag of the new state's animation (false when the state
+    // has none); the state already playing is left alone.
+    void setState(int newState);
+    // Advances by the fixed steps due this frame (the frame clock's count).
+    void update();
+    // Advances by steps fixed steps of 1/60 s. A frame is shown for at least its animation's
+    // speed; the time left over when it changes is dropped, not carried over.
+    void update(int steps);
+    // The rectangle of the current frame of state's animation, or of state 0's when state has
+    // none with frames. An index past the end of a shortened animation gives its last frame, and
+    // with no frames anywhere the whole texture is shown; never null.
+    const FrameUV* getCurrentFrame(int forState) const;
+
     float time = 0.0f; // seconds the current frame has been shown
     int frameIndex = 0;
     // Starts true, so a new Animator loops its first animation whatever that says.

@@ -78,6 +78,29 @@ Component* Animator::clone() const {
     return memory::create<Animator>(*this);
 }
 
+void Animator::setAnimState(int state) {
+    lastRendererState = state;
+    controller.setState(state);
+}
+
+bool Animator::hasAnimEnded() const {
+    auto it = controller.animations.find(static_cast<animation::AnimState>(controller.state));
+    if (it == controller.animations.end()) return false;
+    return controller.frameIndex + 1 == it->second.frames;
+}
+
+void Animator::animate(Renderer& renderer, int steps) {
+    if (!renderer.getActive()) return;
+    controller.update(steps);
+    // The renderer's state leads: scripts and creatures change what is shown only through it.
+    const int shown = renderer.getTextureState();
+    if (shown != lastRendererState) {
+        lastRendererState = shown;
+        controller.setState(shown);
+    }
+    renderer.setFrameUVs(*controller.getCurrentFrame(shown));
+}
+
 void Animator::setAnimation(int state, const Animation& animation) {
     controller.animations[static_cast<animation::AnimState>(state)] = animation;
 }

@@ -10,6 +10,7 @@
 namespace tork {
 
 class Entity;
+class Renderer;
 
 class Animator : public Component {
 public:
@@ -24,6 +25,19 @@ public:
     // Full and blueprint modes read alike; prefab entries keep the blueprint's animations.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+
+    // Plays state from its first frame (unless it is already playing) and records it as the
+    // state last switched to.
+    void setAnimState(int state);
+    // Back to frame 0; the time on the frame is kept.
+    void resetFrameIndex() { controller.frameIndex = 0; }
+    // The playing animation shows its last frame; false for a state without an animation.
+    bool hasAnimEnded() const;
+
+    // One frame of the graphics system's animation pass for an active renderer: advances by
+    // steps fixed steps, follows the renderer's texture state when it changed, and gives the
+    // renderer the rectangle of the current frame. An inactive renderer is left alone.
+    void animate(Renderer& renderer, int steps);
 
     // Replaces the animation of state with a copy of animation.
     void setAnimation(int state, const Animation& animation);

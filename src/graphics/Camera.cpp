@@ -8,7 +8,7 @@
 
 namespace tork {
 
-Camera::Camera(Entity* owner) : Component(owner) {}
+Camera::Camera(Entity* owner) : Component(owner), GameCamera() {}
 
 Component* Camera::clone() const {
     return memory::create<Camera>(*this);

@@ -11,6 +11,7 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "entity/Transform.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/TextureStore.h"
 
@@ -312,6 +313,11 @@ void Renderer::setFrameUVs(const FrameUV& frame) {
 
 void Renderer::updateQuad(const Vec3& position, float rotation, float scaleX, float scaleY) {
     quad.updateVertices(position, rotation, scaleX, scaleY);
+}
+
+void Renderer::updateQuad(const Transform& transform) {
+    const Vec3 scale = transform.getScale();
+    quad.updateVertices(transform.getPosition(), transform.getRotation(), scale.x, scale.y);
 }
 
 void Renderer::serialize(Json::Value& entityObject) const {

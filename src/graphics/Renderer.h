@@ -15,6 +15,7 @@
 namespace tork {
 
 class Entity;
+class Transform;
 
 // A path from its first folder named "res" on, as files store texture names; a path with no
 // such folder is returned whole.
@@ -74,6 +75,9 @@ public:
     void setWaterParameters(float amplitude, float frequency, float height, float noise, float speed);
     void setFrameUVs(const FrameUV& frame);
     void updateQuad(const Vec3& position, float rotation, float scaleX, float scaleY);
+    // The graphics system's call each frame: the corners from the entity's position, rotation
+    // and the x and y of its scale.
+    void updateQuad(const Transform& transform);
 
     std::vector<TextureState> textureStates; // entry 0 is the main texture
     std::unordered_map<int, unsigned> stateTextures;

@@ -223,4 +223,63 @@ TEST_F(AnimatorTest, CloneIsASeparateEqualCopy) {
     tork::memory::destroy(a);
 }
 
+// ---------------------------------------------------------------- playing
+
+TEST_F(AnimatorTest, HasAnimEndedOnTheLastFrameAndResetKeepsTheTime) {
+    Entity& e = make("hen");
+    AnimationMap map;
+    tork::addAnimation(map, anim::IDLE, 2, 0.05f, true);
+    tork::addAnimation(map, anim::JUMP, 3, 0.05f, false);
+    Animator a(&e, map);
+    a.setAnimState(anim::JUMP);
+    EXPECT_EQ(a.lastRendererState, anim::JUMP);
+    EXPECT_FALSE(a.hasAnimEnded());
+    a.controller.update(6);
+    EXPECT_TRUE(a.hasAnimEnded());
+    a.controller.update(30);
+    EXPECT_TRUE(a.hasAnimEnded()) << "a held last frame stays ended";
+
+    a.controller.time = 0.02f;
+    a.resetFrameIndex();
+    EXPECT_EQ(a.controller.frameIndex, 0);
+    EXPECT_EQ(a.controller.time, 0.02f);
+    EXPECT_FALSE(a.hasAnimEnded());
+
+    a.setAnimState(anim::SWIM);
+    EXPECT_FALSE(a.hasAnimEnded()) << "no animation for the state";
+}
+
+TEST_F(AnimatorTest, TheRenderersStateDrivesTheAnimationAndItsFrameReachesTheQuad) {
+    Entity& e = make("fox");
+    Renderer& r = addRenderer(e, "res/fox_idle.png");
+    r.addTextureState("res/fox_walk.png", anim::WALK);
+    AnimationMap map;
+    tork::addAnimation(map, anim::IDLE, 2, 0.05f, true);
+    tork::addAnimation(map, anim::WALK, 4, 0.05f, true);
+    Animator a(&e, map);
+
+    a.animate(r, 3);
+    EXPECT_EQ(a.controller.frameIndex, 1);
+    EXPECT_FLOAT_EQ(r.quad.vertices[0].u, 0.5f);
+    EXPECT_FLOAT_EQ(r.quad.vertices[1].u, 1.0f);
+
+    r.setTextureState(anim::WALK);
+    a.animate(r, 1);
+    EXPECT_EQ(a.controller.state, anim::WALK) << "switched in the same frame";
+    EXPECT_EQ(a.lastRendererState, anim::WALK);
+    EXPECT_EQ(a.controller.frameIndex, 0);
+    EXPECT_FLOAT_EQ(r.quad.vertices[1].u, 0.25f);
+
+    a.animate(r, 3);
+    EXPECT_EQ(a.controller.frameIndex, 1) << "the state it already plays is not restarted";
+
+    a.setAnimState(anim::IDLE); // a script asking for another state than the Renderer shows
+    a.animate(r, 0);
+    EXPECT_EQ(a.controller.state, anim::WALK) << "the Renderer's state wins the next frame";
+
+    r.setActive(false);
+    a.animate(r, 30);
+    EXPECT_EQ(a.controller.frameIndex, 0) << "inactive renderers are not animated";
+}
+
 } // namespace

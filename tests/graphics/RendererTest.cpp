@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
+#include "entity/Transform.h"
+#include "graphics/Animation.h"
 #include "graphics/QuadMesh.h"
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
@@ -75,6 +78,61 @@ TEST_F(RendererTest, QuadCornersAreScaledThenTurnedAboutTheCentre) {
     EXPECT_NEAR(q.vertices[0].y, -80.0f, 1e-4);
     EXPECT_EQ(q.vertices[2].u, 1.0f) << "texture coordinates are not touched";
     EXPECT_EQ(q.vertices[3].v, 1.0f);
+}
+
+TEST_F(RendererTest, CornerTableFromTheTransformEachFrame) {
+    Entity& e = make("corners");
+    Renderer& r = addRenderer(e, "", 100.0f, 50.0f);
+    const float halfTurn = 3.14159265358979f;
+    struct Case {
+        const char* label;
+        float x, y, z, rotation, sx, sy;
+        float corners[4][2]; // bottom-left, bottom-right, top-right, top-left
+    } cases[] = {
+        {"at rest", 0, 0, 1, 0, 1, 1, {{-50, -25}, {50, -25}, {50, 25}, {-50, 25}}},
+        {"moved and stretched", 10, 20, 3, 0, 2, 1, {{-90, -5}, {110, -5}, {110, 45}, {-90, 45}}},
+        {"stretched, then a quarter turn",
+         10,
+         20,
+         3,
+         halfTurn / 2,
+         2,
+         1,
+         {{35, -80}, {35, 120}, {-15, 120}, {-15, -80}}},
+        {"mirrored and half turned", 0, 0, -2, halfTurn, 1, -1, {{50, -25}, {-50, -25}, {-50, 25}, {50, 25}}},
+        {"scaled to nothing", 7, 8, 1, 0.3f, 0, 0, {{7, 8}, {7, 8}, {7, 8}, {7, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        tork::Transform t(&e, c.x, c.y, c.rotation, c.sx, c.sy);
+        t.position.z = c.z;
+        r.updateQuad(t);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(r.quad.vertices[i].x, c.corners[i][0], 1e-4) << i;
+            EXPECT_NEAR(r.quad.vertices[i].y, c.corners[i][1], 1e-4) << i;
+            EXPECT_EQ(r.quad.vertices[i].z, c.z);
+            EXPECT_EQ(r.quad.vertices[i].w, 1.0f);
+        }
+    }
+}
+
+TEST_F(RendererTest, EachFrameOfAStripShowsItsOwnSlice) {
+    Entity& e = make("strip");
+    Renderer& r = addRenderer(e, "", 64.0f, 64.0f);
+    tork::AnimationMap map;
+    tork::addAnimation(map, tork::animation::WALK, 4, 0.1f, true);
+    const std::vector<tork::FrameUV>& frames = map.at(tork::animation::WALK).frameUVs;
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        r.setFrameUVs(frames[static_cast<std::size_t>(f)]);
+        const float left = f / 4.0f, right = (f + 1) / 4.0f;
+        const float expected[4][2] = {{left, 0}, {right, 0}, {right, 1}, {left, 1}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(r.quad.vertices[i].u, expected[i][0]) << i;
+            EXPECT_FLOAT_EQ(r.quad.vertices[i].v, expected[i][1]) << i;
+        }
+    }
+    EXPECT_EQ(r.quad.vertices[2].x, 32.0f) << "the frame leaves positions alone";
 }
 
 TEST_F(RendererTest, EveryConstructorFormGivesOneMainStateShownOnAWhiteOpaqueQuad) {
