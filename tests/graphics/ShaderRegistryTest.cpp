@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "core/Matrix4.h"
 #include "graphics/ShaderRegistry.h"
 
 using tork::ShaderRegistry;
@@ -66,6 +67,55 @@ TEST(ShaderRegistryTest, LeavingHeadlessModeEmptiesTheTablesAndReturningRestores
     registry.setHeadless(true);
     EXPECT_EQ(registry.getShaderId("WaterShader"), water);
     EXPECT_EQ(registry.getShaderName(43u), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShaderRegistryTest, WaterTimeRisesOnceThroughPiThenDropsOnceAndKeepsRising) {
+    struct Sample {
+        int calls;
+        float value;
+    };
+    const Sample samples[] = {{1, 0.0837f},  {30, 1.6014f},  {59, 3.1191f}, {60, 0.0314f},
+                              {61, 0.0837f}, {120, 3.1714f}, {240, 9.4514f}};
+    tork::WaterClock clock;
+    int calls = 0;
+    float value = 0.0f;
+    for (const Sample& s : samples) {
+        while (calls < s.calls) {
+            value = clock.advance();
+            ++calls;
+        }
+        EXPECT_NEAR(value, s.value, 0.002f) << "after " << s.calls << " calls";
+    }
+}
+
+TEST(ShaderRegistryTest, HeadlessRegistryRunsCallbacksWithoutPrograms) {
+    ShaderRegistry& registry = ShaderRegistry::getInstance();
+    EXPECT_EQ(registry.getShader("BasicTexShader"), nullptr) << "stand-in programs are ids only";
+    int runs = 0;
+    const unsigned water = registry.getShaderId("WaterShader");
+    registry.setFrameCallback(water, [&runs] { ++runs; });
+    registry.setFrameCallback(water, [&runs] { runs += 10; });
+    registry.runFrameCallbacks();
+    EXPECT_EQ(runs, 10) << "one callback a program, the last one set";
+
+    // None of these may touch GL without a context.
+    tork::setCameraUniforms(tork::Matrix4(), tork::Matrix4());
+    tork::setWaterUniforms(0.1f, 1.0f, 0.1f, 0.1f, 1.0f);
+    tork::updateWaterTime();
+    tork::bindWaterTextures(7u);
+    tork::unbindWaterTextures();
+    tork::initShaders(registry, tork::Matrix4(), tork::Matrix4(), tork::Matrix4());
+    EXPECT_EQ(registry.getShaderId("WaterShader"), water);
+
+    registry.release();
+    runs = 0;
+    registry.runFrameCallbacks();
+    EXPECT_EQ(runs, 0) << "release forgets the callbacks";
+    EXPECT_TRUE(registry.hasShader("WaterShader")) << "stand-in ids stay";
 }
 
 } // namespace

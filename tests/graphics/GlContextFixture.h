@@ -1,0 +1,63 @@
+// A window with a current GL context and GLEW started, the memory manager's block installed,
+// and the shader registry and texture store out of headless mode; all put back afterwards.
+#pragma once
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+#include "graphics/ShaderRegistry.h"
+#include "graphics/TextureStore.h"
+#include "platform/PlatformWindow.h"
+#include "support/GlDriver.h"
+
+namespace tork::test {
+
+class GlContextTest : public ::testing::Test {
+protected:
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 240;
+
+    void SetUp() override {
+        previous = memory::getGlobalAllocator();
+        memory::setGlobalAllocator(&block);
+        startBytes = block.usedBytes();
+        ASSERT_TRUE(window.open("Quillisk!", WIDTH, HEIGHT));
+        ASSERT_TRUE(window.createGLContext());
+        keepGlDriverLoaded();
+        glewExperimental = GL_TRUE;
+        ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
+        // GLEW's probing may leave an error behind; start every test clean.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glViewport(0, 0, WIDTH, HEIGHT);
+        ShaderRegistry::getInstance().setHeadless(false);
+        TextureStore::setHeadless(false);
+        contextReady = true;
+    }
+
+    void TearDown() override {
+        if (contextReady) {
+            ShaderRegistry::getInstance().setHeadless(true);
+            TextureStore::freeTextures();
+            TextureStore::setHeadless(true);
+            EXPECT_EQ(block.usedBytes(), startBytes) << "a shader or texture was not given back";
+        }
+        window.destroyGLContext();
+        window.close();
+        memory::setGlobalAllocator(previous);
+    }
+
+    memory::AllocBlock block{1u << 22};
+    platform::PlatformWindow window;
+
+private:
+    memory::Allocator* previous = nullptr;
+    std::uint32_t startBytes = 0;
+    bool contextReady = false;
+};
+
+} // namespace tork::test
