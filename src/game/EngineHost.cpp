@@ -4,6 +4,7 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
 
 namespace tork {
@@ -11,7 +12,7 @@ namespace tork {
 namespace {
 constexpr int DEFAULT_WIDTH = 1280;
 constexpr int DEFAULT_HEIGHT = 720;
-}
+} // namespace
 
 EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), config(readConfig(configPath)) {
     // A window of 0 x 0 would give the camera infinite projections; a usable size is the safe reading.
@@ -31,12 +32,18 @@ EngineHost::~EngineHost() {
     engine = nullptr;
 }
 
-void EngineHost::setScene(system::ISystem* gameScene) { scene = gameScene; }
+void EngineHost::setScene(system::ISystem* gameScene) {
+    scene = gameScene;
+}
 
 int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
+
+    // The input, AI, physics and collision systems will stand between the window and graphics.
+    auto* graphics = new Graphics();
+    engine->addSystem(graphics);
 
     auto* entityFactory = new factory::EntityFactory();
     // The factory reads the first level's blueprint list at init; until the game scene holds the
@@ -48,6 +55,8 @@ int EngineHost::init(const std::string& caption) {
     if (scene) engine->addSystem(scene);
     if (!windowOpen) return 1;
     engine->init();
+    // Without a GL context nothing can be drawn; the context's own line has said why.
+    if (!graphics->isReady()) return 1;
     return 0;
 }
 
