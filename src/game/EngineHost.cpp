@@ -12,7 +12,7 @@ namespace tork {
 namespace {
 constexpr int DEFAULT_WIDTH = 1280;
 constexpr int DEFAULT_HEIGHT = 720;
-} // namespace
+}
 
 EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), config(readConfig(configPath)) {
     // A window of 0 x 0 would give the camera infinite projections; a usable size is the safe reading.
@@ -32,9 +32,7 @@ EngineHost::~EngineHost() {
     engine = nullptr;
 }
 
-void EngineHost::setScene(system::ISystem* gameScene) {
-    scene = gameScene;
-}
+void EngineHost::setScene(system::ISystem* gameScene) { scene = gameScene; }
 
 int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);

@@ -28,8 +28,7 @@ public:
     std::string getName() const override { return "Last"; }
     ~LastSystem() override {
         // Systems go in reverse order, so the window system must still be there.
-        journal.push_back(tork::WindowSystem::get() ? "delete Last, window alive"
-                                                    : "delete Last, window gone");
+        journal.push_back(tork::WindowSystem::get() ? "delete Last, window alive" : "delete Last, window gone");
     }
     int frames = 0;
 };
@@ -63,9 +62,8 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(nullptr, tork::Graphics::get());
     }
-    EXPECT_EQ(
-        (std::vector<std::string>{"init Last", "update Last", "update Last", "delete Last, window alive"}),
-        journal);
+    EXPECT_EQ((std::vector<std::string>{"init Last", "update Last", "update Last", "delete Last, window alive"}),
+              journal);
     EXPECT_EQ(nullptr, tork::Engine::get());
     tork::Profiler::getInstance().resetForTests();
 }
