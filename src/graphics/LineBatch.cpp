@@ -20,6 +20,7 @@ void LineBatch::init() {
 }
 
 bool LineBatch::begin() {
+    if (cursor) end();
     vertexCount = 0;
     if (!initialised) {
         if (staging.empty()) staging.resize(MAX_VERTICES);

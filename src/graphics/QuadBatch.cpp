@@ -36,6 +36,8 @@ void QuadBatch::init() {
 }
 
 bool QuadBatch::begin() {
+    // A buffer left mapped could never be mapped again.
+    if (cursor) end();
     // The count always describes the vertices of the current mapping.
     indexCount = 0;
     if (!initialised) {
