@@ -12,7 +12,9 @@
 #include "entity/JsonFile.h"
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
+#include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
+#include "graphics/Text.h"
 #include "simulation/AI.h"
 #include "simulation/Lure.h"
 
@@ -272,16 +274,24 @@ void EntityFactory::registerWithSystems(Entity* entity) {
 // systems are built: level entities by their components; pooled copies by their components
 // too, with the pool name as the collision layer.
 void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
-    (void)entity;
-    (void)how;
     (void)poolName;
+    if (Graphics* graphics = Graphics::get()) {
+        // A pooled copy is drawn only through its Renderer; a level entity also for a lone Text.
+        const bool drawn =
+            entity.hasComponent<Renderer>() || (how == Joining::FromLevelFile && entity.hasComponent<Text>());
+        if (drawn) graphics->addEntity(&entity);
+    }
 }
 
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
-    (void)entity;
-    (void)how;
+    if (Graphics* graphics = Graphics::get()) {
+        // Back to a pool: whatever it has. Destroyed: when it has a Renderer. Unloaded: the
+        // graphics system lets go of everything at once after the entities are deleted.
+        if (how == Leaving::ToPool || (how == Leaving::Destroyed && entity.hasComponent<Renderer>()))
+            graphics->removeEntity(entity.id);
+    }
 }
 
 void EntityFactory::resetPools() {
@@ -304,6 +314,7 @@ void EntityFactory::unloadLevel() {
     for (auto& pool : pools)
         for (Entity* entity : pool.second)
             drop(entity);
+    if (Graphics* graphics = Graphics::get()) graphics->clearEntities();
     activeEntities.clear();
     pendingDestroy.clear();
     resetPools();

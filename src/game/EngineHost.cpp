@@ -4,6 +4,7 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
 
 namespace tork {
@@ -38,6 +39,10 @@ int EngineHost::init(const std::string& caption) {
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
 
+    // The input, AI, physics and collision systems will stand between the window and graphics.
+    auto* graphics = new Graphics();
+    engine->addSystem(graphics);
+
     auto* entityFactory = new factory::EntityFactory();
     // The factory reads the first level's blueprint list at init; until the game scene holds the
     // level path, the configured first level is handed to the factory directly.
@@ -48,6 +53,8 @@ int EngineHost::init(const std::string& caption) {
     if (scene) engine->addSystem(scene);
     if (!windowOpen) return 1;
     engine->init();
+    // Without a GL context nothing can be drawn; the context's own line has said why.
+    if (!graphics->isReady()) return 1;
     return 0;
 }
 

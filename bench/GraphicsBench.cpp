@@ -1,0 +1,131 @@
+// Building the quad batch for N sprites without GL, and one drawn frame of N sprites under a
+// display (Xvfb in CI): 64 x 64 quads of one texture over a 1280 x 720 window, swap interval 0.
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "graphics/Graphics.h"
+#include "graphics/QuadBatch.h"
+#include "graphics/QuadMesh.h"
+#include "platform/WindowSystem.h"
+
+using namespace tork;
+
+namespace {
+
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 720;
+
+// Sprites spread over the window in a fixed pattern, all of one texture and program.
+std::vector<QuadMesh> sprites(int count, unsigned texture, unsigned program) {
+    std::vector<QuadMesh> quads;
+    quads.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QuadMesh quad(texture, program, 64.0f, 64.0f);
+        const float x = static_cast<float>((i * 97) % WIDTH);
+        const float y = static_cast<float>((i * 53) % HEIGHT);
+        quad.updateVertices(Vec3(x, y, 1.0f), 0.0f, 1.0f, 1.0f);
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+void drawAll(QuadBatch& batch, const std::vector<QuadMesh>& quads) {
+    batch.begin();
+    for (const QuadMesh& quad : quads)
+        batch.submit(&quad);
+    batch.end();
+    batch.flush();
+}
+
+// One window, context and graphics system for every drawn-frame run; null without a display.
+struct GlScene {
+    std::unique_ptr<WindowSystem> window;
+    std::unique_ptr<Graphics> graphics;
+    GLuint program = 0;
+    GLuint texture = 0;
+};
+
+GlScene* glScene() {
+    static std::unique_ptr<GlScene> scene;
+    static bool tried = false;
+    if (tried) return scene.get();
+    tried = true;
+    if (!std::getenv("DISPLAY")) return nullptr;
+    auto made = std::make_unique<GlScene>();
+    made->window = std::make_unique<WindowSystem>("Quillisk! bench", false, WIDTH, HEIGHT);
+    if (!made->window->isOpen()) return nullptr;
+    made->graphics = std::make_unique<Graphics>();
+    made->graphics->init();
+    if (!made->graphics->isReady()) return nullptr;
+    made->window->getPlatformWindow().setSwapInterval(0);
+
+    const char* vs = "#version 330 core\n"
+                     "layout(location = 0) in vec4 p; layout(location = 1) in vec2 t;\n"
+                     "layout(location = 2) in float a; layout(location = 3) in vec3 c;\n"
+                     "out vec2 vt; out vec4 vc;\n"
+                     "void main() { gl_Position = vec4(p.x / 640.0 - 1.0, p.y / 360.0 - 1.0, 0.0, 1.0);"
+                     " vt = t; vc = vec4(c, a); }\n";
+    const char* fs = "#version 330 core\n"
+                     "in vec2 vt; in vec4 vc; uniform sampler2D u_Texture; out vec4 o;\n"
+                     "void main() { o = texture(u_Texture, vt) * vc; }\n";
+    GLuint program = glCreateProgram();
+    for (auto [stage, source] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+        GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    made->program = program;
+
+    std::vector<unsigned char> pixels(64 * 64 * 4, 200);
+    glGenTextures(1, &made->texture);
+    glBindTexture(GL_TEXTURE_2D, made->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    scene = std::move(made);
+    return scene.get();
+}
+
+} // namespace
+
+// Copying N sprites into the batch's buffer, with the runs and chunk flushes that takes.
+static void BM_QuadBatchBuild(benchmark::State& state) {
+    const std::vector<QuadMesh> quads = sprites(static_cast<int>(state.range(0)), 1, 1);
+    QuadBatch batch; // headless: vertices go to memory, flushes draw nothing
+    for (auto _ : state) {
+        drawAll(batch, quads);
+        benchmark::DoNotOptimize(batch.getHeadlessVertices());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QuadBatchBuild)->Arg(1000)->Arg(5000)->Arg(20000);
+
+// Clear, N sprites through the quad batch, swap, and wait for the frame to be finished.
+static void BM_DrawnFrame(benchmark::State& state) {
+    GlScene* scene = glScene();
+    if (!scene) {
+        state.SkipWithError("no display: the drawn frame needs a window and a GL context");
+        return;
+    }
+    const std::vector<QuadMesh> quads =
+        sprites(static_cast<int>(state.range(0)), scene->texture, scene->program);
+    QuadBatch& batch = scene->graphics->getQuadBatch();
+    platform::PlatformWindow& window = scene->window->getPlatformWindow();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawAll(batch, quads);
+        window.swapBuffers();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DrawnFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,564 @@
+#include "graphics/Graphics.h"
+
+#include <GL/glew.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <iostream>
+#include <thread>
+#include <utility>
+
+#include "audio/Sound.h"
+#include "core/Message.h"
+#include "core/ProfileScope.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/QuadMesh.h"
+#include "graphics/Renderer.h"
+#include "graphics/ShaderRegistry.h"
+#include "graphics/Text.h"
+#include "platform/PlatformEvents.h"
+#include "platform/WindowSystem.h"
+#include "simulation/BoxShape.h"
+#include "simulation/Collider.h"
+
+namespace tork {
+
+namespace {
+
+Graphics* processGraphics = nullptr;
+
+// The scene states in which the game fills the window; every other state shows the editor.
+constexpr int SCENE_PLAY = 0;
+constexpr int SCENE_GAME_PAUSE = 2;
+constexpr int SCENE_START = 3;
+
+constexpr int SLOT_BUCKETS = 8;
+
+const Color OUTLINE_COLOR{0.0f, 1.0f, 0.0f, 1.0f};
+const Color DEBUG_LINE_COLOR{1.0f, 101.0f / 255.0f, 47.0f / 255.0f, 1.0f};
+
+enum QueueBit : unsigned {
+    BACKGROUND = 1,
+    WORLD = 2,
+    UI = 4,
+    OVERLAY = 8,
+    WORLD_DEBUG = 16,
+    DEBUG_LINES = 32
+};
+
+} // namespace
+
+Graphics* Graphics::get() {
+    return processGraphics;
+}
+
+Graphics::Graphics()
+    : backgroundQueue(BACKGROUND_QUEUE_LENGTH, nullptr), worldQueue(WORLD_QUEUE_LENGTH, nullptr),
+      uiQueue(UI_QUEUE_LENGTH, nullptr), overlayList(OVERLAY_LIST_LENGTH, nullptr),
+      worldDebugShapes(WORLD_DEBUG_LENGTH, nullptr), debugLines(DEBUG_LINE_POINTS),
+      slotIndexById(SLOT_BUCKETS) {
+    slotIndexById.max_load_factor(1.0f);
+    uiDebugShapes.reserve(UI_DEBUG_RESERVE);
+    processGraphics = this;
+}
+
+Graphics::~Graphics() {
+    clearEntities();
+    if (guiStarted) stopGui();
+    if (glReady) releaseResources();
+    if (processGraphics == this) processGraphics = nullptr;
+    // The batches delete their GL objects as members, while the context still exists: the
+    // window system, which owns it, goes after every other system.
+}
+
+// --- Start-up ---
+
+void Graphics::init() {
+    if (!createGLContext()) return;
+    initRenderResources();
+    // Quads carry their own alpha; nothing tests depth, quads are drawn in slot order.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    quadBatch.init();
+    lineBatch.init();
+}
+
+bool Graphics::createGLContext() {
+    WindowSystem* windowSystem = WindowSystem::get();
+    if (!windowSystem || !windowSystem->isOpen()) {
+        std::cerr << "Graphics: cannot create the GL context: there is no window" << std::endl;
+        return false;
+    }
+    platform::PlatformWindow& window = windowSystem->getPlatformWindow();
+    // The platform layer names the window and the reason in its own line.
+    if (!window.createGLContext() || !window.makeCurrent()) return false;
+
+    glewExperimental = GL_TRUE;
+    const GLenum glewResult = glewInit();
+    if (glewResult != GLEW_OK) {
+        std::cerr << "Error: " << reinterpret_cast<const char*>(glewGetErrorString(glewResult)) << std::endl;
+        // Without GLX (SDL on EGL) GLEW still loads the core entry points before it gives up;
+        // whether they are there is checked below either way.
+        if (glewResult != GLEW_ERROR_NO_GLX_DISPLAY) return false;
+    }
+    if (!glGenVertexArrays || !glMapBufferRange || !glGenBuffers || !glUseProgram) {
+        std::cerr << "Graphics: the GL context lacks vertex arrays or buffer mapping (OpenGL 3.0 or later is "
+                     "needed)"
+                  << std::endl;
+        return false;
+    }
+    std::cerr << "GLEW version: " << reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)) << std::endl;
+    const GLubyte* version = glGetString(GL_VERSION);
+    std::cerr << "OpenGL version: " << (version ? reinterpret_cast<const char*>(version) : "unknown")
+              << std::endl;
+    glReady = true;
+    return true;
+}
+
+void Graphics::initRenderResources() {
+    setFullViewport();
+    startGui();
+    loadResources();
+}
+
+void Graphics::startGui() {
+    platform::PlatformWindow& window = WindowSystem::get()->getPlatformWindow();
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(window.getNativeHandle(), window.getNativeGLContext());
+    ImGui_ImplOpenGL3_Init();
+    ImGui::StyleColorsDark();
+    // The GUI sees every event while it is drawn, but consumes none: its SDL back-end claims
+    // the mouse and window events the window system needs for the mouse position, the wheel
+    // and resizes. Keys are polled, never taken from events.
+    platform::setNativeEventHook([this](const SDL_Event& event) {
+        if (editorUI) ImGui_ImplSDL2_ProcessEvent(&event);
+        return false;
+    });
+    guiStarted = true;
+    std::cerr << "ImGui version: " << ImGui::GetVersion() << std::endl;
+}
+
+void Graphics::stopGui() {
+    platform::setNativeEventHook(nullptr);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    guiStarted = false;
+}
+
+void Graphics::loadResources() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::cerr << "Number of Cores: " << cores << std::endl;
+    // In this order, as each store gains its GL side:
+    // 1. the texture store's start-up load, loadTexturesAsync(cores): decodes every texture under
+    //    "res" on worker threads and uploads them here on the main thread;
+    // 2. the shader registry's initShaders, after the textures, since the water program looks
+    //    up its displacement texture;
+    // 3. the text renderer's glyph atlas from "res/fonts/Designosaur-Regular.otf";
+    // 4. the sound tracks;
+    // 5. the animation list, getAnimationLibrary().
+    soundsLoaded = Sound::getInstance()->loadSounds();
+}
+
+void Graphics::releaseResources() {
+    // The shader registry's release and the texture store's freeTextures belong here, in that
+    // order, once they hold GL objects.
+}
+
+// --- One frame ---
+
+void Graphics::update(float dt, int* steps) {
+    (void)dt;
+    (void)steps;
+    static const bool profiled = true;
+    ProfileScope scope(getName(), profiled);
+
+    if (glReady) {
+        // The colour is set after the clear, so the first frame is cleared with GL's default.
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.15f, 0.15f, 0.15f, 1.0f);
+    }
+    updateQuads();
+    animate();
+    if (hooks.runFrameCallbacks) hooks.runFrameCallbacks();
+    drawSpriteLayers();
+    drawColliderDebug();
+    drawUIDebug();
+    drawUIQuads();
+    drawTexts();
+    drawOverlay();
+    drawDebugLines();
+    drawEditorUI();
+    if (glReady) WindowSystem::get()->getPlatformWindow().swapBuffers();
+}
+
+void Graphics::updateQuads() {
+    // Inactive renderers too: a renderer switched on later shows where its entity is now.
+    for (RenderSlot& slot : slots) {
+        if (!slot.transform || !slot.renderer) continue;
+        const Vec3 scale = slot.transform->getScale();
+        slot.renderer->updateQuad(slot.transform->getPosition(), slot.transform->getRotation(), scale.x,
+                                  scale.y);
+    }
+}
+
+void Graphics::animate() {
+    if (!hooks.animate) return;
+    for (RenderSlot& slot : slots)
+        if (slot.animator && slot.renderer && slot.renderer->active)
+            hooks.animate(*slot.animator, *slot.renderer);
+}
+
+void Graphics::drawSpriteLayers() {
+    for (RenderSlot& slot : slots) {
+        Renderer* renderer = slot.renderer;
+        if (renderer && renderer->getGameObject() && renderer->getGameObject()->active && renderer->active)
+            submitQuad(&renderer->quad);
+    }
+    drawQueue(backgroundQueue, backgroundCount, Pass::Sprites);
+    drawQueue(worldQueue, worldCount, Pass::Sprites);
+}
+
+// Quads go out in queue order; a change of texture or program ends the run drawn so far.
+void Graphics::drawQueue(std::vector<QuadMesh*>& queue, int& count, Pass pass) {
+    const int queued = count;
+    count = 0;
+    unsigned currentTexture = quadBatch.getTextureId();
+    unsigned currentShader = quadBatch.getShaderId();
+    const unsigned waterShader = pass == Pass::Sprites ? shaderIdOf("WaterShader") : 0u;
+    if (!quadBatch.begin()) return;
+    for (int i = 0; i < queued; ++i) {
+        const QuadMesh& quad = *queue[i];
+        if (quad.textureId != currentTexture || quad.shaderId != currentShader) {
+            quadBatch.end();
+            quadBatch.flush();
+            if (!quadBatch.begin()) return;
+            currentTexture = quad.textureId;
+            currentShader = quad.shaderId;
+            quadBatch.setTextureId(currentTexture);
+            quadBatch.setShaderId(currentShader);
+            // After the flush, so the run before keeps its own values.
+            if (waterShader != 0 && currentShader == waterShader && hooks.setWaterUniforms)
+                hooks.setWaterUniforms(quad);
+        } else if (!quadBatch.hasRoomForQuad()) {
+            quadBatch.end();
+            quadBatch.flush();
+            if (!quadBatch.begin()) return;
+        }
+        QuadVertex*& cursor = quadBatch.getVertexCursor();
+        for (const QuadVertex& vertex : quad.vertices)
+            *cursor++ = vertex;
+        quadBatch.addIndexCount(6);
+    }
+    quadBatch.end();
+    quadBatch.flush();
+}
+
+void Graphics::drawColliderDebug() {
+    const int shapes = worldDebugCount;
+    worldDebugCount = 0;
+    if (!debugDraw || shapes == 0) return;
+    lineBatch.setShaderId(shaderIdOf("LineShader"));
+    if (!lineBatch.begin()) return;
+    for (int i = 0; i < shapes; ++i)
+        lineBatch.addBoxShapeOutline(worldDebugShapes[i], OUTLINE_COLOR);
+    lineBatch.end();
+    lineBatch.flush();
+}
+
+void Graphics::drawUIDebug() {
+    if (!debugDraw) return;
+    if (!uiDebugShapes.empty()) {
+        lineBatch.setShaderId(shaderIdOf("LineShaderUI"));
+        if (lineBatch.begin()) {
+            for (BoxShape* shape : uiDebugShapes)
+                lineBatch.addBoxShapeOutline(shape, OUTLINE_COLOR);
+            lineBatch.end();
+            lineBatch.flush();
+        }
+    }
+    uiDebugShapes.clear();
+}
+
+void Graphics::drawUIQuads() {
+    drawQueue(uiQueue, uiCount, Pass::UI);
+}
+
+void Graphics::drawTexts() {
+    if (!hooks.drawText) return;
+    for (RenderSlot& slot : slots) {
+        Text* text = slot.text;
+        if (!text || !text->getGameObject() || !text->getGameObject()->active || !text->active) continue;
+        const Vec3 position = slot.transform ? slot.transform->getPosition() : Vec3();
+        hooks.drawText(text->text, position.x + text->offsetX, position.y + text->offsetY, text->fontSize,
+                       text->color, 1);
+    }
+}
+
+void Graphics::drawOverlay() {
+    const int queued = overlayCount;
+    overlayCount = 0;
+    if (!quadBatch.begin()) return;
+    for (int i = 0; i < queued; ++i)
+        quadBatch.submit(overlayList[i]);
+    quadBatch.end();
+    quadBatch.flush();
+}
+
+void Graphics::drawDebugLines() {
+    int points = debugLineCount;
+    debugLineCount = 0;
+    if (!debugDraw || points == 0) return;
+    const bool perspective = hooks.cameraIsPerspective && hooks.cameraIsPerspective();
+    lineBatch.setShaderId(shaderIdOf(perspective ? "LineShader" : "LineShaderUI"));
+    if (!lineBatch.begin()) return;
+    lineBatch.addLines(debugLines.data(), &points, DEBUG_LINE_COLOR);
+    lineBatch.end();
+    lineBatch.flush();
+}
+
+void Graphics::drawEditorUI() {
+    if (!editorUI || !guiStarted) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    for (auto& window : editorWindows)
+        if (window) window();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+unsigned Graphics::shaderIdOf(const char* name) {
+    const ShaderRegistry& registry = ShaderRegistry::getInstance();
+    return registry.hasShader(name) ? registry.getShaderId(name) : 0u;
+}
+
+// --- Messages and viewports ---
+
+void Graphics::handleMessage(msg::Message* message) {
+    if (!message) return;
+    switch (message->id) {
+    case msg::WINDOW_RESIZED: {
+        const int state = hooks.sceneState ? hooks.sceneState() : SCENE_START;
+        if (state == SCENE_PLAY || state == SCENE_GAME_PAUSE)
+            setFullViewport();
+        else
+            setEditorViewport();
+        break;
+    }
+    case msg::EDITOR_UI_OFF:
+        editorUI = false;
+        break;
+    default:
+        break;
+    }
+}
+
+Graphics::Viewport Graphics::fullViewport(int width, int height) {
+    return Viewport{0.0f, 0.0f, width, height};
+}
+
+Graphics::Viewport Graphics::editorViewport(int width, int height) {
+    Viewport viewport;
+    viewport.width = (2 * width) / 3;
+    viewport.height = (2 * height) / 3;
+    viewport.x = static_cast<float>(width / 6);
+    viewport.y = static_cast<float>(height / 3 - 17);
+    return viewport;
+}
+
+void Graphics::setFullViewport() {
+    const WindowSystem* window = WindowSystem::get();
+    applyViewport(window ? fullViewport(window->getClientWidth(), window->getClientHeight()) : Viewport{});
+}
+
+void Graphics::setEditorViewport() {
+    const WindowSystem* window = WindowSystem::get();
+    applyViewport(window ? editorViewport(window->getClientWidth(), window->getClientHeight()) : Viewport{});
+}
+
+void Graphics::applyViewport(const Viewport& viewport) {
+    viewportWidth = viewport.width;
+    viewportHeight = viewport.height;
+    viewportX = viewport.x;
+    viewportY = viewport.y;
+    if (glReady)
+        glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), viewport.width,
+                   viewport.height);
+}
+
+// --- Render slots ---
+
+void Graphics::fillSlot(RenderSlot& slot, Entity& entity, bool clearAbsent) {
+    slot.transform = entity.getComponent<Transform>();
+    if (Renderer* renderer = entity.getComponent<Renderer>())
+        slot.renderer = renderer;
+    else if (clearAbsent)
+        slot.renderer = nullptr;
+    if (Animator* animator = entity.getComponent<Animator>())
+        slot.animator = animator;
+    else if (clearAbsent)
+        slot.animator = nullptr;
+    if (Text* text = entity.getComponent<Text>())
+        slot.text = text;
+    else if (clearAbsent)
+        slot.text = nullptr;
+}
+
+bool Graphics::slotBelongsTo(const RenderSlot& slot, const Entity& entity) {
+    const Component* parts[] = {slot.transform, slot.renderer, slot.animator, slot.text};
+    for (const Component* part : parts)
+        if (part && part->getGameObject() == &entity) return true;
+    return false;
+}
+
+int Graphics::findSlot(std::uint32_t entityId) const {
+    auto it = slotIndexById.find(entityId);
+    return it == slotIndexById.end() ? -1 : static_cast<int>(it->second);
+}
+
+void Graphics::addEntity(Entity* entity) {
+    if (!entity) return;
+    // Registering twice must not leave a second slot pointing at the same components, which
+    // removal by id would never empty.
+    auto existing = slotIndexById.find(entity->id);
+    if (existing != slotIndexById.end() && slotBelongsTo(slots[existing->second], *entity)) {
+        fillSlot(slots[existing->second], *entity, true);
+        return;
+    }
+    if (!entity->hasComponent<Renderer>() && !entity->hasComponent<Animator>() &&
+        !entity->hasComponent<Text>())
+        return;
+    if (!freeSlots.empty()) {
+        const unsigned index = freeSlots.back();
+        freeSlots.pop_back();
+        fillSlot(slots[index], *entity, true);
+        slotIndexById[entity->id] = index;
+        return;
+    }
+    RenderSlot slot;
+    fillSlot(slot, *entity, true);
+    slots.push_back(slot);
+    slotIndexById[entity->id] = static_cast<unsigned>(slotCount);
+    ++slotCount;
+}
+
+void Graphics::removeEntity(std::uint32_t entityId) {
+    auto it = slotIndexById.find(entityId);
+    if (it == slotIndexById.end()) return;
+    RenderSlot& slot = slots[it->second];
+    slot.renderer = nullptr;
+    slot.animator = nullptr;
+    slot.text = nullptr;
+    freeSlots.push_back(it->second);
+    // Forgotten, so a second removal or a refresh cannot reach the slot once another entity has it.
+    slotIndexById.erase(it);
+}
+
+void Graphics::removeAnimator(std::uint32_t entityId) {
+    auto it = slotIndexById.find(entityId);
+    if (it != slotIndexById.end()) slots[it->second].animator = nullptr;
+}
+
+void Graphics::refreshEntity(Entity* entity) {
+    if (!entity) return;
+    auto it = slotIndexById.find(entity->id);
+    if (it != slotIndexById.end()) fillSlot(slots[it->second], *entity, false);
+}
+
+void Graphics::clearEntities() {
+    for (RenderSlot& slot : slots) {
+        slot.renderer = nullptr;
+        slot.animator = nullptr;
+        slot.text = nullptr;
+    }
+    slots.clear();
+    slotCount = 0;
+    freeSlots.clear();
+    slotIndexById.clear();
+}
+
+// --- Per-frame submissions ---
+
+void Graphics::reportFullQueue(const char* queue, int limit, unsigned bit) {
+    if (reportedFullQueues & bit) return;
+    reportedFullQueues |= bit;
+    std::cerr << "Graphics: the " << queue << " holds " << limit
+              << " a frame; further ones are not drawn (reported once)" << std::endl;
+}
+
+void Graphics::submitQuad(QuadMesh* quad) {
+    if (!quad) return;
+    switch (quad->layer) {
+    case 0:
+        if (backgroundCount < BACKGROUND_QUEUE_LENGTH - 1)
+            backgroundQueue[backgroundCount++] = quad;
+        else
+            reportFullQueue("background queue", BACKGROUND_QUEUE_LENGTH - 1, BACKGROUND);
+        return;
+    case 2:
+        if (uiCount < UI_QUEUE_LENGTH - 1)
+            uiQueue[uiCount++] = quad;
+        else
+            reportFullQueue("UI queue", UI_QUEUE_LENGTH - 1, UI);
+        return;
+    case 3:
+        if (overlayCount < OVERLAY_LIST_LENGTH)
+            overlayList[overlayCount++] = quad;
+        else
+            reportFullQueue("overlay list", OVERLAY_LIST_LENGTH, OVERLAY);
+        break; // and into the world queue as well
+    default:
+        break;
+    }
+    if (worldCount < WORLD_QUEUE_LENGTH - 1)
+        worldQueue[worldCount++] = quad;
+    else
+        reportFullQueue("world queue", WORLD_QUEUE_LENGTH - 1, WORLD);
+}
+
+void Graphics::addDebugShape(BoxShape* shape) {
+    if (!shape) return;
+    if (worldDebugCount < WORLD_DEBUG_LENGTH - 1)
+        worldDebugShapes[worldDebugCount++] = shape;
+    else
+        reportFullQueue("debug outline list", WORLD_DEBUG_LENGTH - 1, WORLD_DEBUG);
+}
+
+void Graphics::addColliderDebugShape(BoxShape* shape, Collider* collider) {
+    if (!shape) return;
+    const Entity* owner = collider ? collider->getGameObject() : nullptr;
+    const Renderer* renderer = owner ? owner->getComponent<Renderer>() : nullptr;
+    if (renderer && ShaderRegistry::getInstance().getShaderName(renderer->quad.shaderId) == "UIShader")
+        uiDebugShapes.push_back(shape);
+    else
+        addDebugShape(shape);
+}
+
+void Graphics::addDebugLine(const Vector2D::Vector2D& from, const Vector2D::Vector2D& to) {
+    if (debugLineCount + 2 > DEBUG_LINE_POINTS) {
+        reportFullQueue("debug line list", DEBUG_LINE_POINTS / 2, DEBUG_LINES);
+        return;
+    }
+    debugLines[debugLineCount++] = from;
+    debugLines[debugLineCount++] = to;
+}
+
+void Graphics::addDebugRect(const Vector2D::Vector2D& a, const Vector2D::Vector2D& b) {
+    const Vector2D::Vector2D corner1(b.x, a.y);
+    const Vector2D::Vector2D corner2(a.x, b.y);
+    addDebugLine(a, corner1);
+    addDebugLine(corner1, b);
+    addDebugLine(b, corner2);
+    addDebugLine(corner2, a);
+}
+
+void Graphics::addEditorWindow(std::function<void()> window) {
+    editorWindows.push_back(std::move(window));
+}
+
+} // namespace tork

@@ -1,0 +1,31 @@
+// A GL array buffer. Default-constructed it holds no GL object, so its owner can be built
+// before the context exists; releasing is left to the destructor.
+#pragma once
+
+#include <cstddef>
+
+namespace tork {
+
+class VertexBuffer {
+public:
+    VertexBuffer() = default;
+    // Generates a buffer, binds it to GL_ARRAY_BUFFER and gives it size bytes of data (which
+    // may be null) with the usage hint. The buffer stays bound.
+    VertexBuffer(const void* data, std::size_t size, unsigned usage);
+    ~VertexBuffer();
+    VertexBuffer(VertexBuffer&& other) noexcept;
+    VertexBuffer& operator=(VertexBuffer&& other) noexcept;
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+
+    void bind() const;
+    void unbind() const;
+    unsigned getName() const { return name; }
+
+private:
+    void release();
+
+    unsigned name = 0;
+};
+
+} // namespace tork
