@@ -10,15 +10,20 @@
 #include <utility>
 
 #include "audio/Sound.h"
+#include "core/FrameRateController.h"
 #include "core/Message.h"
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "graphics/AnimationLibrary.h"
 #include "graphics/Animator.h"
+#include "graphics/GameCamera.h"
 #include "graphics/QuadMesh.h"
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/Text.h"
+#include "graphics/TextRenderer.h"
+#include "graphics/TextureStore.h"
 #include "platform/PlatformEvents.h"
 #include "platform/WindowSystem.h"
 #include "simulation/BoxShape.h"
@@ -153,20 +158,53 @@ void Graphics::stopGui() {
 void Graphics::loadResources() {
     const unsigned cores = std::thread::hardware_concurrency();
     std::cerr << "Number of Cores: " << cores << std::endl;
-    // In this order, as each store gains its GL side:
-    // 1. the texture store's start-up load, loadTexturesAsync(cores): decodes every texture under
-    //    "res" on worker threads and uploads them here on the main thread;
-    // 2. the shader registry's initShaders, after the textures, since the water program looks
-    //    up its displacement texture;
-    // 3. the text renderer's glyph atlas from "res/fonts/Designosaur-Regular.otf";
-    // 4. the sound tracks;
-    // 5. the animation list, getAnimationLibrary().
+    TextureStore::setHeadless(false);
+    TextureStore::loadTexturesAsync(cores);
+    // After the textures: the water program looks up its displacement texture.
+    ShaderRegistry& registry = ShaderRegistry::getInstance();
+    registry.setHeadless(false);
+    GameCamera* camera = GameCamera::getInstance();
+    camera->setProjection(PERSP);
+    initShaders(registry, camera->perspective, camera->orthographic, camera->view);
+    GameCamera::setUniformHook(&setCameraUniforms);
+    TextRenderer::getInstance()->loadFont(TextRenderer::FONT_PATH);
     soundsLoaded = Sound::getInstance()->loadSounds();
+    loadAnimations(getAnimationLibrary());
+    installDrawingHooks();
+}
+
+// What the frame needs of the camera, the animators, the shaders and the text renderer; a hook
+// that a caller (a test) has set already is kept.
+void Graphics::installDrawingHooks() {
+    if (!hooks.cameraIsPerspective)
+        hooks.cameraIsPerspective = [] { return GameCamera::getInstance()->projection == PERSP; };
+    if (!hooks.animate)
+        hooks.animate = [](Animator& animator, Renderer& renderer) {
+            animator.animate(renderer, FrameRateController::getSteps());
+        };
+    if (!hooks.runFrameCallbacks) hooks.runFrameCallbacks = [] { ShaderRegistry::getInstance().runFrameCallbacks(); };
+    if (!hooks.setWaterUniforms)
+        hooks.setWaterUniforms = [](const QuadMesh& quad) {
+            setWaterUniforms(quad.waterAmplitude, quad.waterFrequency, quad.waterNoise, quad.waterHeight,
+                             quad.waterSpeed);
+            // The displacement map goes on unit 1 for this run; unit 0 is left active for the batch.
+            bindWaterTextures();
+        };
+    if (!hooks.drawText)
+        hooks.drawText = [](const std::string& text, float x, float y, float scale, const Vec3& colour, int align) {
+            TextRenderer::getInstance()->drawText(text, x, y, scale, colour, align);
+        };
 }
 
 void Graphics::releaseResources() {
-    // The shader registry's release and the texture store's freeTextures belong here, in that
-    // order, once they hold GL objects.
+    GameCamera::setUniformHook(nullptr);
+    TextRenderer::getInstance()->release();
+    ShaderRegistry& registry = ShaderRegistry::getInstance();
+    registry.release();
+    TextureStore::freeTextures();
+    // Whatever comes after this context (tests, tools) starts from the stores without GL again.
+    registry.setHeadless(true);
+    TextureStore::setHeadless(true);
 }
 
 // --- One frame ---

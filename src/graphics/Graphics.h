@@ -164,6 +164,7 @@ private:
     // Has the texture store, the shader registry, the glyph atlas, the sound tracks and the
     // animation list loaded, in that order.
     void loadResources();
+    void installDrawingHooks();
     // Gives back what loadResources took, in reverse order.
     void releaseResources();
     void startGui();
