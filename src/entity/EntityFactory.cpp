@@ -13,7 +13,10 @@
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
 #include "graphics/Renderer.h"
+#include "platform/InputSystem.h"
+#include "scripting/Script.h"
 #include "simulation/AI.h"
+#include "simulation/Collider.h"
 #include "simulation/Lure.h"
 
 namespace tork {
@@ -272,9 +275,12 @@ void EntityFactory::registerWithSystems(Entity* entity) {
 // systems are built: level entities by their components; pooled copies by their components
 // too, with the pool name as the collision layer.
 void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
-    (void)entity;
-    (void)how;
     (void)poolName;
+    // Pooled copies get no mouse callbacks.
+    Script* script = entity.getComponent<Script>();
+    if (script && how == Joining::FromLevelFile && entity.hasComponent<Collider>()) {
+        if (input::InputSystem* input = input::InputSystem::get()) input->addScript(script);
+    }
 }
 
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
@@ -290,6 +296,8 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
+    // Destroyed entities keep their listeners until here, so every listener goes before any entity.
+    if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

@@ -4,6 +4,7 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 
 namespace tork {
@@ -37,6 +38,7 @@ int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
+    engine->addSystem(new input::InputSystem());
 
     auto* entityFactory = new factory::EntityFactory();
     // The factory reads the first level's blueprint list at init; until the game scene holds the

@@ -45,10 +45,11 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(3u, systems.size());
+        ASSERT_EQ(4u, systems.size());
         EXPECT_EQ("Window", systems[0]->getName());
-        EXPECT_EQ("Entity Factory", systems[1]->getName());
-        EXPECT_EQ("Last", systems[2]->getName());
+        EXPECT_EQ("Input", systems[1]->getName());
+        EXPECT_EQ("Entity Factory", systems[2]->getName());
+        EXPECT_EQ("Last", systems[3]->getName());
         ASSERT_NE(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
