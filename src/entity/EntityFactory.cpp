@@ -15,7 +15,10 @@
 #include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
+#include "platform/InputSystem.h"
+#include "scripting/Script.h"
 #include "simulation/AI.h"
+#include "simulation/Collider.h"
 #include "simulation/Lure.h"
 
 namespace tork {
@@ -281,6 +284,11 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
             entity.hasComponent<Renderer>() || (how == Joining::FromLevelFile && entity.hasComponent<Text>());
         if (drawn) graphics->addEntity(&entity);
     }
+    // Pooled copies get no mouse callbacks.
+    Script* script = entity.getComponent<Script>();
+    if (script && how == Joining::FromLevelFile && entity.hasComponent<Collider>()) {
+        if (input::InputSystem* input = input::InputSystem::get()) input->addScript(script);
+    }
 }
 
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
@@ -300,6 +308,8 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
+    // Destroyed entities keep their listeners until here, so every listener goes before any entity.
+    if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

@@ -4,7 +4,9 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
+#include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 
 namespace tork {
@@ -32,16 +34,38 @@ EngineHost::~EngineHost() {
     engine = nullptr;
 }
 
+// The input system maps the mouse through the viewport and the camera that drawing uses, and
+// the camera reads the keys the input system polls.
+void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
+    input.setViewportSource([] {
+        const Graphics* graphics = Graphics::get();
+        if (!graphics) return input::Viewport{};
+        return input::Viewport{graphics->getViewportX(), graphics->getViewportY(), graphics->getViewportWidth(),
+                               graphics->getViewportHeight()};
+    });
+    input.setCameraSource([] {
+        const GameCamera* camera = GameCamera::getInstance();
+        return input::CameraView{camera->zoom, camera->x, camera->y};
+    });
+    GameCamera::setKeyDownQuery([](int key) {
+        input::InputSystem* keys = input::InputSystem::get();
+        return keys != nullptr && keys->getKeyDown(key);
+    });
+}
+
 void EngineHost::setScene(system::ISystem* gameScene) { scene = gameScene; }
 
 int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
+    auto* input = new input::InputSystem();
+    engine->addSystem(input);
 
-    // The input, AI, physics and collision systems will stand between the window and graphics.
+    // The AI, physics and collision systems will stand between input and graphics.
     auto* graphics = new Graphics();
     engine->addSystem(graphics);
+    connectInputAndDrawing(*input);
 
     auto* entityFactory = new factory::EntityFactory();
     // The factory reads the first level's blueprint list at init; until the game scene holds the

@@ -11,6 +11,9 @@ class Engine;
 namespace system {
 class ISystem;
 }
+namespace input {
+class InputSystem;
+}
 
 class EngineHost {
 public:
@@ -30,6 +33,8 @@ public:
     const EngineConfig& getConfig() const { return config; }
 
 private:
+    static void connectInputAndDrawing(input::InputSystem& input);
+
     Engine* engine = nullptr;
     system::ISystem* scene = nullptr;
     EngineConfig config;

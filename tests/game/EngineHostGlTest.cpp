@@ -46,11 +46,12 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(4u, systems.size());
+        ASSERT_EQ(5u, systems.size());
         EXPECT_EQ("Window", systems[0]->getName());
-        EXPECT_EQ("Graphics", systems[1]->getName());
-        EXPECT_EQ("Entity Factory", systems[2]->getName());
-        EXPECT_EQ("Last", systems[3]->getName());
+        EXPECT_EQ("Input", systems[1]->getName());
+        EXPECT_EQ("Graphics", systems[2]->getName());
+        EXPECT_EQ("Entity Factory", systems[3]->getName());
+        EXPECT_EQ("Last", systems[4]->getName());
         ASSERT_NE(nullptr, tork::Graphics::get());
         EXPECT_TRUE(tork::Graphics::get()->isReady());
         ASSERT_NE(nullptr, tork::WindowSystem::get());
