@@ -13,6 +13,8 @@
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
 #include "graphics/Renderer.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
 #include "simulation/AI.h"
 #include "simulation/Lure.h"
 
@@ -272,16 +274,19 @@ void EntityFactory::registerWithSystems(Entity* entity) {
 // systems are built: level entities by their components; pooled copies by their components
 // too, with the pool name as the collision layer.
 void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
-    (void)entity;
-    (void)how;
     (void)poolName;
+    // Level scripts run when the scene enters play; a pooled copy's script runs at once.
+    if (Script* script = entity.getComponent<Script>())
+        if (ScriptSystem* scripting = ScriptSystem::get())
+            scripting->addScript(script, how == Joining::FromPool);
 }
 
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
-    (void)entity;
-    (void)how;
+    if (how == Leaving::ToPool)
+        if (Script* script = entity.getComponent<Script>())
+            if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
 }
 
 void EntityFactory::resetPools() {
@@ -290,6 +295,8 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
+    // Destroyed entities keep their scripts listed; none may stay listed once they are deleted.
+    if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

@@ -5,6 +5,7 @@
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
 #include "platform/WindowSystem.h"
+#include "scripting/ScriptSystem.h"
 
 namespace tork {
 
@@ -43,6 +44,7 @@ int EngineHost::init(const std::string& caption) {
     // level path, the configured first level is handed to the factory directly.
     entityFactory->setLevelPath(config.firstLevelFilePath);
     engine->addSystem(entityFactory);
+    engine->addSystem(new ScriptSystem());
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);

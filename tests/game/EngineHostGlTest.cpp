@@ -9,6 +9,7 @@
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "platform/WindowSystem.h"
+#include "scripting/ScriptSystem.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
 
@@ -45,10 +46,12 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(3u, systems.size());
+        ASSERT_EQ(4u, systems.size());
         EXPECT_EQ("Window", systems[0]->getName());
         EXPECT_EQ("Entity Factory", systems[1]->getName());
-        EXPECT_EQ("Last", systems[2]->getName());
+        EXPECT_EQ("Scripting", systems[2]->getName());
+        EXPECT_EQ("Last", systems[3]->getName());
+        EXPECT_EQ(tork::ScriptSystem::get(), systems[2]);
         ASSERT_NE(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
@@ -56,6 +59,7 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
 
         host.run();
         EXPECT_EQ(nullptr, tork::WindowSystem::get());
+        EXPECT_EQ(nullptr, tork::ScriptSystem::get());
     }
     EXPECT_EQ((std::vector<std::string>{"init Last", "update Last", "update Last", "delete Last, window alive"}),
               journal);
