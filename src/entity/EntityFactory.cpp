@@ -17,6 +17,7 @@
 #include "graphics/Text.h"
 #include "platform/InputSystem.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
 #include "simulation/AI.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
@@ -284,16 +285,21 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
             entity.hasComponent<Renderer>() || (how == Joining::FromLevelFile && entity.hasComponent<Text>());
         if (drawn) graphics->addEntity(&entity);
     }
-    // Pooled copies get no mouse callbacks.
     Script* script = entity.getComponent<Script>();
-    if (script && how == Joining::FromLevelFile && entity.hasComponent<Collider>()) {
+    if (!script) return;
+    // Pooled copies get no mouse callbacks.
+    if (how == Joining::FromLevelFile && entity.hasComponent<Collider>())
         if (input::InputSystem* input = input::InputSystem::get()) input->addScript(script);
-    }
+    // Level scripts run when the scene enters play; a pooled copy's script runs at once.
+    if (ScriptSystem* scripting = ScriptSystem::get()) scripting->addScript(script, how == Joining::FromPool);
 }
 
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
+    if (how == Leaving::ToPool)
+        if (Script* script = entity.getComponent<Script>())
+            if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
     if (Graphics* graphics = Graphics::get()) {
         // Back to a pool: whatever it has. Destroyed: when it has a Renderer. Unloaded: the
         // graphics system lets go of everything at once after the entities are deleted.
@@ -308,8 +314,9 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
-    // Destroyed entities keep their listeners until here, so every listener goes before any entity.
+    // Destroyed entities keep their scripts and listeners until here; none may outlive them.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
+    if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

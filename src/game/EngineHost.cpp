@@ -8,6 +8,8 @@
 #include "graphics/Graphics.h"
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
 
 namespace tork {
 
@@ -72,6 +74,12 @@ int EngineHost::init(const std::string& caption) {
     // level path, the configured first level is handed to the factory directly.
     entityFactory->setLevelPath(config.firstLevelFilePath);
     engine->addSystem(entityFactory);
+    auto* scripting = new ScriptSystem();
+    engine->addSystem(scripting);
+    // Scripts get their mouse callbacks from the input system, which the scripting system asks
+    // to dispatch them before the scripts' update.
+    scripting->setInputSystem(input);
+    input->setScriptCaller([](Script& script, const char* callback) { script.call(callback); });
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);

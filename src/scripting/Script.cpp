@@ -1,10 +1,13 @@
 #include "scripting/Script.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "scripting/LuaRef.h"
+#include "scripting/LuaState.h"
 
 namespace tork {
 
@@ -58,10 +61,63 @@ Script* build(Entity& entity, const Json::Value& object, const ReadContext& ctx)
 
 } // namespace
 
+const char* const Script::CALLBACK_NAMES[CALLBACK_COUNT] = {
+    "init",
+    "update",
+    "onMouseDownEnter",
+    "onMouseDownStay",
+    "onMouseDownExit",
+    "onMouseUp",
+    "onMouseHoverEnter",
+    "onMouseHoverStay",
+    "onMouseHoverExit",
+    "onAIDetectedLure",
+    "onAIStartedEating",
+    "onAIFinishedEating",
+    "onGameUnfocused",
+    "onGameFocused",
+};
+
+Script::Callback Script::*const Script::CALLBACK_SLOTS[CALLBACK_COUNT] = {
+    &Script::init,
+    &Script::update,
+    &Script::onMouseDownEnter,
+    &Script::onMouseDownStay,
+    &Script::onMouseDownExit,
+    &Script::onMouseUp,
+    &Script::onMouseHoverEnter,
+    &Script::onMouseHoverStay,
+    &Script::onMouseHoverExit,
+    &Script::onAIDetectedLure,
+    &Script::onAIStartedEating,
+    &Script::onAIFinishedEating,
+    &Script::onGameUnfocused,
+    &Script::onGameFocused,
+};
+
+bool Script::Callback::empty() const {
+    return !function || !function->valid();
+}
+
+// Nothing of this callback is touched once the call has started, since the script it belongs to
+// may be gone when the call returns; the local copy keeps the reference alive until then.
+void Script::Callback::operator()() const {
+    if (empty() || lua == nullptr) return;
+    const std::shared_ptr<const LuaRef> held = function;
+    lua->call(*held);
+}
+
 Script::Script(Entity* owner, const std::string& filename) : Component(owner), filename(filename) {}
 
 Script::Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables)
     : Component(owner), filename(filename), variables(variables) {}
+
+Script::~Script() = default;
+
+const LuaRef& Script::getEnvironment() const {
+    static const LuaRef none;
+    return environment ? *environment : none;
+}
 
 Component* Script::clone() const {
     return memory::create<Script>(*this);
@@ -103,6 +159,16 @@ void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadCon
     }
     // An absent name keeps the blueprint's file rather than leaving the clone with no script.
     json::readString(object, "filename", script->filename, where);
+}
+
+void Script::call(const char* callbackName) const {
+    if (!callbackName) return;
+    for (int i = 0; i < CALLBACK_COUNT; ++i)
+        if (std::strcmp(CALLBACK_NAMES[i], callbackName) == 0) {
+            const Callback& callback = this->*CALLBACK_SLOTS[i];
+            if (!callback.empty()) callback();
+            return;
+        }
 }
 
 } // namespace tork

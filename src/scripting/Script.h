@@ -1,7 +1,9 @@
-// The component that attaches a Lua file to an entity: the file's path and the typed values a
-// level designer sets per entity (script variables). The scripting system loads the file.
+// The component that attaches a Lua file to an entity: the file's path, the typed values a level
+// designer sets per entity (script variables) and, once the scripting system has loaded the file,
+// the script's own Lua environment and its fourteen callbacks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@
 namespace tork {
 
 class Entity;
+class LuaRef;
+class LuaState;
+class ScriptSystem;
 
 // A per-entity value handed to the script under name. dataType is "bool", "int", "float" or
 // "string"; any other text is kept and written back but never reaches the script.
@@ -24,8 +29,36 @@ struct ScriptVariable {
 
 class Script : public Component {
 public:
+    // One of the script's callbacks: a Lua value held in the interpreter's registry, called as a
+    // protected call without arguments whose results and errors are dropped. An empty one (the
+    // file does not define the name, or the script was never loaded) does nothing.
+    class Callback {
+    public:
+        void operator()() const;
+        bool empty() const;
+
+    private:
+        friend class ScriptSystem;
+        // The scripting system's interpreter. Only reached while the reference is valid, which it
+        // stops being when the interpreter closes.
+        LuaState* lua = nullptr;
+        std::shared_ptr<const LuaRef> function;
+    };
+
+    static constexpr int CALLBACK_COUNT = 14;
+    // The Lua names in slot order, the order of the callback members below.
+    static const char* const CALLBACK_NAMES[CALLBACK_COUNT];
+    static Callback Script::*const CALLBACK_SLOTS[CALLBACK_COUNT];
+
     Script(Entity* owner, const std::string& filename);
     Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables);
+    // A copy shares the source's environment table and callbacks: the same Lua values, never
+    // copies of them. A copy of a script that was never loaded is as empty as its source.
+    Script(const Script& other) = default;
+    ~Script() override;
+
+    // Runs the callback of that name ("onMouseUp", ...); an unknown name or an empty slot does nothing.
+    void call(const char* callbackName) const;
 
     Component* clone() const override;
     // Writes "ScriptComponent": "filename" and, when there are any, "variables". Prefab
@@ -40,6 +73,26 @@ public:
     // stay the blueprint's.
     static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
 
+    // The script's environment: its file's globals live there, and reads of missing names fall
+    // back to the global table. An empty reference until the script is loaded.
+    const LuaRef& getEnvironment() const;
+
+    Callback init;
+    Callback update;
+    Callback onMouseDownEnter;
+    Callback onMouseDownStay;
+    Callback onMouseDownExit;
+    Callback onMouseUp;
+    Callback onMouseHoverEnter;
+    Callback onMouseHoverStay;
+    Callback onMouseHoverExit;
+    Callback onAIDetectedLure;
+    Callback onAIStartedEating;
+    Callback onAIFinishedEating;
+    Callback onGameUnfocused;
+    Callback onGameFocused;
+    // Shared with copies; replaced by the scripting system at each load.
+    std::shared_ptr<const LuaRef> environment;
     std::string filename; // relative to the working directory, used as stored
     std::vector<ScriptVariable> variables;
 };

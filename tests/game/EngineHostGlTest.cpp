@@ -10,6 +10,7 @@
 #include "core/Profiler.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
+#include "scripting/ScriptSystem.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
 
@@ -46,14 +47,16 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(5u, systems.size());
+        ASSERT_EQ(6u, systems.size());
         EXPECT_EQ("Window", systems[0]->getName());
         EXPECT_EQ("Input", systems[1]->getName());
         EXPECT_EQ("Graphics", systems[2]->getName());
         EXPECT_EQ("Entity Factory", systems[3]->getName());
-        EXPECT_EQ("Last", systems[4]->getName());
+        EXPECT_EQ("Scripting", systems[4]->getName());
+        EXPECT_EQ("Last", systems[5]->getName());
         ASSERT_NE(nullptr, tork::Graphics::get());
         EXPECT_TRUE(tork::Graphics::get()->isReady());
+        EXPECT_EQ(tork::ScriptSystem::get(), systems[4]);
         ASSERT_NE(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
@@ -62,6 +65,7 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         host.run();
         EXPECT_EQ(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(nullptr, tork::Graphics::get());
+        EXPECT_EQ(nullptr, tork::ScriptSystem::get());
     }
     EXPECT_EQ((std::vector<std::string>{"init Last", "update Last", "update Last", "delete Last, window alive"}),
               journal);

@@ -1,0 +1,302 @@
+#include "scripting/ScriptSystem.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <utility>
+
+#include "core/Message.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
+#include "graphics/Text.h"
+#include "platform/WindowSystem.h"
+#include "simulation/AI.h"
+#include "simulation/Collider.h"
+#include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+
+namespace tork {
+
+namespace {
+
+ScriptSystem* instance = nullptr;
+
+// The first line of an error: a runtime error's traceback follows on the next lines.
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The load-error text: "sol: <status> error: <message>".
+std::string loadError(const LuaResult& result) {
+    std::string text = std::string("sol: ") + LuaState::statusName(result.status) + " error";
+    if (!result.message.empty()) text += ": " + firstLine(result.message);
+    return text;
+}
+
+const char* jsonTypeName(const Json::Value& value) {
+    switch (value.type()) {
+    case Json::nullValue:
+        return "null";
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+        return "a number";
+    case Json::stringValue:
+        return "a string";
+    case Json::booleanValue:
+        return "a boolean";
+    case Json::arrayValue:
+        return "an array";
+    case Json::objectValue:
+        return "an object";
+    }
+    return "a value";
+}
+
+// The registrations run inside a protected call, so that a Lua error raised while registering
+// (out of memory, a registration's own mistake) is reported instead of ending the process.
+int runRegistrations(lua_State* L) {
+    auto* work =
+        static_cast<std::pair<std::vector<ScriptSystem::Registration>*, LuaState*>*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    for (const ScriptSystem::Registration& registration : *work->first)
+        if (registration) registration(*work->second);
+    return 0;
+}
+
+} // namespace
+
+ScriptSystem::ScriptSystem() {
+    instance = this;
+}
+
+ScriptSystem::~ScriptSystem() {
+    // The window system goes last, so it normally still exists here; one that was replaced is
+    // not ours to touch.
+    if (focusWindow && WindowSystem::get() == focusWindow) focusWindow->removeFocusListener(focusListener);
+    focusWindow = nullptr;
+    if (instance == this) instance = nullptr;
+}
+
+ScriptSystem* ScriptSystem::get() {
+    return instance;
+}
+
+void ScriptSystem::init() {
+    if (focusWindow) return;
+    focusWindow = WindowSystem::get();
+    if (!focusWindow) return;
+    // The listener finds the scripting system when it fires, so a focus change while there is
+    // none does nothing.
+    focusListener = focusWindow->addFocusListener([](bool focused) {
+        ScriptSystem* scripting = ScriptSystem::get();
+        if (!scripting) return;
+        if (focused) {
+            scripting->broadcastGameFocused();
+        } else {
+            scripting->broadcastGameUnfocused();
+        }
+    });
+}
+
+int ScriptSystem::getSceneState() const {
+    return sceneState ? sceneState() : SCENE_START;
+}
+
+bool ScriptSystem::scriptsRun() const {
+    const int state = getSceneState();
+    return state == SCENE_PLAY || state == SCENE_GAME_PAUSE;
+}
+
+void ScriptSystem::addInterfaceRegistration(Registration registration) {
+    registrations.push_back(std::move(registration));
+}
+
+void ScriptSystem::registerScriptApi() {
+    lua_State* L = luaState.get();
+    std::pair<std::vector<Registration>*, LuaState*> work(&registrations, &luaState);
+    lua_pushcfunction(L, &runRegistrations);
+    lua_pushlightuserdata(L, &work);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        std::cerr << "Scripting: registering the script interface failed: "
+                  << (message != nullptr ? message : "(no message)") << std::endl;
+        lua_pop(L, 1);
+    }
+}
+
+void ScriptSystem::handleMessage(msg::Message* message) {
+    if (!message || message->id != msg::RELOAD_SCRIPTS) return;
+    registerScriptApi();
+    // Every environment is ready before any file runs, so that an "init" can reach the other
+    // scripts' environments.
+    for (Script* script : scripts)
+        if (script) createEnvironment(script);
+    // Only the scripts listed when the reload began: one appended meanwhile (a pool entity taken
+    // by an "init") was loaded when it was added and would otherwise run its file twice.
+    const std::size_t listed = scripts.size();
+    for (std::size_t i = 0; i < listed && i < scripts.size(); ++i)
+        if (Script* script = scripts[i]) loadScript(script, false);
+}
+
+void ScriptSystem::update(float dt, int* steps) {
+    (void)dt;
+    (void)steps;
+    if (!scriptsRun()) return;
+    if (inputSystem) {
+        msg::Message dispatch(msg::MOUSE_DISPATCH);
+        inputSystem->handleMessage(&dispatch);
+    }
+    // The length is read again on every pass: scripts added by a callback run in this frame too.
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        if (Script* script = scripts[i]) script->update();
+}
+
+void ScriptSystem::broadcast(Script::Callback Script::*callback) {
+    if (!scriptsRun()) return;
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        if (Script* script = scripts[i]) (script->*callback)();
+}
+
+void ScriptSystem::broadcastGameFocused() {
+    broadcast(&Script::onGameFocused);
+}
+
+void ScriptSystem::broadcastGameUnfocused() {
+    broadcast(&Script::onGameUnfocused);
+}
+
+void ScriptSystem::addScript(Script* script, bool load) {
+    if (!script) return;
+    scripts.push_back(script);
+    scriptCount = static_cast<std::uint32_t>(scripts.size());
+    if (load) loadScript(script, true);
+}
+
+void ScriptSystem::removeScript(Script* script) {
+    if (!script) return;
+    auto it = std::find(scripts.begin(), scripts.end(), script);
+    if (it != scripts.end()) *it = nullptr;
+}
+
+void ScriptSystem::clearScripts() {
+    scripts.clear();
+    scriptCount = 0;
+}
+
+bool ScriptSystem::isAllowedScriptPath(const std::string& path) {
+    if (path.compare(0, 4, "res/") != 0) return false;
+    if (path.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void ScriptSystem::createEnvironment(Script* script) {
+    if (!script) return;
+    script->environment = std::make_shared<const LuaRef>(luaState.newEnvironment());
+    populateEnvironment(script->getGameObject(), script, *script->environment);
+}
+
+bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
+    if (!script) return false;
+    if (newEnvironment || !script->environment) createEnvironment(script);
+    // A script that does not load runs nothing, not even the callbacks of an earlier load.
+    for (Script::Callback Script::*slot : Script::CALLBACK_SLOTS)
+        script->*slot = Script::Callback();
+
+    const std::string file = script->filename;
+    if (!isAllowedScriptPath(file)) {
+        std::cerr << "Scripting: cannot load \"" << file
+                  << "\": a script file must be a relative path under res/ without \"..\"" << std::endl;
+        return false;
+    }
+    // The environment is held for the run: the main chunk may give the script a new one.
+    const std::shared_ptr<const LuaRef> environment = script->environment;
+    const LuaResult result = luaState.runFile(file, *environment);
+    if (!result.ok()) {
+        std::cerr << "Scripting: cannot load " << file << ": " << loadError(result) << std::endl;
+        return false;
+    }
+    for (int i = 0; i < Script::CALLBACK_COUNT; ++i) {
+        LuaRef value = luaState.getField(*environment, Script::CALLBACK_NAMES[i]);
+        if (!value.valid()) continue;
+        Script::Callback callback;
+        callback.lua = &luaState;
+        callback.function = std::make_shared<const LuaRef>(std::move(value));
+        script->*Script::CALLBACK_SLOTS[i] = std::move(callback);
+    }
+    script->init();
+    return true;
+}
+
+void ScriptSystem::populateEnvironment(Entity* entity, Script* script, const LuaRef& environment) {
+    luaState.setField(environment, "entity", entity);
+    luaState.setField(environment, "script", script);
+    if (entity) {
+        if (auto* c = entity->getComponent<Renderer>()) luaState.setField(environment, "renderer", c);
+        if (auto* c = entity->getComponent<Transform>()) luaState.setField(environment, "transform", c);
+        if (auto* c = entity->getComponent<Collider>()) luaState.setField(environment, "collider", c);
+        if (auto* c = entity->getComponent<Animator>()) luaState.setField(environment, "animator", c);
+        if (auto* c = entity->getComponent<ParticleEmitter>())
+            luaState.setField(environment, "particleEmitter", c);
+        if (auto* c = entity->getComponent<AI>()) luaState.setField(environment, "ai", c);
+        if (auto* c = entity->getComponent<Lure>()) luaState.setField(environment, "lure", c);
+    }
+    if (script) {
+        for (const ScriptVariable& variable : script->variables) {
+            const char* name = variable.name.c_str();
+            const std::string& type = variable.dataType;
+            // The JSON library throws for a value that cannot be read as the type; the value is
+            // converted first and handed to Lua outside the handler.
+            bool fits = true;
+            bool asBool = false;
+            lua_Integer asInt = 0;
+            float asFloat = 0.0f;
+            std::string asString;
+            try {
+                if (type == "bool") {
+                    asBool = variable.value.asBool();
+                } else if (type == "int") {
+                    asInt = variable.value.asInt();
+                } else if (type == "float") {
+                    asFloat = variable.value.asFloat();
+                } else if (type == "string") {
+                    asString = variable.value.asString();
+                } else {
+                    continue; // kept in the file, never handed to the script
+                }
+            } catch (const std::exception&) {
+                fits = false;
+            }
+            if (!fits) {
+                std::cerr << "Scripting: " << script->filename << ": variable '" << variable.name << "' is "
+                          << jsonTypeName(variable.value) << " that does not fit its data type \"" << type
+                          << "\"; skipped" << std::endl;
+                continue;
+            }
+            if (type == "bool") {
+                luaState.setField(environment, name, asBool);
+            } else if (type == "int") {
+                luaState.setField(environment, name, asInt);
+            } else if (type == "float") {
+                luaState.setField(environment, name, asFloat);
+            } else {
+                luaState.setField(environment, name, asString);
+            }
+        }
+    }
+    if (entity) {
+        if (auto* c = entity->getComponent<Text>()) luaState.setField(environment, "text", c);
+    }
+}
+
+} // namespace tork

@@ -1,0 +1,2 @@
+-- Does not compile.
+function init( log(name, "init") end

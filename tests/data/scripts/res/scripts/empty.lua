@@ -1,0 +1,1 @@
+-- Defines nothing; its variables are read by the test.

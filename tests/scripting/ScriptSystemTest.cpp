@@ -1,0 +1,523 @@
+// The scripting system over a real Lua state: callbacks by scene state, environments kept
+// apart, the sandbox, reloading, script variables, load failures and the factory's registration.
+// The scripts live in tests/data/scripts/res/scripts, which is the working directory's "res".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Message.h"
+#include "entity/EntityFactory.h"
+#include "entity/Transform.h"
+#include "platform/WindowSystem.h"
+#include "scripting/LuaProxy.h"
+#include "scripting/LuaUsertype.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
+#include "support/ComponentTestSupport.h"
+#include "support/TempDir.h"
+
+using componenttest::lineCount;
+using componenttest::parse;
+using tork::Entity;
+using tork::LuaRef;
+using tork::LuaState;
+using tork::Script;
+using tork::ScriptSystem;
+using tork::ScriptVariable;
+using Log = std::vector<std::string>;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for the input system: notes the mouse dispatch in the shared log.
+class FakeInput : public tork::system::ISystem {
+public:
+    explicit FakeInput(Log& log) : log(log) {}
+    void handleMessage(tork::msg::Message* message) override {
+        log.push_back("dispatch " + std::to_string(message->id));
+    }
+    void update(float, int*) override {}
+    std::string getName() const override { return "Input"; }
+    Log& log;
+};
+
+class ScriptSystemTest : public componenttest::ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        previousDir = fs::current_path();
+        fs::current_path(fs::path(QUILLISK_SOURCE_DIR) / "tests/data/scripts");
+        system = std::make_unique<ScriptSystem>();
+        // A small interface in place of the engine's: the log, the types populateEnvironment
+        // hands over, and one global.
+        system->addInterfaceRegistration([this](LuaState& lua) {
+            ++registrations;
+            lua.setFunction("log", [this](const std::string& who, const std::string& what) {
+                log.push_back(who + ":" + what);
+            });
+            tork::LuaUsertype::of<Entity>(lua, "Entity");
+            tork::LuaUsertype::of<Script>(lua, "Script");
+            tork::LuaUsertype::of<tork::Transform>(lua, "Transform");
+            lua.setGlobal("Greeting", std::string("hello"));
+            lua.setGlobal("Stamp", std::to_string(registrations));
+        });
+        system->setSceneStateSource([this] { return state; });
+    }
+    void TearDown() override {
+        system.reset();
+        fs::current_path(previousDir);
+        ComponentTest::TearDown();
+    }
+
+    // A script named name (its variable "name") on a new entity, listed without loading.
+    Script* add(const std::string& file, const std::string& name, std::vector<ScriptVariable> extra = {}) {
+        Entity* e = makeEntity();
+        extra.insert(extra.begin(), ScriptVariable{"name", "string", Json::Value(name)});
+        Script* s = tork::allocateComponent<Script>(e, file, extra);
+        e->addComponent(s);
+        system->addScript(s, false);
+        return s;
+    }
+    void reload() {
+        tork::msg::Message message(tork::msg::RELOAD_SCRIPTS);
+        system->handleMessage(&message);
+    }
+    void frame() {
+        int steps = 1;
+        system->update(1.0f / 60.0f, &steps);
+    }
+    LuaRef field(const Script* s, const char* key) {
+        return system->getLuaState().getField(s->getEnvironment(), key);
+    }
+    // The Lua type of an environment entry, and whether a number is an integer.
+    int typeOf(const Script* s, const char* key, bool* isInteger = nullptr) {
+        lua_State* L = system->getLuaState().get();
+        field(s, key).push(L);
+        const int type = lua_type(L, -1);
+        if (isInteger) *isInteger = lua_isinteger(L, -1) != 0;
+        lua_pop(L, 1);
+        return type;
+    }
+    std::string text(const Script* s, const char* key) {
+        lua_State* L = system->getLuaState().get();
+        field(s, key).push(L);
+        const char* value = lua_tostring(L, -1);
+        std::string result = value ? value : "(not text)";
+        lua_pop(L, 1);
+        return result;
+    }
+    double number(const Script* s, const char* key) {
+        lua_State* L = system->getLuaState().get();
+        field(s, key).push(L);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    fs::path previousDir;
+    std::unique_ptr<ScriptSystem> system;
+    int state = ScriptSystem::SCENE_PLAY;
+    int registrations = 0;
+    Log log;
+};
+
+TEST_F(ScriptSystemTest, IsTheProcessWideScriptingSystem) {
+    EXPECT_EQ(ScriptSystem::get(), system.get());
+    EXPECT_EQ(system->getName(), "Scripting");
+    system.reset();
+    EXPECT_EQ(ScriptSystem::get(), nullptr);
+}
+
+TEST_F(ScriptSystemTest, UpdateMouseDispatchAndFocusRunOnlyInPlayAndGamePause) {
+    FakeInput input(log);
+    system->setInputSystem(&input);
+    add("res/scripts/callbacks.lua", "a");
+    add("res/scripts/updateOnly.lua", "b");
+    testing::internal::CaptureStderr();
+    reload();
+    EXPECT_EQ(log, (Log{"a:init"}));
+
+    const struct {
+        int state;
+        bool runs;
+    } cases[] = {
+        {ScriptSystem::SCENE_PLAY, true},
+        {ScriptSystem::SCENE_EDITOR_PAUSE, false},
+        {ScriptSystem::SCENE_GAME_PAUSE, true},
+        {ScriptSystem::SCENE_START, false},
+    };
+    for (const auto& c : cases) {
+        state = c.state;
+        log.clear();
+        frame();
+        system->broadcastGameUnfocused();
+        system->broadcastGameFocused();
+        const Log expected =
+            c.runs ? Log{"dispatch 14", "a:update", "b:update", "a:onGameUnfocused", "a:onGameFocused"}
+                   : Log{};
+        EXPECT_EQ(log, expected) << "state " << c.state;
+    }
+    // Without a scene the state is the start state; without an input system there is no dispatch.
+    system->setSceneStateSource(nullptr);
+    EXPECT_EQ(system->getSceneState(), ScriptSystem::SCENE_START);
+    system->setSceneStateSource([] { return ScriptSystem::SCENE_PLAY; });
+    system->setInputSystem(nullptr);
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (Log{"a:update", "b:update"}));
+    // The missing callbacks of the second file are nil and calling them reports nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ScriptSystemTest, EnvironmentsAreKeptApartAndReadsFallBackToTheGlobals) {
+    Script* setter = add("res/scripts/setsX.lua", "setter");
+    Script* reader = add("res/scripts/readsGlobals.lua", "reader");
+    Script* second = add("res/scripts/setsX.lua", "second");
+    reload();
+    EXPECT_EQ(log, (Log{"setter:init", "reader:hello", "second:init"}));
+    EXPECT_EQ(typeOf(reader, "seenX"), LUA_TNIL);
+    EXPECT_EQ(text(reader, "seenGreeting"), "hello");
+    lua_State* L = system->getLuaState().get();
+    EXPECT_EQ(lua_getglobal(L, "x"), LUA_TNIL);
+    lua_pop(L, 1);
+    // The same file twice: two environments, each with its own values.
+    EXPECT_EQ(number(setter, "x"), 1.0);
+    EXPECT_EQ(text(setter, "name"), "setter");
+    EXPECT_EQ(text(second, "name"), "second");
+    EXPECT_NE(setter->getEnvironment().valid(), false);
+    setter->getEnvironment().push(L);
+    second->getEnvironment().push(L);
+    EXPECT_FALSE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
+    // "entity" and "script" are the owner and the component itself.
+    tork::LuaProxy* proxy = nullptr;
+    field(setter, "script").push(L);
+    proxy = tork::LuaProxy::test(L, -1, tork::luaTypeId<Script>());
+    EXPECT_TRUE(proxy && proxy->pointer == setter && !proxy->owned);
+    field(setter, "entity").push(L);
+    proxy = tork::LuaProxy::test(L, -1, tork::luaTypeId<Entity>());
+    EXPECT_TRUE(proxy && proxy->pointer == setter->getGameObject());
+    lua_pop(L, 2);
+}
+
+TEST_F(ScriptSystemTest, TheStandardLibraryIsNotThere) {
+    Script* s = add("res/scripts/empty.lua", "s");
+    reload();
+    for (const char* name :
+         {"print",          "os",    "io",    "require", "load",  "dofile",       "loadfile",     "string",
+          "table",          "math",  "debug", "package", "pairs", "setmetatable", "getmetatable", "rawset",
+          "collectgarbage", "error", "pcall", "tostring"}) {
+        EXPECT_EQ(typeOf(s, name), LUA_TNIL) << name;
+    }
+}
+
+TEST_F(ScriptSystemTest, AScriptFailingInUpdateIsCalledAgainEveryFrame) {
+    Script* s = add("res/scripts/failsInUpdate.lua", "s");
+    testing::internal::CaptureStderr();
+    reload();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(number(s, "calls"), 3.0);
+}
+
+TEST_F(ScriptSystemTest, ReloadRegistersAgainAndRunsInitInNewEnvironments) {
+    Script* a = add("res/scripts/stamp.lua", "a");
+    add("res/scripts/stamp.lua", "b");
+    reload();
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(log, (Log{"a:1", "b:1"}));
+    // Other messages do nothing.
+    for (int id : {0, 1, 11, 13, 14}) {
+        tork::msg::Message other(id);
+        system->handleMessage(&other);
+    }
+    system->handleMessage(nullptr);
+    EXPECT_EQ(registrations, 1);
+
+    log.clear();
+    reload();
+    EXPECT_EQ(registrations, 2);
+    // "kept" was stored in the old environment, which the reload replaced.
+    EXPECT_EQ(log, (Log{"a:2", "b:2"}));
+    EXPECT_EQ(text(a, "Stamp"), "2");
+}
+
+TEST_F(ScriptSystemTest, VariablesAreConvertedByDataTypeAndMisfitsSkippedWithALine) {
+    const struct {
+        const char* dataType;
+        const char* json; // the value, as JSON text
+        int luaType;      // LUA_TNIL: not handed over
+        bool integer;
+        const char* asText; // the value as lua_tostring gives it; null for booleans and nil
+        bool reported;
+    } cases[] = {
+        {"float", "3", LUA_TNUMBER, false, "3.0", false},
+        {"float", "null", LUA_TNUMBER, false, "0.0", false},
+        {"int", "2.9", LUA_TNUMBER, true, "2", false},
+        {"int", "-7", LUA_TNUMBER, true, "-7", false},
+        {"int", "true", LUA_TNUMBER, true, "1", false},
+        {"bool", "1", LUA_TBOOLEAN, false, nullptr, false},
+        {"bool", "0", LUA_TBOOLEAN, false, nullptr, false},
+        {"string", "\"hi\"", LUA_TSTRING, false, "hi", false},
+        {"string", "5", LUA_TSTRING, false, "5", false},
+        {"vector", "{\"x\": 1}", LUA_TNIL, false, nullptr, false},
+        {"Int", "1", LUA_TNIL, false, nullptr, false},
+        {"int", "\"abc\"", LUA_TNIL, false, nullptr, true},
+        {"int", "1e20", LUA_TNIL, false, nullptr, true},
+        {"float", "{\"a\": 1}", LUA_TNIL, false, nullptr, true},
+        {"bool", "\"yes\"", LUA_TNIL, false, nullptr, true},
+        {"string", "[1, 2]", LUA_TNIL, false, nullptr, true},
+    };
+    reload(); // registers the types the environments hand over
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.dataType) + " " + c.json;
+        Script* s = add("res/scripts/empty.lua", "v",
+                        {ScriptVariable{"value", c.dataType, parse(c.json)},
+                         ScriptVariable{"after", "int", Json::Value(5)}});
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(system->loadScript(s, true)) << label;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(err), c.reported ? 1 : 0) << label << "\n" << err;
+        if (c.reported) {
+            EXPECT_NE(err.find("'value'"), std::string::npos) << err;
+            EXPECT_NE(err.find(c.dataType), std::string::npos) << err;
+        }
+        bool integer = false;
+        EXPECT_EQ(typeOf(s, "value", &integer), c.luaType) << label;
+        if (c.luaType == LUA_TNUMBER) {
+            EXPECT_EQ(integer, c.integer) << label;
+        }
+        if (c.asText) {
+            EXPECT_EQ(text(s, "value"), c.asText) << label;
+        }
+        // A misfit does not keep the variables after it from being handed over.
+        EXPECT_EQ(number(s, "after"), 5.0) << label;
+    }
+    Script* b = add("res/scripts/empty.lua", "b", {ScriptVariable{"yes", "bool", Json::Value(1)}});
+    system->loadScript(b, true);
+    lua_State* L = system->getLuaState().get();
+    field(b, "yes").push(L);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+}
+
+TEST_F(ScriptSystemTest, AScriptThatFailsToLoadIsOneLineAndTheOthersStillLoad) {
+    const struct {
+        const char* file;
+        const char* expected; // in the line
+    } cases[] = {
+        {"res/scripts/broken.lua", "sol: syntax error: res/scripts/broken.lua:2:"},
+        {"res/scripts/raises.lua", "sol: runtime error: res/scripts/raises.lua:2:"},
+        {"res/scripts/missing.lua", "sol: file error: cannot open res/scripts/missing.lua"},
+        {"/etc/passwd", "under res/"},
+        {"../scripts/res/scripts/callbacks.lua", "under res/"},
+        {"res/../res/scripts/callbacks.lua", "under res/"},
+        {"res/scripts/..", "under res/"},
+        {"scripts/res/scripts/callbacks.lua", "under res/"},
+        {"", "under res/"},
+    };
+    for (const auto& c : cases) {
+        system->clearScripts();
+        log.clear();
+        add("res/scripts/callbacks.lua", "before");
+        Script* bad = add(c.file, "bad");
+        add("res/scripts/callbacks.lua", "after");
+        testing::internal::CaptureStderr();
+        reload();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(err), 1) << c.file << "\n" << err;
+        EXPECT_NE(err.find(c.expected), std::string::npos) << err;
+        if (*c.file) {
+            EXPECT_NE(err.find(c.file), std::string::npos) << err;
+        }
+        EXPECT_EQ(log, (Log{"before:init", "after:init"})) << c.file;
+        for (Script::Callback Script::*slot : Script::CALLBACK_SLOTS)
+            EXPECT_TRUE((bad->*slot).empty()) << c.file;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(system->loadScript(bad, true));
+        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+    }
+}
+
+TEST_F(ScriptSystemTest, PrecompiledChunksAreRefused) {
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("res/scripts"));
+    // A compiled chunk that would define "init", as luac writes it.
+    lua_State* L = system->getLuaState().get();
+    ASSERT_EQ(luaL_loadstring(L, "function init() log('compiled', 'init') end"), LUA_OK);
+    std::string bytes;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+            return 0;
+        },
+        &bytes, 0);
+    lua_pop(L, 1);
+    dir.write("res/scripts/compiled.lua", bytes);
+    fs::current_path(dir.path);
+
+    Script* s = add("res/scripts/compiled.lua", "compiled");
+    testing::internal::CaptureStderr();
+    reload();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_NE(err.find("res/scripts/compiled.lua: sol: syntax error"), std::string::npos) << err;
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(s->init.empty());
+}
+
+TEST_F(ScriptSystemTest, RemovedScriptsLeaveANullSlotAndAreSkipped) {
+    Script* a = add("res/scripts/callbacks.lua", "a");
+    Script* b = add("res/scripts/callbacks.lua", "b");
+    reload();
+    system->removeScript(a);
+    system->removeScript(a);
+    Script stranger(nullptr, "res/scripts/callbacks.lua");
+    system->removeScript(&stranger);
+    EXPECT_EQ(system->getScriptCount(), 2u);
+    EXPECT_EQ(system->getScripts(), (std::vector<Script*>{nullptr, b}));
+
+    log.clear();
+    reload();
+    frame();
+    system->broadcastGameFocused();
+    EXPECT_EQ(log, (Log{"b:init", "b:update", "b:onGameFocused"}));
+
+    system->clearScripts();
+    EXPECT_EQ(system->getScriptCount(), 0u);
+    EXPECT_TRUE(system->getScripts().empty());
+}
+
+TEST_F(ScriptSystemTest, ACopyOfALoadedScriptSharesItsEnvironmentAndCallbacks) {
+    Script* source = add("res/scripts/callbacks.lua", "a");
+    reload();
+    log.clear();
+    Script* copy = static_cast<Script*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    lua_State* L = system->getLuaState().get();
+    source->getEnvironment().push(L);
+    copy->getEnvironment().push(L);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
+    copy->update();
+    tork::memory::destroy(copy);
+    // The source's references outlive the copy's.
+    source->update();
+    EXPECT_EQ(log, (Log{"a:update", "a:update"}));
+    // Once the interpreter is gone the callbacks are empty and calling them does nothing.
+    system.reset();
+    EXPECT_TRUE(source->update.empty());
+    source->update();
+    EXPECT_FALSE(source->getEnvironment().valid());
+}
+
+TEST_F(ScriptSystemTest, AScriptAddedWithLoadRunsAtOnceAndOnlyOnceInAReload) {
+    Script* late = nullptr;
+    // An "init" that takes an entity from a pool: its script is added and loaded there and then.
+    system->addInterfaceRegistration([this, &late](LuaState& lua) {
+        lua.setFunction("spawn", [this, &late] {
+            late = tork::allocateComponent<Script>(
+                makeEntity(), "res/scripts/callbacks.lua",
+                std::vector<ScriptVariable>{{"name", "string", Json::Value("late")}});
+            late->getGameObject()->addComponent(late);
+            system->addScript(late, true);
+        });
+    });
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("res"));
+    dir.write("res/spawner.lua", "function init() spawn() log(name, 'init') end");
+    fs::current_path(dir.path);
+    fs::create_directories("res/scripts");
+    fs::copy_file(fs::path(QUILLISK_SOURCE_DIR) / "tests/data/scripts/res/scripts/callbacks.lua",
+                  "res/scripts/callbacks.lua");
+    add("res/spawner.lua", "spawner");
+    reload();
+    EXPECT_EQ(log, (Log{"late:init", "spawner:init"}));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(system->getScriptCount(), 2u);
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (Log{"late:update"}));
+}
+
+TEST_F(ScriptSystemTest, FocusChangesReachTheScriptsOnlyWhileTheSystemExists) {
+    tork::WindowSystem window;
+    tork::platform::Event lost;
+    lost.type = tork::platform::EventType::FocusLost;
+    tork::platform::Event gained;
+    gained.type = tork::platform::EventType::FocusGained;
+
+    system.reset();
+    window.handleEvent(lost); // no scripting system yet
+
+    system = std::make_unique<ScriptSystem>();
+    system->addInterfaceRegistration([this](LuaState& lua) {
+        lua.setFunction("log", [this](const std::string& who, const std::string& what) {
+            log.push_back(who + ":" + what);
+        });
+        tork::LuaUsertype::of<Entity>(lua, "Entity");
+        tork::LuaUsertype::of<Script>(lua, "Script");
+    });
+    system->setSceneStateSource([this] { return state; });
+    system->init();
+    system->init();
+    add("res/scripts/callbacks.lua", "a");
+    reload();
+    log.clear();
+    window.handleEvent(lost);
+    window.handleEvent(gained);
+    state = ScriptSystem::SCENE_EDITOR_PAUSE;
+    window.handleEvent(lost);
+    EXPECT_EQ(log, (Log{"a:onGameUnfocused", "a:onGameFocused"}));
+
+    state = ScriptSystem::SCENE_PLAY;
+    system.reset();
+    window.handleEvent(gained);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(ScriptSystemTest, TheFactoryListsLevelScriptsAndLoadsPooledOnesAtOnce) {
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("BP"));
+    dir.write("BP/Glow.json", R"({"ScriptComponent": {"filename": "res/scripts/callbacks.lua",
+        "variables": [{"name": "name", "dataType": "string", "value": "glow"}]}})");
+    {
+        tork::factory::EntityFactory factory(dir.path + "/BP/");
+        testing::internal::CaptureStderr();
+        factory.loadBlueprints();
+        testing::internal::GetCapturedStderr();
+        reload();
+
+        // Read from a level: listed, loaded by the next reload.
+        Entity* level = factory.cloneBlueprint("Glow", true);
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(factory.addToLevel(level));
+        factory.registerWithSystems(level);
+        EXPECT_EQ(system->getScripts(), (std::vector<Script*>{level->getComponent<Script>()}));
+        EXPECT_TRUE(log.empty());
+
+        // Taken from a pool: loaded at once; put back: its slot is emptied.
+        factory.createGameObjectPool("Glow", 1);
+        Entity* pooled = factory.activateGameObjectFromPool("Glow");
+        ASSERT_NE(pooled, nullptr);
+        EXPECT_EQ(log, (Log{"glow:init"}));
+        EXPECT_EQ(system->getScriptCount(), 2u);
+        factory.deactivateGameObjectFromPool("Glow", pooled);
+        EXPECT_EQ(system->getScripts()[1], nullptr);
+
+        // A destroyed entity keeps its script until the unload, which lets go of every script.
+        factory.destroy(level);
+        EXPECT_EQ(system->getScripts()[0], level->getComponent<Script>());
+        factory.unloadLevel();
+        EXPECT_EQ(system->getScriptCount(), 0u);
+        factory.unloadAll();
+    }
+}
+
+} // namespace
