@@ -173,6 +173,17 @@ TEST_F(ScriptSystemTest, UpdateMouseDispatchAndFocusRunOnlyInPlayAndGamePause) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The input system names the mouse callback it runs; the script finds it by that name.
+TEST_F(ScriptSystemTest, CallbacksAreFoundByName) {
+    Script* s = add("res/scripts/callbacks.lua", "a");
+    reload();
+    log.clear();
+    for (const char* name : std::initializer_list<const char*>{"onMouseUp", "onGameFocused", "onMouseDownEnter",
+                                                               "noSuchCallback", nullptr})
+        s->call(name);
+    EXPECT_EQ(log, (Log{"a:onMouseUp", "a:onGameFocused"}));
+}
+
 TEST_F(ScriptSystemTest, EnvironmentsAreKeptApartAndReadsFallBackToTheGlobals) {
     Script* setter = add("res/scripts/setsX.lua", "setter");
     Script* reader = add("res/scripts/readsGlobals.lua", "reader");

@@ -3,3 +3,4 @@ function init() log(name, "init") end
 function update() log(name, "update") end
 function onGameFocused() log(name, "onGameFocused") end
 function onGameUnfocused() log(name, "onGameUnfocused") end
+function onMouseUp() log(name, "onMouseUp") end
