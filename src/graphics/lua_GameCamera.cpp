@@ -1,0 +1,63 @@
+// Lua side of the game camera: "GameCamera", whose one instance is the global "Camera", and the
+// projection table "CAMPROJ".
+#include "graphics/GameCamera.h"
+#include "scripting/LuaBindings.h"
+#include "scripting/LuaUsertype.h"
+
+namespace tork {
+
+namespace {
+
+constexpr EnumConstant projectionConstants[] = {{"ORTHO", ORTHO}, {"PERSP", PERSP}};
+
+// A "CAMPROJ" value; any other number would leave the camera with no projection to draw through.
+struct CameraProjection {
+    Projection value = ORTHO;
+};
+
+} // namespace
+
+template <> struct LuaStack<CameraProjection> {
+    static CameraProjection check(lua_State* L, int arg) {
+        return {static_cast<Projection>(lua::checkEnumValue(L, arg, "CAMPROJ", projectionConstants))};
+    }
+};
+
+namespace {
+
+void setProjection(GameCamera& camera, CameraProjection projection) {
+    camera.setProjection(projection.value);
+}
+
+int refuseNewCamera(lua_State* L) {
+    lua::refuseNew(L, "GameCamera", "Camera");
+}
+
+} // namespace
+
+void registerGameCameraBindings(LuaState& lua) {
+    LuaUsertype::of<GameCamera>(lua, "GameCamera")
+        .methods({
+            {"setHorizontalBounds", lua::method<&GameCamera::setHorizontalBounds>},
+            {"setVerticalBounds", lua::method<&GameCamera::setVerticalBounds>},
+            {"setPosition", lua::method<&GameCamera::setPosition>},
+            {"updateMousePanning", lua::method<&GameCamera::updateMousePanning>},
+            {"panLeft", lua::method<&GameCamera::panLeft>},
+            {"panRight", lua::method<&GameCamera::panRight>},
+            {"panUp", lua::method<&GameCamera::panUp>},
+            {"panDown", lua::method<&GameCamera::panDown>},
+            {"panToPosition", lua::method<&GameCamera::panToPosition>},
+            {"setZoom", lua::method<&GameCamera::setZoom>},
+            {"shake", lua::method<&GameCamera::shake>},
+            {"toggleProjection", lua::method<&GameCamera::toggleProjection>},
+            {"reset", lua::method<&GameCamera::reset>},
+            {"setZ", lua::method<&GameCamera::setZ>},
+            {"setProjection", lua::method<&setProjection>},
+            {"panUpToHeight", lua::method<&GameCamera::panUpToHeight>},
+            {"panRightToWidth", lua::method<&GameCamera::panRightToWidth>},
+            {"new", &refuseNewCamera},
+        });
+    lua::setEnumeration(lua, "CAMPROJ", projectionConstants);
+}
+
+} // namespace tork

@@ -1,0 +1,93 @@
+#include "scripting/ScriptInterface.h"
+
+#include "audio/Sound.h"
+#include "core/Engine.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/SaveData.h"
+#include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/GameCamera.h"
+#include "graphics/Renderer.h"
+#include "graphics/Text.h"
+#include "platform/WindowSystem.h"
+#include "scripting/LuaBindings.h"
+#include "scripting/LuaState.h"
+#include "scripting/Script.h"
+#include "simulation/AI.h"
+#include "simulation/Collider.h"
+#include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+
+namespace tork {
+
+namespace {
+
+template <class C>
+void setComponent(LuaState& lua, const LuaRef& environment, const char* name, Entity& entity) {
+    if (C* component = entity.getComponent<C>()) lua.setField(environment, name, component);
+}
+
+} // namespace
+
+// The order is fixed: a type registered again keeps its entries and gains the new ones, and the
+// globals set afterwards replace the type tables of the same name ("SaveData", "Sound", "AI").
+// The types of other parts slot in where their comments stand.
+void registerScriptInterface(LuaState& lua) {
+    registerMathBindings(lua);
+    registerTextureStateEnums(lua);
+    // "SceneState", "GameSceneBase": the scene's registration.
+    // "CursorState", "CursorObject": the cursor's registration.
+    registerMinSecBindings(lua);
+    // "Transitions": the fades' registration.
+    registerGameCameraBindings(lua);
+    registerSaveDataBindings(lua);
+    registerSoundBindings(lua);
+    registerEngineBindings(lua);
+    registerTransformBindings(lua);
+    registerRendererBindings(lua);
+    registerColliderBindings(lua);
+    registerScriptBindings(lua);
+    registerTextBindings(lua);
+    registerAnimatorBindings(lua);
+    registerAIBindings(lua);
+    registerLureBindings(lua);
+    registerParticleEmitterBindings(lua);
+    registerEntityBindings(lua);
+    registerWindowSystemBindings(lua);
+    // "KeyCode", "InputSystem": the input system's registration.
+    // "AISystem", "CollisionSystem", "ParticleSystem": those systems' registrations.
+    registerEntityFactoryBindings(lua);
+    registerEntityParticleEmitterBinding(lua);
+
+    lua.setGlobal("Application", Engine::get());
+    lua.setGlobal("Window", WindowSystem::get());
+    lua.setGlobal("GameObject", factory::EntityFactory::get());
+    // "Scene" and "Input": the game scene and the input system.
+    // "AI" names the AI system, never the component's type: until that system exists it is nil.
+    lua.setGlobal("AI", static_cast<AI*>(nullptr));
+    // "Collision": the collision system.
+    lua.setGlobal("Camera", GameCamera::getInstance());
+    lua.setGlobal("SaveData", &SaveData::getInstance());
+    lua.setGlobal("Sound", Sound::getInstance());
+    // "ParticleSystem": the particle system.
+
+    registerMathFunctions(lua);
+}
+
+void populateEnvironment(LuaState& lua, const LuaRef& environment, Entity& entity, Script& script,
+                         const ScriptVariableWriter& writeVariables) {
+    lua.setField(environment, "entity", &entity);
+    lua.setField(environment, "script", &script);
+    setComponent<Renderer>(lua, environment, "renderer", entity);
+    setComponent<Transform>(lua, environment, "transform", entity);
+    setComponent<Collider>(lua, environment, "collider", entity);
+    setComponent<Animator>(lua, environment, "animator", entity);
+    setComponent<ParticleEmitter>(lua, environment, "particleEmitter", entity);
+    setComponent<AI>(lua, environment, "ai", entity);
+    setComponent<Lure>(lua, environment, "lure", entity);
+    if (writeVariables) writeVariables(lua, environment, script);
+    setComponent<Text>(lua, environment, "text", entity);
+}
+
+} // namespace tork
