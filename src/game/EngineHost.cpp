@@ -9,6 +9,7 @@
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptInterface.h"
 #include "scripting/ScriptSystem.h"
 
 namespace tork {
@@ -79,6 +80,7 @@ int EngineHost::init(const std::string& caption) {
     // Scripts get their mouse callbacks from the input system, which the scripting system asks
     // to dispatch them before the scripts' update.
     scripting->setInputSystem(input);
+    scripting->addInterfaceRegistration(&registerScriptInterface);
     input->setScriptCaller([](Script& script, const char* callback) { script.call(callback); });
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.

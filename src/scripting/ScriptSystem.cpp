@@ -8,15 +8,9 @@
 
 #include "core/Message.h"
 #include "entity/Entity.h"
-#include "entity/Transform.h"
-#include "graphics/Animator.h"
-#include "graphics/Renderer.h"
-#include "graphics/Text.h"
 #include "platform/WindowSystem.h"
-#include "simulation/AI.h"
-#include "simulation/Collider.h"
-#include "simulation/Lure.h"
-#include "simulation/ParticleEmitter.h"
+#include "scripting/LuaBindings.h"
+#include "scripting/ScriptInterface.h"
 
 namespace tork {
 
@@ -71,6 +65,11 @@ int runRegistrations(lua_State* L) {
 
 ScriptSystem::ScriptSystem() {
     instance = this;
+    // Scripts reach each other's environments through "getEnvironment".
+    setScriptEnvironmentSource([](const Script& script) -> const LuaRef* {
+        const LuaRef& environment = script.getEnvironment();
+        return environment.valid() ? &environment : nullptr;
+    });
 }
 
 ScriptSystem::~ScriptSystem() {
@@ -78,7 +77,10 @@ ScriptSystem::~ScriptSystem() {
     // not ours to touch.
     if (focusWindow && WindowSystem::get() == focusWindow) focusWindow->removeFocusListener(focusListener);
     focusWindow = nullptr;
-    if (instance == this) instance = nullptr;
+    if (instance == this) {
+        instance = nullptr;
+        setScriptEnvironmentSource(nullptr);
+    }
 }
 
 ScriptSystem* ScriptSystem::get() {
@@ -239,63 +241,59 @@ bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
 }
 
 void ScriptSystem::populateEnvironment(Entity* entity, Script* script, const LuaRef& environment) {
-    luaState.setField(environment, "entity", entity);
+    if (!script) return;
+    auto writeVariables = [this](LuaState&, const LuaRef& env, Script& owner) { setVariables(env, owner); };
+    if (entity) {
+        tork::populateEnvironment(luaState, environment, *entity, *script, writeVariables);
+        return;
+    }
     luaState.setField(environment, "script", script);
-    if (entity) {
-        if (auto* c = entity->getComponent<Renderer>()) luaState.setField(environment, "renderer", c);
-        if (auto* c = entity->getComponent<Transform>()) luaState.setField(environment, "transform", c);
-        if (auto* c = entity->getComponent<Collider>()) luaState.setField(environment, "collider", c);
-        if (auto* c = entity->getComponent<Animator>()) luaState.setField(environment, "animator", c);
-        if (auto* c = entity->getComponent<ParticleEmitter>())
-            luaState.setField(environment, "particleEmitter", c);
-        if (auto* c = entity->getComponent<AI>()) luaState.setField(environment, "ai", c);
-        if (auto* c = entity->getComponent<Lure>()) luaState.setField(environment, "lure", c);
-    }
-    if (script) {
-        for (const ScriptVariable& variable : script->variables) {
-            const char* name = variable.name.c_str();
-            const std::string& type = variable.dataType;
-            // The JSON library throws for a value that cannot be read as the type; the value is
-            // converted first and handed to Lua outside the handler.
-            bool fits = true;
-            bool asBool = false;
-            lua_Integer asInt = 0;
-            float asFloat = 0.0f;
-            std::string asString;
-            try {
-                if (type == "bool") {
-                    asBool = variable.value.asBool();
-                } else if (type == "int") {
-                    asInt = variable.value.asInt();
-                } else if (type == "float") {
-                    asFloat = variable.value.asFloat();
-                } else if (type == "string") {
-                    asString = variable.value.asString();
-                } else {
-                    continue; // kept in the file, never handed to the script
-                }
-            } catch (const std::exception&) {
-                fits = false;
-            }
-            if (!fits) {
-                std::cerr << "Scripting: " << script->filename << ": variable '" << variable.name << "' is "
-                          << jsonTypeName(variable.value) << " that does not fit its data type \"" << type
-                          << "\"; skipped" << std::endl;
-                continue;
-            }
+    setVariables(environment, *script);
+}
+
+// Each variable goes in under its name, converted by its data type; one that does not fit is
+// left out with a line, and the others still go in.
+void ScriptSystem::setVariables(const LuaRef& environment, Script& script) {
+    for (const ScriptVariable& variable : script.variables) {
+        const char* name = variable.name.c_str();
+        const std::string& type = variable.dataType;
+        // The JSON library throws for a value that cannot be read as the type; the value is
+        // converted first and handed to Lua outside the handler.
+        bool fits = true;
+        bool asBool = false;
+        lua_Integer asInt = 0;
+        float asFloat = 0.0f;
+        std::string asString;
+        try {
             if (type == "bool") {
-                luaState.setField(environment, name, asBool);
+                asBool = variable.value.asBool();
             } else if (type == "int") {
-                luaState.setField(environment, name, asInt);
+                asInt = variable.value.asInt();
             } else if (type == "float") {
-                luaState.setField(environment, name, asFloat);
+                asFloat = variable.value.asFloat();
+            } else if (type == "string") {
+                asString = variable.value.asString();
             } else {
-                luaState.setField(environment, name, asString);
+                continue; // kept in the file, never handed to the script
             }
+        } catch (const std::exception&) {
+            fits = false;
         }
-    }
-    if (entity) {
-        if (auto* c = entity->getComponent<Text>()) luaState.setField(environment, "text", c);
+        if (!fits) {
+            std::cerr << "Scripting: " << script.filename << ": variable '" << variable.name << "' is "
+                      << jsonTypeName(variable.value) << " that does not fit its data type \"" << type
+                      << "\"; skipped" << std::endl;
+            continue;
+        }
+        if (type == "bool") {
+            luaState.setField(environment, name, asBool);
+        } else if (type == "int") {
+            luaState.setField(environment, name, asInt);
+        } else if (type == "float") {
+            luaState.setField(environment, name, asFloat);
+        } else {
+            luaState.setField(environment, name, asString);
+        }
     }
 }
 

@@ -93,6 +93,7 @@ public:
     static bool isAllowedScriptPath(const std::string& path);
 
 private:
+    void setVariables(const LuaRef& environment, Script& script);
     bool scriptsRun() const;
     void broadcast(Script::Callback Script::*callback);
 
