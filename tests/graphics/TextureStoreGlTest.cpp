@@ -50,8 +50,8 @@ TEST_F(TextureStoreGlTest, PngUploadsOnceUnderItsPath) {
     EXPECT_EQ(TextureStore::getTextureTable()[0]->getChannels(), 4);
 
     const Level level = readLevel(id, 0);
-    EXPECT_EQ(level.width, 16);
-    EXPECT_EQ(level.height, 16);
+    EXPECT_EQ(level.width, 4);
+    EXPECT_EQ(level.height, 4);
     EXPECT_EQ(level.rgba[0], 0);
     EXPECT_EQ(level.rgba[3], 255);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

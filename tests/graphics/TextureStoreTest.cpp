@@ -175,8 +175,8 @@ TEST_F(TextureFolderTest, DecodingTaskFillsOnlyItsOwnRecords) {
     EXPECT_EQ(records[0].pixels, nullptr);
     EXPECT_EQ(records[1].path, files[1]);
     EXPECT_EQ(records[1].width, 0) << "the start-up decoder reads raster images only";
-    EXPECT_EQ(records[2].width, 16);
-    EXPECT_EQ(records[2].height, 16);
+    EXPECT_EQ(records[2].width, 4);
+    EXPECT_EQ(records[2].height, 4);
     EXPECT_NE(records[2].pixels, nullptr);
     EXPECT_EQ(records[3].width, 0);
     for (tork::TextureData& record : records)
