@@ -10,6 +10,7 @@
 #include "graphics/GameCamera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
+#include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaState.h"
@@ -55,7 +56,7 @@ void registerScriptInterface(LuaState& lua) {
     registerParticleEmitterBindings(lua);
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
-    // "KeyCode", "InputSystem": the input system's registration.
+    registerInputSystemBindings(lua);
     // "AISystem", "CollisionSystem", "ParticleSystem": those systems' registrations.
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
@@ -63,7 +64,8 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Application", Engine::get());
     lua.setGlobal("Window", WindowSystem::get());
     lua.setGlobal("GameObject", factory::EntityFactory::get());
-    // "Scene" and "Input": the game scene and the input system.
+    // "Scene": the game scene.
+    lua.setGlobal("Input", input::InputSystem::get());
     // "AI" names the AI system, never the component's type: until that system exists it is nil.
     lua.setGlobal("AI", static_cast<AI*>(nullptr));
     // "Collision": the collision system.

@@ -23,6 +23,7 @@
 #include "graphics/GameCamera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
+#include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaState.h"
@@ -191,6 +192,27 @@ TEST_F(ScriptInterfaceTest, EveryTableGlobalAndFunctionIsThere) {
     };
     for (const auto& [expression, expected] : values)
         EXPECT_EQ(eval(expression), expected) << expression;
+}
+
+// Keys through the global "Input": table names or plain numbers, never a code outside the snapshot.
+TEST_F(ScriptInterfaceTest, KeysThroughTheInputGlobal) {
+    tork::input::InputSystem input;
+    input.setKeySource([](unsigned char keys[256]) {
+        for (int i = 0; i < 256; ++i) keys[i] = 0;
+        keys['A'] = 0x80;
+        keys[14] = 0x80;
+    });
+    input.update(1.0f / 60.0f, nullptr);
+    tork::registerScriptInterface(lua);
+    EXPECT_EQ(eval("KeyCode.A .. ' ' .. KeyCode.LEFT_MOUSE .. ' ' .. KeyCode.ESC"), "65 1 27");
+    EXPECT_EQ(eval("Input:getKeyDown(KeyCode.A) and Input:getKeyTrigger(KeyCode.A) and "
+                   "not Input:getKeyDown(KeyCode.B) and Input:getKeyDown(14)"),
+              "true");
+    for (const char* code : {"Input:getKeyDown(256)", "Input:getKeyUp(-1)", "Input:getMouseTrigger(1000)"})
+        EXPECT_NE(errorOf(code).find("outside 0..255"), std::string::npos) << code;
+    EXPECT_EQ(errorOf("InputSystem.new()"),
+              "test:1: InputSystem.new: scripts cannot create an InputSystem; use the global Input");
+    EXPECT_EQ(errorOf("KeyCode.A = 1"), "test:1: cannot set 'A': enumeration 'KeyCode' is read-only");
 }
 
 TEST_F(ScriptInterfaceTest, EnumerationTablesAreReadOnly) {
