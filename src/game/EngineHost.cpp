@@ -4,6 +4,7 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "game/GameSceneBase.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
 
@@ -32,7 +33,10 @@ EngineHost::~EngineHost() {
     engine = nullptr;
 }
 
-void EngineHost::setScene(system::ISystem* gameScene) { scene = gameScene; }
+void EngineHost::setScene(GameSceneBase* gameScene) {
+    scene = gameScene;
+    if (scene) scene->setPlayOnStart(config.playOnStart);
+}
 
 int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
@@ -44,10 +48,17 @@ int EngineHost::init(const std::string& caption) {
     engine->addSystem(graphics);
 
     auto* entityFactory = new factory::EntityFactory();
-    // The factory reads the first level's blueprint list at init; until the game scene holds the
-    // level path, the configured first level is handed to the factory directly.
-    entityFactory->setLevelPath(config.firstLevelFilePath);
     engine->addSystem(entityFactory);
+    // The particle and scripting systems will follow the factory; the scripting system is the one
+    // the scene's hooks hand RELOAD_SCRIPTS and the Lua globals to.
+
+    // The configured first level replaces the scene's default, also when it is empty. The
+    // factory reads the level blueprints from the scene's current level at its init.
+    if (scene) {
+        scene->levelPath = config.firstLevelFilePath;
+        scene->savePath = config.firstLevelFilePath;
+    }
+    entityFactory->setLevelPath(scene ? scene->levelPath : config.firstLevelFilePath);
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);
