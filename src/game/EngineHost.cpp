@@ -4,6 +4,9 @@
 
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
+#include "game/CurrentScene.h"
+#include "game/GameSceneBase.h"
+#include "game/Transitions.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
 #include "platform/InputSystem.h"
@@ -56,7 +59,34 @@ void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
     });
 }
 
-void EngineHost::setScene(system::ISystem* gameScene) { scene = gameScene; }
+// The scene hands RELOAD_SCRIPTS and its Lua globals to the scripting system, reads keys from the
+// input system, and is what the scripts see as "Scene"; the scripts run by the scene's state.
+void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& scripting) {
+    GameSceneBase::Hooks& hooks = gameScene.getHooks();
+    hooks.sendToScripts = [](msg::Message& message) {
+        if (ScriptSystem* scripts = ScriptSystem::get()) scripts->handleMessage(&message);
+    };
+    hooks.scriptState = []() -> LuaState* {
+        ScriptSystem* scripts = ScriptSystem::get();
+        return scripts ? &scripts->getLuaState() : nullptr;
+    };
+    hooks.keyTriggered = [](int key) {
+        input::InputSystem* keys = input::InputSystem::get();
+        return keys != nullptr && keys->getKeyTrigger(key);
+    };
+    scripting.setSceneStateSource([] { return static_cast<int>(currentSceneState()); });
+    // After the engine's own interface: these names collide with none of its globals.
+    scripting.addInterfaceRegistration([](LuaState& lua) {
+        GameSceneBase::registerLuaBindings(lua);
+        Transitions::registerLuaBindings(lua);
+        lua.setGlobal("Scene", getCurrentScene());
+    });
+}
+
+void EngineHost::setScene(GameSceneBase* gameScene) {
+    scene = gameScene;
+    if (scene) scene->setPlayOnStart(config.playOnStart);
+}
 
 int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
@@ -71,9 +101,6 @@ int EngineHost::init(const std::string& caption) {
     connectInputAndDrawing(*input);
 
     auto* entityFactory = new factory::EntityFactory();
-    // The factory reads the first level's blueprint list at init; until the game scene holds the
-    // level path, the configured first level is handed to the factory directly.
-    entityFactory->setLevelPath(config.firstLevelFilePath);
     engine->addSystem(entityFactory);
     auto* scripting = new ScriptSystem();
     engine->addSystem(scripting);
@@ -82,6 +109,15 @@ int EngineHost::init(const std::string& caption) {
     scripting->setInputSystem(input);
     scripting->addInterfaceRegistration(&registerScriptInterface);
     input->setScriptCaller([](Script& script, const char* callback) { script.call(callback); });
+
+    // The configured first level replaces the scene's default, also when it is empty. The
+    // factory reads the level blueprints from the scene's current level at its init.
+    if (scene) {
+        scene->levelPath = config.firstLevelFilePath;
+        scene->savePath = config.firstLevelFilePath;
+        connectSceneAndScripts(*scene, *scripting);
+    }
+    entityFactory->setLevelPath(scene ? scene->levelPath : config.firstLevelFilePath);
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);

@@ -8,9 +8,8 @@
 namespace tork {
 
 class Engine;
-namespace system {
-class ISystem;
-}
+class GameSceneBase;
+class ScriptSystem;
 namespace input {
 class InputSystem;
 }
@@ -22,10 +21,11 @@ public:
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
 
-    // The scene is appended last; until the scene exists the list simply ends with the systems.
-    void setScene(system::ISystem* gameScene);
-    // Creates and appends the systems, then initialises them. Returns 0 when the window and
-    // everything the game cannot run without came up, non-zero otherwise.
+    // Keeps the scene, appended last by init, and gives it the configured play-on-start.
+    void setScene(GameSceneBase* gameScene);
+    // Creates and appends the systems, hands the configured first level to the scene, appends
+    // the scene, then initialises them all. Returns 0 when the window and everything the game
+    // cannot run without came up, non-zero otherwise.
     int init(const std::string& caption);
     void run();
 
@@ -34,9 +34,10 @@ public:
 
 private:
     static void connectInputAndDrawing(input::InputSystem& input);
+    static void connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& scripting);
 
     Engine* engine = nullptr;
-    system::ISystem* scene = nullptr;
+    GameSceneBase* scene = nullptr; // owned by the engine once appended
     EngineConfig config;
 };
 

@@ -8,6 +8,9 @@
 
 #include "core/Engine.h"
 #include "core/Profiler.h"
+#include "entity/EntityFactory.h"
+#include "game/CurrentScene.h"
+#include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
 #include "scripting/ScriptSystem.h"
@@ -18,18 +21,22 @@ namespace {
 
 std::vector<std::string> journal;
 
-// Stands where the scene will be: records its calls and ends the run in its second frame.
-class LastSystem : public tork::system::ISystem {
+// The game scene, ending the run in its second frame and noting its init, frames and deletion.
+class QuittingGame : public Game {
 public:
-    void init() override { journal.push_back("init Last"); }
-    void update(float, int*) override {
-        journal.push_back("update Last");
+    void init() override {
+        journal.push_back("init Scene Base");
+        Game::init();
+    }
+    void update(float dt, int* steps) override {
+        journal.push_back("update Scene Base");
+        Game::update(dt, steps);
         if (++frames == 2) tork::Engine::get()->quit();
     }
-    std::string getName() const override { return "Last"; }
-    ~LastSystem() override {
+    ~QuittingGame() override {
         // Systems go in reverse order, so the window system must still be there.
-        journal.push_back(tork::WindowSystem::get() ? "delete Last, window alive" : "delete Last, window gone");
+        journal.push_back(tork::WindowSystem::get() ? "delete Scene Base, window alive"
+                                                    : "delete Scene Base, window gone");
     }
     int frames = 0;
 };
@@ -39,10 +46,16 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
     tork::Profiler::getInstance().resetForTests();
     tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
     tork::test::TempDir dir;
-    const std::string config = dir.write("config.json", R"({"resolution": {"width": 320, "height": 200}})");
+    const std::string level = dir.write("level.json", R"({"entities": []})");
+    const std::string config = dir.write("config.json", R"({"resolution": {"width": 320, "height": 200},
+        "playOnStart": true, "firstLevelFilePath": ")" + level +
+                                                            R"("})");
     {
         tork::EngineHost host(config);
-        host.setScene(new LastSystem());
+        auto* scene = new QuittingGame();
+        tork::setCurrentScene(scene);
+        host.setScene(scene);
+        EXPECT_TRUE(scene->playOnStart);
         ASSERT_EQ(0, host.init("Quillisk!"));
         tork::test::keepGlDriverLoaded();
 
@@ -53,10 +66,19 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ("Graphics", systems[2]->getName());
         EXPECT_EQ("Entity Factory", systems[3]->getName());
         EXPECT_EQ("Scripting", systems[4]->getName());
-        EXPECT_EQ("Last", systems[5]->getName());
+        EXPECT_EQ("Scene Base", systems[5]->getName());
+        EXPECT_EQ(scene, systems[5]);
+        EXPECT_EQ(tork::ScriptSystem::get(), systems[4]);
+        // Play on start: running, with the editor off, before the first frame.
+        EXPECT_EQ(tork::SceneState::PLAY, scene->getState());
+        EXPECT_EQ(level, scene->levelPath);
+        EXPECT_EQ(level, scene->savePath);
+        ASSERT_NE(nullptr, tork::factory::EntityFactory::get());
+        EXPECT_EQ(level, tork::factory::EntityFactory::get()->getLevelPath());
         ASSERT_NE(nullptr, tork::Graphics::get());
         EXPECT_TRUE(tork::Graphics::get()->isReady());
-        EXPECT_EQ(tork::ScriptSystem::get(), systems[4]);
+        EXPECT_FALSE(tork::Graphics::get()->isEditorUIOn());
+        EXPECT_GE(tork::Graphics::get()->findSlot(scene->transitions.getQuad().id), 0);
         ASSERT_NE(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
@@ -66,8 +88,10 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ(nullptr, tork::WindowSystem::get());
         EXPECT_EQ(nullptr, tork::Graphics::get());
         EXPECT_EQ(nullptr, tork::ScriptSystem::get());
+        EXPECT_EQ(nullptr, tork::getCurrentScene());
     }
-    EXPECT_EQ((std::vector<std::string>{"init Last", "update Last", "update Last", "delete Last, window alive"}),
+    EXPECT_EQ((std::vector<std::string>{"init Scene Base", "update Scene Base", "update Scene Base",
+                                        "delete Scene Base, window alive"}),
               journal);
     EXPECT_EQ(nullptr, tork::Engine::get());
     tork::Profiler::getInstance().resetForTests();
