@@ -133,7 +133,7 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     Entity* player = factory->findWithTag("Player");
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->prefabName, "Chicken");
-    EXPECT_FLOAT_EQ(player->getComponent<tork::Transform>()->position.x, 288.0f);
+    EXPECT_FLOAT_EQ(player->getComponent<tork::Transform>()->position.x, -528.0f);
     EXPECT_FLOAT_EQ(player->getComponent<tork::Transform>()->position.z, 1.0f); // the blueprint's
 
     int inactive = 0;
