@@ -21,6 +21,7 @@
 #include "simulation/AI.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "simulation/Tiles.h"
 
 namespace tork {
 namespace factory {
@@ -285,6 +286,7 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
             entity.hasComponent<Renderer>() || (how == Joining::FromLevelFile && entity.hasComponent<Text>());
         if (drawn) graphics->addEntity(&entity);
     }
+    if (Tiles* tiles = entity.getComponent<Tiles>()) tiles->showTiles();
     Script* script = entity.getComponent<Script>();
     if (!script) return;
     // Pooled copies get no mouse callbacks.

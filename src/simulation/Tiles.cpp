@@ -10,6 +10,7 @@
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
+#include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureStore.h"
 
@@ -166,9 +167,21 @@ Entity* Tiles::buildTileEntity(float x, float y, const std::string& name) const 
     return tile;
 }
 
-void Tiles::releaseTileEntities() {
+void Tiles::showTiles() {
+    if (!drawsTiles()) return;
+    Graphics* graphics = Graphics::get();
+    if (!graphics) return;
     for (Entity* tile : tileEntities)
+        if (tile) graphics->addEntity(tile);
+}
+
+void Tiles::releaseTileEntities() {
+    // A slot left behind would point the graphics system at a freed tile.
+    Graphics* graphics = Graphics::get();
+    for (Entity* tile : tileEntities) {
+        if (tile && graphics) graphics->removeEntity(tile->id);
         memory::destroy(tile);
+    }
     tileEntities.clear();
 }
 

@@ -53,6 +53,9 @@ public:
     // Whether the tile entities are to be drawn: not for a blueprint's Tiles, which only
     // serves as the source of its copies' own tiles.
     bool drawsTiles() const;
+    // Hands the tile entities to the graphics system; the factory calls it when the owner joins
+    // the level (a copy's tiles are built while it still names its blueprint).
+    void showTiles();
 
     std::vector<Entity*> tileEntities; // owning; one per entry of tiles, null where none was built
     std::vector<TileInfo> tiles;

@@ -9,6 +9,7 @@
 
 #include "entity/ComponentReaderTable.h"
 #include "entity/EntityFactory.h"
+#include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureStore.h"
 #include "simulation/Tiles.h"
@@ -282,6 +283,34 @@ protected:
     std::uint32_t startBytes = 0;
     std::unique_ptr<tork::factory::EntityFactory> factory;
 };
+
+// The level's tiles are drawn, the blueprint's are not, and no slot outlives its tile.
+TEST_F(TilesFactoryTest, TilesOfLevelEntitiesAreDrawnAndLeaveNoSlotBehind) {
+    tork::Graphics graphics;
+    const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
+        "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
+    factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
+    factory->setLevelPath(path);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    factory->init();
+    factory->loadLevel(path);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(factory->getActiveEntities().size(), 1u);
+    const Tiles* copyTiles = factory->getActiveEntities()[0]->getComponent<Tiles>();
+    const Tiles* blueprintTiles = factory->getBlueprint("Platform")->getComponent<Tiles>();
+    ASSERT_TRUE(copyTiles && blueprintTiles);
+    ASSERT_EQ(copyTiles->tileEntities.size(), 1u);
+    EXPECT_GE(graphics.findSlot(copyTiles->tileEntities[0]->id), 0);
+    EXPECT_LT(graphics.findSlot(blueprintTiles->tileEntities[0]->id), 0);
+
+    const std::uint32_t tileId = copyTiles->tileEntities[0]->id;
+    factory->unloadLevel();
+    EXPECT_LT(graphics.findSlot(tileId), 0);
+    factory.reset();
+}
 
 TEST_F(TilesFactoryTest, ALevelEntryWithTilesLoadsAndSavesBackTheSame) {
     const Json::Value tilesObject = parse(R"({"size": 3, "tiles": [
