@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "audio/Sound.h"
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
 #include "game/CurrentScene.h"
@@ -92,6 +93,9 @@ int EngineHost::init(const std::string& caption) {
     auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
     engine->addSystem(window);
     const bool windowOpen = window->isOpen();
+    // Added before the scripting system adds its own at init, so the music is muted or back at
+    // full volume before the scripts hear of the focus change.
+    window->addFocusListener([](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
     auto* input = new input::InputSystem();
     engine->addSystem(input);
 

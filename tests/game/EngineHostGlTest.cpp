@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/Sound.h"
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "entity/EntityFactory.h"
@@ -83,6 +84,15 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ(320, tork::WindowSystem::get()->getClientWidth());
         EXPECT_EQ(200, tork::WindowSystem::get()->getClientHeight());
         EXPECT_EQ("Quillisk!", tork::WindowSystem::get()->getPlatformWindow().getTitle());
+
+        // Losing the focus mutes the music; getting it back restores full volume.
+        tork::platform::Event focus;
+        focus.type = tork::platform::EventType::FocusLost;
+        tork::WindowSystem::get()->handleEvent(focus);
+        EXPECT_EQ(0.0f, tork::Sound::getInstance()->getMusicVolume());
+        focus.type = tork::platform::EventType::FocusGained;
+        tork::WindowSystem::get()->handleEvent(focus);
+        EXPECT_EQ(1.0f, tork::Sound::getInstance()->getMusicVolume());
 
         host.run();
         EXPECT_EQ(nullptr, tork::WindowSystem::get());
