@@ -136,6 +136,13 @@ bool writeFileSafely(const std::string& path, const std::string& text) {
 
 namespace json {
 
+const Json::Value& asObject(const Json::Value& object, const std::string& where) {
+    static const Json::Value empty(Json::objectValue);
+    if (object.isObject()) return object;
+    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
+    return empty;
+}
+
 bool parse(const std::string& text, Json::Value& out, const std::string& where) {
     const Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

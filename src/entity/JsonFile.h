@@ -37,6 +37,10 @@ std::string toText(const Json::Value& value);
 // and returns false, so a caller's own default stays. A member the conversion refuses (a string
 // read as a number, a number out of range, an object read as a string) or an obj that is not an
 // object is reported in one line naming where and key; out is left as it was and false returned.
+// The object itself, or an empty object when it is null or no object at all; anything other than
+// null is reported once here, so its members do not each report the same problem.
+const Json::Value& asObject(const Json::Value& object, const std::string& where);
+
 bool readBool(const Json::Value& obj, const std::string& key, bool& out, const std::string& where);
 bool readInt(const Json::Value& obj, const std::string& key, int& out, const std::string& where);
 bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, const std::string& where);

@@ -18,6 +18,11 @@ struct ReadContext {
     const Json::Value* entry = nullptr; // the whole entity object (or blueprint root); may be null
     std::string where;                  // the file being read, for one-line messages
 
+    // "<file>: <member>", the name one-line messages about a component's object start with.
+    std::string whereFor(const char* member) const {
+        return where.empty() ? std::string(member) : where + ": " + member;
+    }
+
     // A member of the whole entry, or null when there is no entry or no such member.
     const Json::Value& entryMember(const char* key) const {
         static const Json::Value none;

@@ -19,10 +19,6 @@ namespace {
 
 const char* const MEMBER = "AnimatorComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 // The animations of the file's array. A state other than IDLE also gives the entity's
 // Renderer its texture; without a Renderer the texture has nowhere to go, which is reported,
 // and the animation is kept all the same.
@@ -152,7 +148,7 @@ void Animator::readFull(Entity& entity, const Json::Value& object, const ReadCon
 }
 
 Component* Animator::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
+    const std::string where = ctx.whereFor(MEMBER);
     const AnimationMap animations = readAnimations(entity, object, where);
     Animator* animator = allocateComponent<Animator>(&entity, animations);
     if (!animator)

@@ -21,10 +21,6 @@ namespace {
 
 const char* const MEMBER = "RendererComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 const char* typeLabel(int type) {
     auto it = uiElementTypeToName().find(static_cast<UIElementType>(type));
     return it == uiElementTypeToName().end() ? "unknown" : it->second.c_str();
@@ -182,13 +178,6 @@ void readTextureStates(Renderer& r, const Json::Value& list, const std::string& 
 }
 
 // A component member that is not an object reads as an empty one, after one line.
-const Json::Value& asObject(const Json::Value& object, const std::string& where) {
-    static const Json::Value empty(Json::objectValue);
-    if (object.isObject()) return object;
-    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
-    return empty;
-}
-
 } // namespace
 
 std::string resRelativePath(const std::string& path) {
@@ -396,7 +385,7 @@ void Renderer::deserialize(const Json::Value& entry) {
 }
 
 void Renderer::applyOverrides(const Json::Value& object, const std::string& where) {
-    const Json::Value* r = &asObject(object, where);
+    const Json::Value* r = &json::asObject(object, where);
     std::string file;
     json::readString(*r, "filename", file, where);
     if (!file.empty()) {
@@ -417,8 +406,8 @@ void Renderer::applyOverrides(const Json::Value& object, const std::string& wher
 }
 
 void Renderer::readFull(Entity& entity, const Json::Value& member, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& object = asObject(member, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& object = json::asObject(member, where);
     std::string file;
     float width = 0.0f, height = 0.0f;
     json::readString(object, "filename", file, where);
@@ -454,8 +443,8 @@ void Renderer::readFull(Entity& entity, const Json::Value& member, const ReadCon
 }
 
 Component* Renderer::readBlueprint(Entity& entity, const Json::Value& member, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& object = asObject(member, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& object = json::asObject(member, where);
     std::string file, shader;
     float width = 0.0f, height = 0.0f;
     json::readString(object, "filename", file, where);
@@ -475,7 +464,7 @@ Component* Renderer::readBlueprint(Entity& entity, const Json::Value& member, co
 void Renderer::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
     Renderer* r = entity.getComponent<Renderer>();
     if (!r) return;
-    r->applyOverrides(object, whereOf(ctx));
+    r->applyOverrides(object, ctx.whereFor(MEMBER));
     r->setTextureState(0);
 }
 

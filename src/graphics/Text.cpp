@@ -49,10 +49,6 @@ const Json::Value& asObject(const Json::Value& obj, const std::string& where) {
     return none;
 }
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 // A NaN on either side counts as a difference.
 bool differs(float a, float b) {
     return !(a == b);
@@ -183,11 +179,11 @@ void Text::apply(const Json::Value& given, const Text& reference, const std::str
 }
 
 void Text::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    if (Text* text = build(entity, object, whereOf(ctx))) entity.addComponent(text);
+    if (Text* text = build(entity, object, ctx.whereFor(MEMBER))) entity.addComponent(text);
 }
 
 Component* Text::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    return build(entity, object, whereOf(ctx));
+    return build(entity, object, ctx.whereFor(MEMBER));
 }
 
 void Text::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
@@ -196,7 +192,7 @@ void Text::readPrefab(Entity& entity, const Json::Value& object, const ReadConte
     // deserialize takes the whole entry; only its "TextComponent" member matters.
     Json::Value entry(Json::objectValue);
     entry[MEMBER] = object;
-    text->deserialize(entry, whereOf(ctx));
+    text->deserialize(entry, ctx.whereFor(MEMBER));
 }
 
 } // namespace tork

@@ -15,21 +15,10 @@ namespace {
 
 const char* const MEMBER = "ScriptComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
-const Json::Value& asObject(const Json::Value& object, const std::string& where) {
-    static const Json::Value empty(Json::objectValue);
-    if (object.isObject()) return object;
-    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
-    return empty;
-}
-
 // Full and blueprint entries read alike.
 Script* build(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& obj = asObject(object, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& obj = json::asObject(object, where);
     std::string filename;
     json::readString(obj, "filename", filename, where);
     Script* script = nullptr;
@@ -151,7 +140,7 @@ Component* Script::readBlueprint(Entity& entity, const Json::Value& object, cons
 void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
     Script* script = entity.getComponent<Script>();
     if (!script) return;
-    const std::string where = whereOf(ctx);
+    const std::string where = ctx.whereFor(MEMBER);
     if (!object.isObject()) {
         if (!object.isNull())
             std::cerr << where << ": not an object; the blueprint's script kept" << std::endl;

@@ -23,17 +23,6 @@ constexpr float DETECTION_OFFSET_DIVISOR = 3.75f;
 
 AI::SpriteHeightLookup spriteHeightLookup = nullptr;
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
-const Json::Value& asObject(const Json::Value& object, const std::string& where) {
-    static const Json::Value empty(Json::objectValue);
-    if (object.isObject()) return object;
-    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
-    return empty;
-}
-
 // An absent member keeps fallback silently; a name the table does not know is reported.
 template <class E>
 E readName(const Json::Value& object, const char* key, const std::unordered_map<std::string, E>& table,
@@ -75,8 +64,8 @@ std::vector<std::string> readLures(const Json::Value& object, const std::string&
 
 // One reader for the full and blueprint modes, which take the same keys.
 AI* build(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& obj = asObject(object, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& obj = json::asObject(object, where);
     const AIType type = readName(obj, "type", aiTypeFromName(), AIType::CHICKEN, "CHICKEN", where);
     const AIState initState = readName(obj, "initState", aiStateFromName(), AIState::IDLE, "IDLE", where);
     const std::vector<std::string> lures = readLures(obj, where);

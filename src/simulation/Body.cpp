@@ -22,17 +22,6 @@ const char* const STATIC = "StaticbodyComponent";
 constexpr float BLUEPRINT_WALK_SPEED = 30.0f;
 constexpr float BLUEPRINT_ACCELERATION = 5.0f;
 
-std::string whereOf(const ReadContext& ctx, const char* member) {
-    return ctx.where.empty() ? std::string(member) : ctx.where + ": " + member;
-}
-
-const Json::Value& asObject(const Json::Value& object, const std::string& where) {
-    static const Json::Value empty(Json::objectValue);
-    if (object.isObject()) return object;
-    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
-    return empty;
-}
-
 bool usable(float value) {
     return std::isfinite(value) && value > 0.0f;
 }
@@ -107,8 +96,8 @@ void Body::serialize(Json::Value& entityObject) const {
 }
 
 void Body::readRigidbodyFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx, RIGID);
-    const Json::Value& obj = asObject(object, where);
+    const std::string where = ctx.whereFor(RIGID);
+    const Json::Value& obj = json::asObject(object, where);
     float walkSpeed = 0.0f, acceleration = 0.0f, jumpHeight = 0.0f, mass = DEFAULT_MASS;
     json::readFloat(obj, "walkSpeed", walkSpeed, where);
     json::readFloat(obj, "acceleration", acceleration, where);
@@ -120,7 +109,7 @@ void Body::readRigidbodyFull(Entity& entity, const Json::Value& object, const Re
 
 Component* Body::readRigidbodyBlueprint(Entity& entity, const Json::Value&, const ReadContext& ctx) {
     Body* body = allocateComponent<Body>(&entity, true, BLUEPRINT_WALK_SPEED, BLUEPRINT_ACCELERATION);
-    if (!body) reportNoRoom(whereOf(ctx, RIGID));
+    if (!body) reportNoRoom(ctx.whereFor(RIGID));
     return body;
 }
 
@@ -129,12 +118,12 @@ void Body::readRigidbodyPrefab(Entity& entity, const Json::Value&, const ReadCon
 }
 
 void Body::readStaticbodyFull(Entity& entity, const Json::Value&, const ReadContext& ctx) {
-    addBody(entity, allocateComponent<Body>(&entity, false), whereOf(ctx, STATIC));
+    addBody(entity, allocateComponent<Body>(&entity, false), ctx.whereFor(STATIC));
 }
 
 Component* Body::readStaticbodyBlueprint(Entity& entity, const Json::Value&, const ReadContext& ctx) {
     Body* body = allocateComponent<Body>(&entity, false);
-    if (!body) reportNoRoom(whereOf(ctx, STATIC));
+    if (!body) reportNoRoom(ctx.whereFor(STATIC));
     return body;
 }
 

@@ -16,19 +16,6 @@ namespace {
 
 const char* const MEMBER = "ColliderComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
-// A value that is neither an object nor null is reported once and read as an empty object,
-// so its members do not each report the same problem.
-const Json::Value& asObject(const Json::Value& object, const std::string& where) {
-    static const Json::Value empty(Json::objectValue);
-    if (object.isObject()) return object;
-    if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
-    return empty;
-}
-
 bool usableSize(float value) {
     return std::isfinite(value) && value > 0.0f;
 }
@@ -114,8 +101,8 @@ void Collider::update(const Vec3& position) {
 }
 
 void Collider::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& obj = asObject(object, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& obj = json::asObject(object, where);
     const float width = readSize(obj, "width", DEFAULT_SIZE, where);
     const float height = readSize(obj, "height", DEFAULT_SIZE, where);
     float offsetX = 0.0f, offsetY = 0.0f;
@@ -133,8 +120,8 @@ void Collider::readFull(Entity& entity, const Json::Value& object, const ReadCon
 }
 
 Component* Collider::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
-    const Json::Value& obj = asObject(object, where);
+    const std::string where = ctx.whereFor(MEMBER);
+    const Json::Value& obj = json::asObject(object, where);
     const float width = readSize(obj, "width", DEFAULT_SIZE, where);
     const float height = readSize(obj, "height", DEFAULT_SIZE, where);
     float offsetX = 0.0f, offsetY = 0.0f;
@@ -153,7 +140,7 @@ Component* Collider::readBlueprint(Entity& entity, const Json::Value& object, co
 void Collider::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
     Collider* collider = entity.getComponent<Collider>();
     if (!collider) return;
-    const std::string where = whereOf(ctx);
+    const std::string where = ctx.whereFor(MEMBER);
     // An entry without the object overrides nothing.
     if (!object.isObject()) {
         if (!object.isNull())

@@ -18,13 +18,9 @@ namespace {
 
 const char* const MEMBER = "LureComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 // An unknown name must not become some other slot's value: it is reported and read as CORN.
 LureType readType(const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
+    const std::string where = ctx.whereFor(MEMBER);
     if (!object.isObject()) {
         std::cerr << where << ": not an object, so no \"type\"; using \"CORN\"" << std::endl;
         return CORN;

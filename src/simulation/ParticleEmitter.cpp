@@ -123,13 +123,9 @@ Json::Value toJson(const std::string& v) {
     return Json::Value(v);
 }
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 ParticleEmitter* build(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
     ParticleEmitter* emitter = allocateComponent<ParticleEmitter>(&entity);
-    if (emitter) emitter->deserialize(object, whereOf(ctx));
+    if (emitter) emitter->deserialize(object, ctx.whereFor(MEMBER));
     return emitter;
 }
 
@@ -175,7 +171,7 @@ void ParticleEmitter::readPrefab(Entity& entity, const Json::Value& object, cons
     // An entry without the object overrides nothing: reading it would zero every setting.
     if (object.isNull()) return;
     if (ParticleEmitter* emitter = entity.getComponent<ParticleEmitter>())
-        emitter->deserialize(object, whereOf(ctx));
+        emitter->deserialize(object, ctx.whereFor(MEMBER));
 }
 
 } // namespace tork

@@ -20,12 +20,8 @@ namespace {
 
 const char* const MEMBER = "TilesComponent";
 
-std::string whereOf(const ReadContext& ctx) {
-    return ctx.where.empty() ? std::string(MEMBER) : ctx.where + ": " + MEMBER;
-}
-
 Tiles* build(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    const std::string where = whereOf(ctx);
+    const std::string where = ctx.whereFor(MEMBER);
     Tiles* tiles = allocateComponent<Tiles>(&entity);
     if (!tiles) {
         std::cerr << where << ": no room for the component; not read" << std::endl;
