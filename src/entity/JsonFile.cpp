@@ -136,6 +136,12 @@ bool writeFileSafely(const std::string& path, const std::string& text) {
 
 namespace json {
 
+bool canHoldMember(const Json::Value& entityObject, const char* member) {
+    if (entityObject.isObject() || entityObject.isNull()) return true;
+    std::cerr << member << ": the entity's JSON value is not an object; nothing written" << std::endl;
+    return false;
+}
+
 const Json::Value& asObject(const Json::Value& object, const std::string& where) {
     static const Json::Value empty(Json::objectValue);
     if (object.isObject()) return object;

@@ -41,6 +41,10 @@ std::string toText(const Json::Value& value);
 // null is reported once here, so its members do not each report the same problem.
 const Json::Value& asObject(const Json::Value& object, const std::string& where);
 
+// Whether a component may write its member into entityObject (an object, or null that becomes
+// one); anything else is reported in one line naming the member, and nothing is written.
+bool canHoldMember(const Json::Value& entityObject, const char* member);
+
 bool readBool(const Json::Value& obj, const std::string& key, bool& out, const std::string& where);
 bool readInt(const Json::Value& obj, const std::string& key, int& out, const std::string& where);
 bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, const std::string& where);

@@ -81,10 +81,7 @@ Component* Transform::clone() const {
 }
 
 void Transform::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     const Transform* blueprint = nullptr;
     if (owner && !owner->prefabName.empty())
         if (const Entity* source = findBlueprint(owner->prefabName))

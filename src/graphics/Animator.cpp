@@ -106,10 +106,7 @@ void Animator::removeAnimation(int state) {
 }
 
 void Animator::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     const std::string entityName = owner ? owner->name : std::string();
     const Renderer* renderer = owner ? owner->getComponent<Renderer>() : nullptr;
 

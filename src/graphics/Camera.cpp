@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
+#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -15,11 +16,7 @@ Component* Camera::clone() const {
 }
 
 void Camera::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << "CameraComponent: the entity's JSON value is not an object; nothing written"
-                  << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, "CameraComponent")) return;
     entityObject["CameraComponent"] = Json::Value();
 }
 

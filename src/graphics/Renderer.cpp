@@ -310,10 +310,7 @@ void Renderer::updateQuad(const Transform& transform) {
 }
 
 void Renderer::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     const std::string entityName = owner ? owner->name : std::string();
     const Renderer* blueprint = nullptr;
     if (owner && !owner->prefabName.empty())

@@ -113,10 +113,7 @@ void Text::draw(TextRenderer& renderer, const Transform* transform) const {
 }
 
 void Text::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     const Text* blueprint = blueprintText(owner, this);
     Json::Value object(Json::objectValue);
     if (!blueprint || active != blueprint->active) object["active"] = active;

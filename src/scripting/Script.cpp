@@ -113,10 +113,7 @@ Component* Script::clone() const {
 }
 
 void Script::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     object["filename"] = filename;
     for (const ScriptVariable& v : variables) {

@@ -148,10 +148,7 @@ void AI::updateSingBox(const Vec3& position) {
 }
 
 void AI::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     const auto typeName = aiTypeToName().find(type);
     if (typeName != aiTypeToName().end()) {

@@ -76,10 +76,7 @@ void Body::setDynamic(bool dynamic) {
 }
 
 void Body::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << "Body: the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, "Body")) return;
     if (owner && !owner->prefabName.empty())
         if (const Entity* source = findBlueprint(owner->prefabName))
             if (const Body* blueprint = source->getComponent<Body>())

@@ -63,10 +63,7 @@ Component* Collider::clone() const {
 }
 
 void Collider::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     object["width"] = static_cast<double>(box.width);
     object["height"] = static_cast<double>(box.height);

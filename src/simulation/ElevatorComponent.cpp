@@ -48,10 +48,7 @@ Component* ElevatorComponent::clone() const {
 }
 
 void ElevatorComponent::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     for (const Key& key : KEYS)
         object[key.name] = static_cast<double>(this->*key.field);

@@ -50,10 +50,7 @@ Component* Goo::clone() const {
 }
 
 void Goo::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     for (const Key& key : KEYS)
         object[key.name] = static_cast<double>(this->*key.field);

@@ -47,10 +47,7 @@ Component* Lure::clone() const {
 }
 
 void Lure::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     const auto& names = lureTypeToName();
     const auto it = names.find(type);
     std::string name = "CORN";

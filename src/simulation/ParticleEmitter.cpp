@@ -138,10 +138,7 @@ Component* ParticleEmitter::clone() const {
 }
 
 void ParticleEmitter::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     forEachSetting(*this, [&object](const char* key, const auto& field) { object[key] = toJson(field); });
     entityObject[MEMBER] = object;

@@ -6,6 +6,7 @@
 
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
+#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -20,10 +21,7 @@ Component* PressurePlateComponent::clone() const {
 }
 
 void PressurePlateComponent::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     entityObject[MEMBER] = Json::Value();
 }
 

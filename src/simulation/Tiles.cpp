@@ -63,10 +63,7 @@ Component* Tiles::clone() const {
 }
 
 void Tiles::serialize(Json::Value& entityObject) const {
-    if (!entityObject.isObject() && !entityObject.isNull()) {
-        std::cerr << MEMBER << ": the entity's JSON value is not an object; nothing written" << std::endl;
-        return;
-    }
+    if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     object["size"] = static_cast<int>(tiles.size());
     for (const TileInfo& tile : tiles) {
