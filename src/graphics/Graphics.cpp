@@ -167,7 +167,9 @@ void Graphics::loadResources() {
     camera->setProjection(PERSP);
     initShaders(registry, camera->perspective, camera->orthographic, camera->view);
     GameCamera::setUniformHook(&setCameraUniforms);
-    TextRenderer::getInstance()->loadFont(TextRenderer::FONT_PATH);
+    TextRenderer* text = TextRenderer::getInstance();
+    text->setProgram(registry.getShaderId("TextShader"));
+    text->loadFont(TextRenderer::FONT_PATH);
     soundsLoaded = Sound::getInstance()->loadSounds();
     loadAnimations(getAnimationLibrary());
     installDrawingHooks();

@@ -56,6 +56,8 @@ public:
     const GlyphAtlas& getAtlas() const { return atlas; }
     unsigned getAtlasTexture() const { return atlasTexture; }
     unsigned getProgram() const { return program; }
+    // The "TextShader" program of the current context; programs are rebuilt with each context.
+    void setProgram(unsigned id) { program = id; }
     int getTextColorLocation() const { return textColorLocation; }
 
     std::string lineSeparator = "\n";
