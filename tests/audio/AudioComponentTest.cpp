@@ -3,33 +3,21 @@
 #include <json/json.h>
 
 #include "audio/AudioComponent.h"
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/Entity.h"
+#include "support/ComponentFixture.h"
 
 using tork::AudioComponent;
 using tork::Entity;
 
 namespace {
 
-class AudioComponentTest : public ::testing::Test {
+class AudioComponentTest : public testsupport::ComponentFixture {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-        entity = tork::memory::create<Entity>();
-        entity->name = "speaker";
-    }
-    void TearDown() override {
-        tork::memory::destroy(entity);
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        ComponentFixture::SetUp();
+        entity = &make("speaker");
     }
 
-    tork::memory::AllocBlock block{1u << 16};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
     Entity* entity = nullptr;
 };
 

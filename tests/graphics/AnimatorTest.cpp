@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ComponentFixture.h"
+#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "graphics/Animation.h"

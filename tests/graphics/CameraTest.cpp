@@ -2,34 +2,22 @@
 
 #include <json/json.h>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "graphics/Camera.h"
+#include "support/ComponentFixture.h"
 
 using tork::Camera;
 using tork::Entity;
 
 namespace {
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public testsupport::ComponentFixture {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-        entity = tork::memory::create<Entity>();
-        entity->name = "cam";
-    }
-    void TearDown() override {
-        tork::memory::destroy(entity);
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        ComponentFixture::SetUp();
+        entity = &make("cam");
     }
 
-    tork::memory::AllocBlock block{1u << 16};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
     Entity* entity = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ComponentFixture.h"
+#include "support/ComponentFixture.h"
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "entity/Entity.h"

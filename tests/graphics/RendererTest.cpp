@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ComponentFixture.h"
+#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "entity/Transform.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/ReadContext.h"
 #include "simulation/Goo.h"
+#include "support/ComponentFixture.h"
 
 using tork::Entity;
 using tork::Goo;
@@ -27,23 +27,10 @@ std::vector<float> values(const Goo& g) {
             g.fallDuration, g.retreatDuration, g.stationaryDuration};
 }
 
-class GooTest : public ::testing::Test {
+class GooTest : public testsupport::ComponentFixture {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-    }
-    void TearDown() override {
-        for (Entity* e : entities)
-            tork::memory::destroy(e);
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
-    }
-
     Goo* read(ReadMode mode, const Json::Value& object) {
-        entities.push_back(tork::memory::create<Entity>());
-        Entity& e = *entities.back();
+        Entity& e = make();
         ReadContext ctx;
         ctx.mode = mode;
         ctx.where = "res/json/level.json";
@@ -53,11 +40,6 @@ protected:
             e.addComponent(c);
         return e.getComponent<Goo>();
     }
-
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
-    std::vector<Entity*> entities;
 };
 
 TEST_F(GooTest, ReadsTheSixValuesInFullAndBlueprintModes) {

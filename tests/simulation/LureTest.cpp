@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/ReadContext.h"
 #include "simulation/Lure.h"
+#include "support/ComponentFixture.h"
 
 using tork::Entity;
 using tork::Lure;
@@ -21,27 +21,18 @@ using tork::ReadMode;
 
 namespace {
 
-class LureTest : public ::testing::Test {
+class LureTest : public testsupport::ComponentFixture {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
+        ComponentFixture::SetUp();
         savedCounter = tork::lurePlaceCounter;
         tork::lurePlaceCounter = 0;
     }
     void TearDown() override {
-        for (Entity* e : entities)
-            tork::memory::destroy(e);
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
+        ComponentFixture::TearDown();
         tork::lurePlaceCounter = savedCounter;
     }
 
-    Entity& make() {
-        entities.push_back(tork::memory::create<Entity>());
-        return *entities.back();
-    }
 
     // Reads object in the given mode onto a fresh entity; the lure it ends up with, or null.
     Lure* read(ReadMode mode, const Json::Value& object) {
@@ -56,11 +47,7 @@ protected:
         return e.getComponent<Lure>();
     }
 
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
     std::uint32_t savedCounter = 0;
-    std::vector<Entity*> entities;
 };
 
 Json::Value lureObject(const char* type) {

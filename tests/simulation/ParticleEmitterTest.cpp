@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/ReadContext.h"
 #include "simulation/ParticleEmitter.h"
+#include "support/ComponentFixture.h"
 
 using tork::Entity;
 using tork::ParticleEmitter;
@@ -126,25 +126,8 @@ Json::Value written(const ParticleEmitter& e) {
     return entity[MEMBER];
 }
 
-class ParticleEmitterTest : public ::testing::Test {
+class ParticleEmitterTest : public testsupport::ComponentFixture {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-    }
-    void TearDown() override {
-        for (Entity* e : entities)
-            tork::memory::destroy(e);
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
-    }
-
-    Entity& make() {
-        entities.push_back(tork::memory::create<Entity>());
-        return *entities.back();
-    }
-
     // The emitter that reading object in the mode leaves on a fresh entity (in prefab mode,
     // on an entity that already has a default emitter).
     ParticleEmitter* read(ReadMode mode, const Json::Value& object) {
@@ -166,11 +149,6 @@ protected:
         }
         return e.getComponent<ParticleEmitter>();
     }
-
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
-    std::vector<Entity*> entities;
 };
 
 TEST_F(ParticleEmitterTest, ANewEmitterWritesEveryKeyWithItsDefaultAndType) {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/ReadContext.h"
 #include "simulation/PressurePlateComponent.h"
+#include "support/ComponentFixture.h"
 
 using tork::Entity;
 using tork::PressurePlateComponent;
@@ -18,30 +18,7 @@ using tork::Vec3;
 
 namespace {
 
-class PressurePlateComponentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-    }
-    void TearDown() override {
-        for (Entity* e : entities)
-            tork::memory::destroy(e);
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
-    }
-
-    Entity& make() {
-        entities.push_back(tork::memory::create<Entity>());
-        return *entities.back();
-    }
-
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
-    std::vector<Entity*> entities;
-};
+class PressurePlateComponentTest : public testsupport::ComponentFixture {};
 
 // Whatever the value under the key, its presence gives a plate in its starting state.
 TEST_F(PressurePlateComponentTest, PresenceAloneBuildsAPlateInFullAndBlueprintModes) {

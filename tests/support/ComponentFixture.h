@@ -31,19 +31,19 @@ protected:
 
     void TearDown() override {
         tork::setBlueprintLookup(nullptr);
-        for (tork::Entity* e : made)
+        for (tork::Entity* e : entities)
             tork::memory::destroy(e);
-        made.clear();
+        entities.clear();
         blueprints.clear();
         current = nullptr;
-        EXPECT_EQ(block.usedBytes(), startBytes);
+        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
         tork::memory::setGlobalAllocator(previous);
     }
 
-    tork::Entity& make(const std::string& name) {
+    tork::Entity& make(const std::string& name = "") {
         tork::Entity* e = tork::memory::create<tork::Entity>();
         e->name = name;
-        made.push_back(e);
+        entities.push_back(e);
         return *e;
     }
 
@@ -59,7 +59,7 @@ protected:
     tork::Entity& cloneOf(const tork::Entity& blueprint) {
         tork::Entity* e = tork::memory::create<tork::Entity>(blueprint);
         e->setComponentsOwner(e);
-        made.push_back(e);
+        entities.push_back(e);
         return *e;
     }
 
@@ -72,13 +72,15 @@ protected:
         return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
     }
 
-    static Json::Value parse(const char* text) {
+    static Json::Value parse(const std::string& text) {
         Json::Value v;
-        EXPECT_TRUE(tork::json::parse(text, v, "test"));
+        EXPECT_TRUE(tork::json::parse(text, v, "test")) << text;
         return v;
     }
 
     tork::memory::AllocBlock block{1u << 20};
+    // Destroyed when the test ends; a test that makes an entity itself may hand it over here.
+    std::vector<tork::Entity*> entities;
 
 private:
     static tork::Entity* lookUp(const std::string& name) {
@@ -90,7 +92,6 @@ private:
     static inline ComponentFixture* current = nullptr;
     tork::memory::Allocator* previous = nullptr;
     unsigned startBytes = 0;
-    std::vector<tork::Entity*> made;
     std::map<std::string, tork::Entity*> blueprints;
 };
 
