@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <iostream>
 
 #include "graphics/VertexBufferLayout.h"
 #include "simulation/BoxShape.h"
@@ -27,16 +26,9 @@ bool LineBatch::begin() {
         cursor = staging.data();
         return true;
     }
-    vertexBuffer.bind();
     void* mapped =
-        glMapBufferRange(GL_ARRAY_BUFFER, 0, BUFFER_BYTES, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        vertexBuffer.mapForWriting(BUFFER_BYTES, "Line batch", "debug lines are skipped while it fails");
     if (!mapped) {
-        const GLenum error = glGetError();
-        if (!mapFailureReported)
-            std::cerr << "Line batch: cannot map the vertex buffer (GL error " << error
-                      << "); debug lines are skipped while it fails" << std::endl;
-        mapFailureReported = true;
-        vertexBuffer.unbind();
         cursor = nullptr;
         return false;
     }

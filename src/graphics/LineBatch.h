@@ -74,7 +74,6 @@ private:
 
     bool initialised = false;
     bool recording = false;
-    bool mapFailureReported = false;
     std::vector<Draw> draws;
     std::vector<LineVertex> staging; // headless stand-in for the mapped buffer
 };

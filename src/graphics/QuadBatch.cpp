@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <iostream>
 
 #include "graphics/VertexBufferLayout.h"
 
@@ -45,19 +44,8 @@ bool QuadBatch::begin() {
         mappedStart = cursor = staging.data();
         return true;
     }
-    vertexBuffer.bind();
-    // Each mapping rewrites the buffer from its start, so the old contents may be discarded;
-    // that spares the driver a wait on the previous run's draw.
-    void* mapped =
-        glMapBufferRange(GL_ARRAY_BUFFER, 0, BUFFER_BYTES, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    void* mapped = vertexBuffer.mapForWriting(BUFFER_BYTES, "Quad batch", "passes are skipped while it fails");
     if (!mapped) {
-        const GLenum error = glGetError();
-        // A driver that fails once tends to fail every frame; one line says enough.
-        if (!mapFailureReported)
-            std::cerr << "Quad batch: cannot map the vertex buffer (GL error " << error
-                      << "); passes are skipped while it fails" << std::endl;
-        mapFailureReported = true;
-        vertexBuffer.unbind();
         mappedStart = cursor = nullptr;
         return false;
     }

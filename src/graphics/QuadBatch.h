@@ -83,7 +83,6 @@ private:
     QuadVertex* mappedStart = nullptr;
     bool initialised = false;
     bool recording = false;
-    bool mapFailureReported = false;
     std::vector<Draw> draws;
     std::vector<QuadVertex> staging; // headless stand-in for the mapped buffer
 };

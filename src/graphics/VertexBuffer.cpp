@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <iostream>
 #include <utility>
 
 namespace tork {
@@ -16,12 +17,14 @@ VertexBuffer::~VertexBuffer() {
     release();
 }
 
-VertexBuffer::VertexBuffer(VertexBuffer&& other) noexcept : name(std::exchange(other.name, 0u)) {}
+VertexBuffer::VertexBuffer(VertexBuffer&& other) noexcept
+    : name(std::exchange(other.name, 0u)), mapFailureReported(other.mapFailureReported) {}
 
 VertexBuffer& VertexBuffer::operator=(VertexBuffer&& other) noexcept {
     if (this != &other) {
         release();
         name = std::exchange(other.name, 0u);
+        mapFailureReported = other.mapFailureReported;
     }
     return *this;
 }
@@ -32,6 +35,22 @@ void VertexBuffer::bind() const {
 
 void VertexBuffer::unbind() const {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void* VertexBuffer::mapForWriting(std::size_t size, const char* owner, const char* consequence) {
+    bind();
+    // Each mapping rewrites the buffer from its start, so the old contents may be discarded;
+    // that spares the driver a wait on the previous draw.
+    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapped) return mapped;
+    const GLenum error = glGetError();
+    if (!mapFailureReported)
+        std::cerr << owner << ": cannot map the vertex buffer (GL error " << error << "); " << consequence
+                  << std::endl;
+    mapFailureReported = true;
+    unbind();
+    return nullptr;
 }
 
 void VertexBuffer::release() {

@@ -22,10 +22,17 @@ public:
     void unbind() const;
     unsigned getName() const { return name; }
 
+    // Binds the buffer and maps its first size bytes for writing, discarding the old contents.
+    // On failure the buffer is unbound, null is returned, and the first failure of this buffer
+    // writes "<owner>: cannot map the vertex buffer (GL error N); <consequence>" on the error
+    // stream: a driver that fails once tends to fail every frame, and one line says enough.
+    void* mapForWriting(std::size_t size, const char* owner, const char* consequence);
+
 private:
     void release();
 
     unsigned name = 0;
+    bool mapFailureReported = false;
 };
 
 } // namespace tork
