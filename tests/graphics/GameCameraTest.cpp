@@ -13,12 +13,11 @@
 #include "graphics/GameCamera.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
+#include "support/WindowEvents.h"
 
 using tork::GameCamera;
 using tork::Matrix4;
 using tork::Vec2;
-using tork::platform::Event;
-using tork::platform::EventType;
 
 namespace {
 
@@ -57,26 +56,9 @@ protected:
         GameCamera::setKeyDownQuery(nullptr);
     }
 
-    void resize(int w, int h) {
-        Event e;
-        e.type = EventType::Resized;
-        e.width = w;
-        e.height = h;
-        window.handleEvent(e);
-    }
-    void moveMouse(int x, int y) {
-        Event e;
-        e.type = EventType::MouseMoved;
-        e.x = x;
-        e.y = y;
-        window.handleEvent(e);
-    }
-    void turnWheel(int delta) {
-        Event e;
-        e.type = EventType::MouseWheel;
-        e.wheelDelta = delta;
-        window.handleEvent(e);
-    }
+    void resize(int width, int height) { tork::test::resize(window, width, height); }
+    void moveMouse(int x, int y) { tork::test::moveMouse(window, x, y); }
+    void turnWheel(int delta) { tork::test::turnWheel(window, delta); }
 
     // A camera with wide bounds, so only the bound under test stops it.
     static GameCamera wideCamera() {

@@ -17,6 +17,7 @@
 #include "entity/EntityFactory.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
+#include "support/WindowEvents.h"
 #include "scripting/Script.h"
 #include "simulation/Collider.h"
 #include "support/TempDir.h"
@@ -31,8 +32,6 @@ using tork::Vec3;
 using tork::input::CameraView;
 using tork::input::InputSystem;
 using tork::input::Viewport;
-using tork::platform::Event;
-using tork::platform::EventType;
 
 constexpr int LEFT = 1;
 constexpr int RIGHT = 2;
@@ -61,26 +60,9 @@ protected:
         tork::memory::setGlobalAllocator(previous);
     }
 
-    void resize(int width, int height) {
-        Event event;
-        event.type = EventType::Resized;
-        event.width = width;
-        event.height = height;
-        window.handleEvent(event);
-    }
-    void moveMouse(int x, int y) {
-        Event event;
-        event.type = EventType::MouseMoved;
-        event.x = x;
-        event.y = y;
-        window.handleEvent(event);
-    }
-    void turnWheel(int delta) {
-        Event event;
-        event.type = EventType::MouseWheel;
-        event.wheelDelta = delta;
-        window.handleEvent(event);
-    }
+    void resize(int width, int height) { tork::test::resize(window, width, height); }
+    void moveMouse(int x, int y) { tork::test::moveMouse(window, x, y); }
+    void turnWheel(int delta) { tork::test::turnWheel(window, delta); }
     // One frame of polling with exactly these keys down.
     void frame(const std::vector<int>& down) {
         std::memset(keys, 0, sizeof keys);
