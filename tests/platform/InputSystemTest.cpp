@@ -32,6 +32,7 @@ using tork::Vec3;
 using tork::input::CameraView;
 using tork::input::InputSystem;
 using tork::input::Viewport;
+using tork::platform::Event;
 
 constexpr int LEFT = 1;
 constexpr int RIGHT = 2;
