@@ -171,7 +171,8 @@ void Graphics::loadResources() {
     text->setProgram(registry.getShaderId("TextShader"));
     text->loadFont(TextRenderer::FONT_PATH);
     soundsLoaded = Sound::getInstance()->loadSounds();
-    loadAnimations(getAnimationLibrary());
+    // The list loads itself on first use.
+    getAnimationLibrary();
     installDrawingHooks();
 }
 
