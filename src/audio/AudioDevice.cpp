@@ -4,13 +4,14 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
+
+#include "core/FileReader.h"
 
 namespace tork {
 namespace audio {
@@ -119,15 +120,6 @@ std::string formatVolume(float volume) {
 }
 
 // The reason a file cannot be read, or empty when it can.
-std::string unreadable(const std::string& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return "is a directory";
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) return std::strerror(errno);
-    std::fclose(in);
-    return "";
-}
-
 } // namespace
 
 std::string toString(ChannelHandle channel) {
@@ -186,8 +178,10 @@ SoundHandle AudioDevice::createSound(const std::string& file, bool loop) {
         std::cerr << file << ": cannot load the sound: the audio device is not open" << std::endl;
         return {};
     }
-    const std::string problem = unreadable(file);
-    if (!problem.empty()) {
+    // Read here, not by SDL: only a regular file of a sane size, and never a FIFO that blocks.
+    std::string bytes;
+    std::string problem;
+    if (!FileReader::read(file, FileReader::SOUND_LIMIT, bytes, problem)) {
         record(call + " -> none");
         std::cerr << file << ": cannot open the sound file: " << problem << std::endl;
         return {};
@@ -196,7 +190,11 @@ SoundHandle AudioDevice::createSound(const std::string& file, bool loop) {
     sound.loop = loop;
     sound.file = file;
     if (mixerOpen) {
-        sound.chunk = Mix_LoadWAV(file.c_str());
+        // The chunk is decoded in full here, so the bytes may go once it is made.
+        SDL_RWops* source = bytes.size() <= static_cast<std::size_t>(INT_MAX)
+                                ? SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()))
+                                : nullptr;
+        sound.chunk = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
         if (sound.chunk == nullptr) {
             record(call + " -> none");
             std::cerr << file << ": cannot load the sound: " << Mix_GetError() << std::endl;

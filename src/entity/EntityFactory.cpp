@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/MemoryManager.h"
+#include "core/RepeatLimiter.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/ComponentReaderTable.h"
 #include "entity/Entity.h"
@@ -552,13 +553,22 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
 
 void EntityFactory::loadLevel(const std::string& path) {
     const std::size_t first = activeEntities.size();
-    const Json::Value root = loadJsonFile(path);
     levelPath = path;
-    if (root.isNull()) return;
+    if (path.empty()) {
+        std::cerr << "Entity Factory: no level file named; the level is empty" << std::endl;
+        return;
+    }
+    const Json::Value root = loadJsonFile(path);
+    if (root.isNull()) {
+        std::cerr << path << ": nothing loaded; the level is empty" << std::endl;
+        return;
+    }
     if (!root.isObject()) {
         std::cerr << path << ": a level is a JSON object; the level is empty" << std::endl;
         return;
     }
+    // A broken file can say the same thing about each of thousands of entities.
+    const RepeatLimiter limiter(path, std::cerr);
     if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, path);
     if (const Json::Value* ui = findMember(root, "ui")) {
         if (!ui->isArray()) {
@@ -588,6 +598,7 @@ void EntityFactory::loadLevel(const std::string& path) {
         activeEntities[i]->fileId = Entity::NO_ID;
         activeEntities[i]->childIds.clear();
     }
+    if (activeEntities.size() == first) std::cerr << path << ": the level has no entities" << std::endl;
 }
 
 bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path) const {

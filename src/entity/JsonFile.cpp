@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+
+#include "core/FileReader.h"
 
 namespace tork {
 
@@ -62,23 +62,23 @@ bool readMember(const Json::Value& obj, const std::string& key, T& out, const st
 } // namespace
 
 Json::Value loadJsonFile(const std::string& path) {
-    std::ifstream in;
-    // A directory opens as a stream on Linux but reads as nothing; it is not a file to load.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        std::cout << "Failed to open:" << path << std::endl;
+    std::string text;
+    std::string reason;
+    if (!readJsonText(path, text, reason)) {
+        if (FileReader::isMissing(path))
+            std::cout << "Failed to open:" << path << std::endl;
+        else
+            std::cerr << path << ": not read: " << reason << std::endl;
         return Json::Value();
     }
     std::cout << "File opened successfully" << std::endl;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        std::cerr << path << ": cannot read the file" << std::endl;
-        return Json::Value();
-    }
     Json::Value root;
     json::parse(text, root, path);
     return root;
+}
+
+bool readJsonText(const std::string& path, std::string& text, std::string& reason) {
+    return FileReader::read(path, FileReader::JSON_LIMIT, text, reason);
 }
 
 bool saveJsonFile(const Json::Value& value, const std::string& path) {
@@ -150,7 +150,9 @@ const Json::Value& asObject(const Json::Value& object, const std::string& where)
 }
 
 bool parse(const std::string& text, Json::Value& out, const std::string& where) {
-    const Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder builder;
+    // Anything but comments after the document means the file is not what its writer meant.
+    builder.settings_["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     bool ok = false;
@@ -164,6 +166,76 @@ bool parse(const std::string& text, Json::Value& out, const std::string& where) 
     out = Json::Value();
     std::cerr << where << ": not valid JSON: " << firstProblem(errors) << std::endl;
     return false;
+}
+
+namespace {
+
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The code unit of a "\uXXXX" escape at text[at] (the backslash), or -1.
+long escapedUnit(const std::string& text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    for (std::size_t i = at + 2; i < at + 6; ++i)
+        if (!isHex(text[i])) return -1;
+    return std::stol(text.substr(at + 2, 4), nullptr, 16);
+}
+
+// Whether the digits (no sign, no leading zeros beyond one) fit the 64-bit range of their sign.
+bool fitsSixtyFourBits(const std::string& digits, bool negative) {
+    const std::string limit = negative ? "9223372036854775808" : "18446744073709551615";
+    if (digits.size() != limit.size()) return digits.size() < limit.size();
+    return digits <= limit;
+}
+
+} // namespace
+
+std::string findUnkeptValue(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            i += 2;
+        } else if (c == '"') {
+            for (++i; i < n && text[i] != '"'; ++i) {
+                if (text[i] != '\\') continue;
+                const long unit = escapedUnit(text, i);
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    const long low = escapedUnit(text, i + 6);
+                    if (low < 0xDC00 || low > 0xDFFF) return "a string holds a lone UTF-16 surrogate";
+                    i += 11;
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    return "a string holds a lone UTF-16 surrogate";
+                } else {
+                    ++i; // the escaped character
+                }
+            }
+            ++i;
+        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            const std::size_t start = i;
+            while (i < n && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-' ||
+                             text[i] == '+' || text[i] == '.' || text[i] == 'e' || text[i] == 'E'))
+                ++i;
+            const std::string number = text.substr(start, i - start);
+            if (number.find_first_of(".eE") != std::string::npos) continue;
+            const bool negative = number[0] == '-';
+            std::string digits = number.substr(negative ? 1 : 0);
+            const std::size_t first = digits.find_first_not_of('0');
+            digits = first == std::string::npos ? "0" : digits.substr(first);
+            if (!fitsSixtyFourBits(digits, negative))
+                return "the integer " + number + " does not fit in 64 bits";
+        } else {
+            ++i;
+        }
+    }
+    return std::string();
 }
 
 std::string toText(const Json::Value& value) {

@@ -8,9 +8,14 @@
 
 namespace tork {
 
-// Reads a whole JSON file. Prints "File opened successfully" or "Failed to open:<path>" on standard
-// output; a file that does not parse is reported on the error stream. Either failure gives null.
+// Reads a whole JSON file. Prints "File opened successfully" or, for a file that is not there,
+// "Failed to open:<path>" on standard output; anything else that is not a regular file of at most
+// 64 MiB, and a file that does not parse, is reported in one line on the error stream. Every
+// failure gives null.
 Json::Value loadJsonFile(const std::string& path);
+
+// The text of a JSON file as loadJsonFile reads it (regular files of at most 64 MiB), silently.
+bool readJsonText(const std::string& path, std::string& text, std::string& reason);
 
 // Writes value to path (tab indentation, 17 significant digits, members in key order) without ever
 // leaving a partly written file, then prints "Saved data to: <path>". False when nothing was written.
@@ -25,9 +30,15 @@ bool writeFileSafely(const std::string& path, const std::string& text);
 namespace json {
 
 // Parses text with the library's default reader settings: comments of both kinds, any root value,
-// trailing text ignored, a repeated key keeps its last value, nesting at most 1000 deep. On failure
+// a repeated key keeps its last value, nesting at most 1000 deep; but text after the root value
+// other than comments and blanks is an error, not ignored. On failure
 // out is null and one line "<where>: not valid JSON: <problem>" goes to the error stream.
 bool parse(const std::string& text, Json::Value& out, const std::string& where);
+
+// What in text the library would read as something else than written, so that writing the value
+// back would change the file: an integer beyond 64 bits (read as a rounded real) or a string
+// with a lone UTF-16 surrogate escape. Empty when there is nothing of the kind.
+std::string findUnkeptValue(const std::string& text);
 
 // The library's default writer settings, as every data file is written.
 std::string toText(const Json::Value& value);

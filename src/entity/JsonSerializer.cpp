@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 
+#include "core/FileReader.h"
 #include "entity/JsonFile.h"
 
 namespace tork {
@@ -14,27 +14,24 @@ bool JsonSerializer::open(const std::string& filePath) {
     current = Json::Value();
     if (stream.is_open()) stream.close();
     stream.clear();
-    // Read access only: a blueprint the process may not write is still a blueprint to read.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    // Read access only: a blueprint the process may not write is still a blueprint to read. The
+    // text is read through the shared reader, so only regular files of a sane size are taken.
+    std::string text;
+    std::string reason;
+    if (!readJsonText(path, text, reason)) {
+        // A missing file or a folder is the caller's to report; anything stranger is named here.
+        std::error_code ec;
+        if (!FileReader::isMissing(path) && !std::filesystem::is_directory(path, ec))
+            std::cerr << path << ": not read: " << reason << std::endl;
         stream.setstate(std::ios::failbit);
         return false;
     }
-    stream.open(path, std::ios::in | std::ios::binary);
-    if (stream.good()) {
-        std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-        if (stream.bad()) {
-            std::cerr << path << ": cannot read the file" << std::endl;
-        } else if (json::parse(text, root, path)) {
-            if (root.isNull() || root.isObject()) {
-                stream.close();
-                return stream.is_open();
-            }
-            std::cerr << path << ": not a JSON object" << std::endl;
-            root = Json::Value();
-        }
-        stream.setstate(std::ios::failbit);
+    if (json::parse(text, root, path)) {
+        if (root.isNull() || root.isObject()) return false;
+        std::cerr << path << ": not a JSON object" << std::endl;
+        root = Json::Value();
     }
+    stream.setstate(std::ios::failbit);
     stream.close();
     return stream.is_open();
 }

@@ -29,7 +29,17 @@ SaveData& SaveData::getInstance() {
 }
 
 SaveData::SaveData(const std::string& savePath) : path(savePath), root(loadJsonFile(savePath)) {
-    if (root.isObject()) return;
+    std::string why;
+    if (root.isObject()) {
+        // A value the library would read differently from what is written would be changed by
+        // the next save; such a file is kept aside like one that does not parse.
+        std::string text;
+        std::string reason;
+        if (!readJsonText(path, text, reason)) return;
+        why = json::findUnkeptValue(text);
+        if (why.empty()) return;
+        why = " (" + why + ")";
+    }
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     // No file yet (a first run) is the ordinary case, and a directory is left for save to report.
@@ -42,13 +52,13 @@ SaveData::SaveData(const std::string& savePath) : path(savePath), root(loadJsonF
     root = Json::Value();
     const std::string backup = freeBackupPath(path);
     if (!backup.empty() && std::rename(path.c_str(), backup.c_str()) == 0) {
-        std::cerr << path << ": not valid save data, kept as " << backup
+        std::cerr << path << ": not valid save data" << why << ", kept as " << backup
                   << "; starting with no saved progress" << std::endl;
         return;
     }
     mayWrite = false;
-    std::cerr << path << ": not valid save data and it could not be kept aside; it will not be saved over"
-              << std::endl;
+    std::cerr << path << ": not valid save data" << why
+              << " and it could not be kept aside; it will not be saved over" << std::endl;
 }
 
 int SaveData::getInt(const std::string& key) {

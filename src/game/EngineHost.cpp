@@ -21,7 +21,7 @@ namespace tork {
 namespace {
 constexpr int DEFAULT_WIDTH = 1280;
 constexpr int DEFAULT_HEIGHT = 720;
-}
+} // namespace
 
 EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), config(readConfig(configPath)) {
     // A window of 0 x 0 would give the camera infinite projections; a usable size is the safe reading.
@@ -82,6 +82,14 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
         Transitions::registerLuaBindings(lua);
         lua.setGlobal("Scene", getCurrentScene());
     });
+}
+
+bool EngineHost::checkResourceFolder(const std::filesystem::path& dir, std::ostream& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir / "res", ec)) return true;
+    err << "no res/ folder in " << dir.string()
+        << ": start the game from the folder that holds res/, or use scripts/run" << std::endl;
+    return false;
 }
 
 void EngineHost::setScene(GameSceneBase* gameScene) {

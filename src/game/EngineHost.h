@@ -1,6 +1,8 @@
 // The start-up object of the program entry: the engine, the scene and the configuration.
 #pragma once
 
+#include <filesystem>
+#include <iosfwd>
 #include <string>
 
 #include "entity/EngineConfig.h"
@@ -28,6 +30,10 @@ public:
     // cannot run without came up, non-zero otherwise.
     int init(const std::string& caption);
     void run();
+
+    // Whether dir holds the res/ folder the game reads everything from. When it does not, one
+    // line saying so and how to start the game goes to err.
+    static bool checkResourceFolder(const std::filesystem::path& dir, std::ostream& err);
 
     Engine* getEngine() const { return engine; }
     const EngineConfig& getConfig() const { return config; }

@@ -1,6 +1,9 @@
 #include "game/GameSceneBase.h"
 
+#include <iostream>
+
 #include "audio/Sound.h"
+#include "core/FileReader.h"
 #include "core/Message.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -72,6 +75,16 @@ void GameSceneBase::setState(const SceneState& newState, const bool& fullViewpor
     default:
         break;
     }
+}
+
+void GameSceneBase::loadSceneFromScript(const std::string& path, const float& t) {
+    // Scripts name levels as they name script files: under res/, never outside it.
+    if (!FileReader::isResourcePath(path)) {
+        std::cerr << "Scene: cannot load \"" << path
+                  << "\": a level file must be a relative path under res/ without \"..\"" << std::endl;
+        return;
+    }
+    loadScene(path, t);
 }
 
 void GameSceneBase::loadScene(const std::string& path, const float& t) {

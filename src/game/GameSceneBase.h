@@ -68,6 +68,9 @@ public:
     // fade-in of t seconds. A request during the fade-out replaces the path and time; one during
     // the fade-in is kept and starts when the fade-in ends.
     void loadScene(const std::string& path, const float& t);
+    // The scripts' "loadScene": the same, for relative paths under res/ without ".." only; any
+    // other path is refused in one line and changes nothing.
+    void loadSceneFromScript(const std::string& path, const float& t);
     // Also sets the graphics system's flag.
     void setDebugDraw(const bool& on);
     void setPlayOnStart(bool on) { playOnStart = on; }

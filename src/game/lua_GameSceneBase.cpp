@@ -34,7 +34,7 @@ void GameSceneBase::registerLuaBindings(LuaState& lua) {
         .methods({
             {"getState", lua::method<&GameSceneBase::getState>},
             {"setState", setStateFromLua},
-            {"loadScene", lua::method<&GameSceneBase::loadScene>},
+            {"loadScene", lua::method<&GameSceneBase::loadSceneFromScript>},
         });
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <utility>
+
+#include "core/FileReader.h"
 
 namespace tork {
 
@@ -225,14 +225,10 @@ std::unique_ptr<DDSImage> parseDDS(const unsigned char* bytes, std::size_t size,
 std::unique_ptr<DDSImage> loadDDS(const std::string& path, int& width, int& height, int& channels) {
     std::string reason;
     std::unique_ptr<DDSImage> image;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        reason = "file not found";
-    } else {
-        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file),
-                                               std::istreambuf_iterator<char>()};
-        image = parseDDS(bytes.data(), bytes.size(), width, height, channels, reason);
-    }
+    std::string bytes;
+    if (FileReader::read(path, FileReader::IMAGE_LIMIT, bytes, reason))
+        image = parseDDS(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width, height,
+                         channels, reason);
     if (!image) std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
     return image;
 }

@@ -274,6 +274,8 @@ void Graphics::drawQueue(std::vector<QuadMesh*>& queue, int& count, Pass pass) {
     if (!quadBatch.begin()) return;
     for (int i = 0; i < queued; ++i) {
         const QuadMesh& quad = *queue[i];
+        // No program (its shader and the default both failed to build): nothing to draw it with.
+        if (quad.shaderId == 0) continue;
         if (quad.textureId != currentTexture || quad.shaderId != currentShader) {
             quadBatch.end();
             quadBatch.flush();

@@ -2,10 +2,11 @@
 
 #include <GL/glew.h>
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
+
+#include "core/FileReader.h"
 
 namespace tork {
 
@@ -58,14 +59,13 @@ ShaderSources parseShaderSource(const std::string& text) {
 }
 
 Shader::Shader(const std::string& path) : filePath(path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::cerr << path << ": cannot open the shader file" << std::endl;
+    std::string text;
+    std::string reason;
+    if (!FileReader::read(path, FileReader::SHADER_LIMIT, text, reason)) {
+        std::cerr << path << ": cannot open the shader file: " << reason << std::endl;
         return;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    const ShaderSources sources = parseShaderSource(text.str());
+    const ShaderSources sources = parseShaderSource(text);
 
     const unsigned vertex = compileStage(GL_VERTEX_SHADER, sources.vertex);
     const unsigned fragment = compileStage(GL_FRAGMENT_SHADER, sources.fragment);

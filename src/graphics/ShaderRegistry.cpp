@@ -92,8 +92,16 @@ bool ShaderRegistry::hasShader(const std::string& name) const {
 unsigned ShaderRegistry::getShaderId(const std::string& name) const {
     auto it = idsByName.find(name);
     if (it != idsByName.end()) return it->second;
-    std::cerr << "ShaderRegistry: unknown shader \"" << name << "\"; using " << DEFAULT_SHADER << std::endl;
     auto fallback = idsByName.find(DEFAULT_SHADER);
+    // Asked again and again (every quad of a name, every frame): each name is reported once.
+    if (reportedNames.insert(name).second) {
+        if (fallback != idsByName.end())
+            std::cerr << "ShaderRegistry: unknown shader \"" << name << "\"; using " << DEFAULT_SHADER
+                      << std::endl;
+        else
+            std::cerr << "ShaderRegistry: unknown shader \"" << name << "\" and no " << DEFAULT_SHADER
+                      << " to use instead; nothing is drawn with it" << std::endl;
+    }
     return fallback == idsByName.end() ? 0u : fallback->second;
 }
 

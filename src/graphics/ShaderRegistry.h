@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/Matrix4.h"
 
@@ -55,8 +56,9 @@ public:
 
     bool hasShader(const std::string& name) const;
 
-    // The program of name. An unregistered name is reported in one line and gives the
-    // program of DEFAULT_SHADER (0 when that is not registered either).
+    // The program of name. An unregistered name gives the program of DEFAULT_SHADER, or 0 (drawn
+    // with nothing) when that is not registered either; each such name is reported in one line,
+    // the first time only.
     unsigned getShaderId(const std::string& name) const;
 
     // The registered name of a program; empty for a program the registry does not know.
@@ -83,6 +85,7 @@ private:
     std::unordered_map<unsigned, std::string> namesById;
     std::unordered_map<std::string, Shader*> shadersByName; // owning, from the memory manager
     std::unordered_map<unsigned, std::function<void()>> frameCallbacks;
+    mutable std::unordered_set<std::string> reportedNames; // unknown names already reported
     WaterClock waterClock;
     unsigned waterDisplacementTexture = 0;
 };

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "graphics/DDSImage.h"
+#include "graphics/TextureStore.h"
 
 namespace tork {
 
@@ -20,13 +21,14 @@ Texture::Texture(const std::string& filePath) : path(filePath) {
         return;
     }
     stbi_set_flip_vertically_on_load(1);
-    unsigned char* rgba = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    std::string reason;
+    unsigned char* rgba = TextureStore::decodeImageFile(path, width, height, channels, reason);
     if (!rgba) {
-        width = height = channels = 0;
+        std::cerr << path << ": cannot load the image: " << reason << std::endl;
         return;
     }
     uploadRGBA(rgba);
-    stbi_image_free(rgba);
+    TextureStore::freeImage(rgba);
 }
 
 Texture::~Texture() {

@@ -3,10 +3,14 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <cstdint>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <system_error>
 #include <unordered_map>
+
+#include "core/FileReader.h"
 
 #include "core/MemoryManager.h"
 
@@ -41,6 +45,10 @@ unsigned nextCounterId(StoreState& s) {
     while (s.nextHeadlessId == 0 || s.pathsById.count(s.nextHeadlessId) != 0)
         ++s.nextHeadlessId;
     return s.nextHeadlessId++;
+}
+
+bool isDdsPath(const std::string& path) {
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".dds") == 0;
 }
 
 bool isTextureFileName(const std::string& name) {
@@ -133,6 +141,45 @@ std::vector<DecodeSlice> TextureStore::sliceTextureFiles(std::size_t fileCount, 
     return slices;
 }
 
+unsigned char* TextureStore::decodeImageFile(const std::string& path, int& width, int& height, int& channels,
+                                             std::string& reason) {
+    width = height = channels = 0;
+    std::string bytes;
+    if (!FileReader::read(path, FileReader::IMAGE_LIMIT, bytes, reason)) return nullptr;
+    if (bytes.empty()) {
+        reason = "the file is empty";
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        reason = "the file is too large";
+        return nullptr;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    int w = 0;
+    int h = 0;
+    int n = 0;
+    if (!stbi_info_from_memory(data, size, &w, &h, &n)) {
+        reason = stbi_failure_reason() ? stbi_failure_reason() : "not an image";
+        return nullptr;
+    }
+    // A small file may claim a huge picture; its pixels must fit the same limit as a file.
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 > FileReader::IMAGE_LIMIT) {
+        reason = "a picture of " + std::to_string(w) + " x " + std::to_string(h) + " is too large";
+        return nullptr;
+    }
+    unsigned char* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
+    if (!pixels) {
+        width = height = channels = 0;
+        reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+    }
+    return pixels;
+}
+
+void TextureStore::freeImage(unsigned char* pixels) {
+    stbi_image_free(pixels);
+}
+
 void TextureStore::decodeTextureRange(const std::vector<std::string>& files,
                                       std::vector<TextureData>& records, std::size_t first, std::size_t end,
                                       unsigned taskIndex) {
@@ -140,9 +187,12 @@ void TextureStore::decodeTextureRange(const std::vector<std::string>& files,
     int failed = 0;
     for (std::size_t i = first; i < end && i < files.size() && i < records.size(); ++i) {
         TextureData& record = records[i];
-        record.pixels = stbi_load(files[i].c_str(), &record.width, &record.height, &record.channels, 4);
-        if (!record.pixels) record.width = record.height = record.channels = 0;
+        std::string reason;
+        record.pixels = decodeImageFile(files[i], record.width, record.height, record.channels, reason);
         record.path = files[i];
+        // DDS files are read when asked for by path; this decoder takes raster images only.
+        if (!record.pixels && !isDdsPath(files[i]))
+            std::cerr << files[i] + ": cannot load the image: " + reason + "\n";
         if (record.width > 0)
             ++loaded;
         else

@@ -50,8 +50,16 @@ public:
     // the last one the rest.
     static std::vector<DecodeSlice> sliceTextureFiles(std::size_t fileCount, unsigned processorCount);
 
+    // Reads a raster image file (regular files of at most 256 MiB) and decodes it to 8-bit RGBA
+    // with the decoder's current flip setting; the pixels are freed with freeImage. Null when it
+    // cannot, with reason saying why ("no such file", "the file is empty", the decoder's word).
+    static unsigned char* decodeImageFile(const std::string& path, int& width, int& height, int& channels,
+                                          std::string& reason);
+    static void freeImage(unsigned char* pixels);
+
     // One decoding task: files [first, end) decoded to RGBA into the records of the same index,
-    // then "Thread ID: <task> Loaded: <n> Failed: <m>." on the error stream. Touches nothing else.
+    // then "Thread ID: <task> Loaded: <n> Failed: <m>." on the error stream. Each raster file that
+    // fails is named in a line of its own with the reason. Touches nothing else.
     static void decodeTextureRange(const std::vector<std::string>& files, std::vector<TextureData>& records,
                                    std::size_t first, std::size_t end, unsigned taskIndex);
 

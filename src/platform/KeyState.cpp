@@ -134,7 +134,29 @@ constexpr ButtonMapping BUTTON_TABLE[] = {
     {SDL_BUTTON_MMASK, 4},
 };
 
+// Presses noted by the event pump since the last snapshot, by virtual-key code. The pump and the
+// snapshot both run on the main thread.
+unsigned char notedPresses[KEY_SNAPSHOT_SIZE] = {};
+
 } // namespace
+
+void notePressedScancode(int scancode) {
+    for (const KeyMapping& key : KEY_TABLE)
+        if (key.scancode == scancode) notedPresses[key.virtualKey] = KEY_DOWN;
+}
+
+void notePressedButton(int button) {
+    if (button < 1 || button > 8) return; // SDL numbers its buttons from 1; ours are the first three
+    for (const ButtonMapping& mapping : BUTTON_TABLE)
+        if (static_cast<unsigned int>(SDL_BUTTON(button)) == mapping.mask)
+            notedPresses[mapping.virtualKey] = KEY_DOWN;
+}
+
+void addNotedPresses(unsigned char out[KEY_SNAPSHOT_SIZE]) {
+    for (int code = 0; code < KEY_SNAPSHOT_SIZE; ++code)
+        out[code] |= notedPresses[code];
+    std::memset(notedPresses, 0, sizeof notedPresses);
+}
 
 void buildKeySnapshot(const unsigned char* scancodeState, int scancodeCount, unsigned int mouseButtons,
                       unsigned char out[KEY_SNAPSHOT_SIZE]) {
@@ -154,6 +176,7 @@ void readKeySnapshot(unsigned char out[KEY_SNAPSHOT_SIZE]) {
     const Uint8* state = SDL_GetKeyboardState(&count);
     const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     buildKeySnapshot(state, count, buttons, out);
+    addNotedPresses(out);
 }
 
 } // namespace platform

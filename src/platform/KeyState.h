@@ -13,7 +13,17 @@ constexpr unsigned char KEY_DOWN = 0x80;
 void buildKeySnapshot(const unsigned char* scancodeState, int scancodeCount, unsigned int mouseButtons,
                       unsigned char out[KEY_SNAPSHOT_SIZE]);
 
-// The snapshot of the state SDL saw at its last event pump.
+// A press seen by the event pump (a key's SDL scancode, or an SDL mouse button number). The state
+// is only polled once a frame, so a key pressed and released between two polls would otherwise
+// never be seen down; the next snapshot shows a noted press as down, even when it was let go.
+void notePressedScancode(int scancode);
+void notePressedButton(int button);
+
+// Marks every press noted since the last call as down in out, then forgets them.
+void addNotedPresses(unsigned char out[KEY_SNAPSHOT_SIZE]);
+
+// The snapshot of the state SDL saw at its last event pump, with the presses noted since the
+// last snapshot.
 void readKeySnapshot(unsigned char out[KEY_SNAPSHOT_SIZE]);
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/KeyState.h"
+
 namespace tork {
 namespace platform {
 
@@ -94,6 +96,11 @@ Event translateEvent(const SDL_Event& event) {
 bool pollEvent(Event& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
+        // Noted whoever takes the event: the key snapshot is polled state, which the GUI cannot
+        // take away either.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0)
+            notePressedScancode(event.key.keysym.scancode);
+        if (event.type == SDL_MOUSEBUTTONDOWN) notePressedButton(event.button.button);
         const bool consumed = nativeEventHook && nativeEventHook(event);
         if (consumed && event.type != SDL_QUIT) continue;
         out = translateEvent(event);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tork {
@@ -15,6 +16,17 @@ constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 // The window raiseAndFocus acts on: the one the program opened first and still has.
 SDL_Window* mainWindow = nullptr;
+
+// Without a runtime folder (and no socket path of its own) no Wayland compositor can be reached,
+// and the Wayland client library says so on the error stream itself when SDL tries it.
+bool waylandUnreachable() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return (runtime == nullptr || runtime[0] == '\0') && !(display != nullptr && display[0] == '/');
+}
+
+// SDL's own order of the drivers that show a window, without Wayland.
+constexpr const char* DRIVERS_WITHOUT_WAYLAND = "x11,kmsdrm";
 
 void setGLAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -38,9 +50,16 @@ PlatformWindow::~PlatformWindow() {
 bool PlatformWindow::open(const std::string& windowCaption, int width, int height) {
     close();
     caption = windowCaption;
+    const bool skipWayland = SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && waylandUnreachable();
+    if (skipWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, DRIVERS_WITHOUT_WAYLAND);
     // SDL's event subsystem turns SIGINT and SIGTERM into its quit event from here on.
-    if (SDL_InitSubSystem(SUBSYSTEMS) != 0) {
-        std::fprintf(stderr, "%s: cannot create the window: %s\n", caption.c_str(), SDL_GetError());
+    const bool started = SDL_InitSubSystem(SUBSYSTEMS) == 0;
+    if (skipWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) {
+        if (skipWayland)
+            std::fprintf(stderr, "%s: cannot create the window: no display to show it on\n", caption.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot create the window: %s\n", caption.c_str(), SDL_GetError());
         return false;
     }
     sdlStarted = true;

@@ -1,7 +1,10 @@
 #include "scripting/LuaState.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+
+#include "core/FileReader.h"
 
 namespace tork {
 
@@ -144,7 +147,18 @@ LuaResult LuaState::runText(std::string_view code, const std::string& chunkName,
 }
 
 LuaResult LuaState::runFile(const std::string& path, const LuaRef& environment) {
-    return runLoaded(luaL_loadfilex(get(), path.c_str(), "t"), environment);
+    // Read through the shared reader, so a FIFO, a device or a huge file is refused, not read.
+    std::string code;
+    std::string reason;
+    if (!FileReader::read(path, FileReader::SCRIPT_LIMIT, code, reason))
+        return LuaResult{LUA_ERRFILE, "cannot open " + path + ": " + reason};
+    // As the file loader does: a byte-order mark and a first line starting with '#' are skipped,
+    // the line end kept so that line numbers stay right.
+    std::string_view text(code);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+    if (!text.empty() && text.front() == '#') text.remove_prefix(std::min(text.find('\n'), text.size()));
+    const std::string name = "@" + path;
+    return runLoaded(luaL_loadbufferx(get(), text.data(), text.size(), name.c_str(), "t"), environment);
 }
 
 LuaResult LuaState::call(const LuaRef& function) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/FileReader.h"
 #include "core/Message.h"
 #include "entity/Entity.h"
 #include "platform/WindowSystem.h"
@@ -190,16 +191,7 @@ void ScriptSystem::clearScripts() {
 }
 
 bool ScriptSystem::isAllowedScriptPath(const std::string& path) {
-    if (path.compare(0, 4, "res/") != 0) return false;
-    if (path.find('\0') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return FileReader::isResourcePath(path);
 }
 
 void ScriptSystem::createEnvironment(Script* script) {

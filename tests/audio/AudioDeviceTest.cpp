@@ -1,6 +1,7 @@
 #include "audio/AudioDevice.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -134,6 +135,8 @@ TEST_F(RecordingDevice, ReleasedSoundStopsItsPlaysAndItsIdIsNotReused) {
 
 TEST(AudioDevice, UnreadableFileIsReportedInOneLineAndGivesNoSound) {
     tork::test::TempDir dir;
+    const std::string fifo = dir.file("pipe.wav");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     AudioDevice device(AudioOutput::Recording);
     device.init(4);
     const struct {
@@ -142,7 +145,9 @@ TEST(AudioDevice, UnreadableFileIsReportedInOneLineAndGivesNoSound) {
     } cases[] = {
         {dir.file("missing.wav"),
          dir.file("missing.wav") + ": cannot open the sound file: No such file or directory"},
-        {dir.path, dir.path + ": cannot open the sound file: is a directory"},
+        {dir.path, dir.path + ": cannot open the sound file: a folder, not a regular file"},
+        {fifo, fifo + ": cannot open the sound file: a FIFO, not a regular file"},
+        {"/dev/zero", "/dev/zero: cannot open the sound file: a character device, not a regular file"},
     };
     for (const auto& c : cases) {
         CaptureStderr();

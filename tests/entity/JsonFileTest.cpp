@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/TempDir.h"
 #include "entity/JsonFile.h"
+#include "support/TempDir.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -44,7 +44,7 @@ TEST(JsonFile, ReadsWithTheLibraryDefaultReaderSettings) {
         {"comments of both kinds", "// head\n{ /* block */ \"a\": 1, // tail\n \"b\": [2] }\n/* end */",
          R"({"a":1,"b":[2]})"},
         {"repeated key keeps the last", R"({"a": 1, "a": 2})", R"({"a":2})"},
-        {"text after the root is ignored", R"({"a": 1} and more)", R"({"a":1})"},
+        {"comments and blanks after the root", "{\"a\": 1}\n// done\n/* end */\n\n", R"({"a":1})"},
         {"any root value", "[1, 2.5]", "[1, 2.5]"},
     };
     TempDir dir;
@@ -73,6 +73,9 @@ TEST(JsonFile, MalformedFileIsReportedInOneLineAndGivesNull) {
         {"special float", R"({"a": NaN})", ""},
         {"cut short", R"({"a": [1, 2)", ""},
         {"nested too deep", std::string(1001, '[') + std::string(1001, ']'), ""},
+        {"a second document after the first", R"({"a": 1} {"b": 2})",
+         "Line 1, Column 10: Extra non-whitespace after JSON value."},
+        {"garbage after the document", "{\"a\": 1}\nand more", ""},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -117,12 +117,14 @@ TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
         const char* text;
         int errorLines;
     } cases[] = {
-        {"{}", 0},
-        {R"({"NumberOfBlueprints": 0})", 0},
+        // A level that gives no entity says so in a line of its own, besides what else it reports.
+        {"{}", 1},
+        {"null", 1},
+        {R"({"NumberOfBlueprints": 0})", 1},
         {"[1, 2]", 1},
-        {R"({"entities": {"Name": "x"}})", 1},
-        {R"({"entities": [5, "x"], "ui": 3})", 3},
-        {"{", 1},
+        {R"({"entities": {"Name": "x"}})", 2},
+        {R"({"entities": [5, "x"], "ui": 3})", 4},
+        {"{", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,6 +132,7 @@ TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
         EXPECT_EQ(countLines(err), c.errorLines) << err;
         EXPECT_TRUE(level().empty());
     }
+    EXPECT_EQ(loadText("{}"), dir.file("level.json") + ": the level has no entities\n");
 }
 
 TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {
@@ -340,8 +343,7 @@ TEST_F(LevelFileTest, TransformReadingModes) {
 // Keys that no mode reads (components written but never read back, and unknown keys) break nothing.
 TEST_F(LevelFileTest, KeysWithoutReadersAreIgnored) {
     start();
-    const std::string others =
-        R"("CameraComponent": null, "AudioComponentComponent": null, "Mystery": 1)";
+    const std::string others = R"("CameraComponent": null, "AudioComponentComponent": null, "Mystery": 1)";
     const std::string err = loadText(R"({"entities": [{"Name": "full", )" + others + R"(},
         {"Prefab": "Rock", )" + others +
                                      R"(}], "ui": [{"Name": "hud", )" + others + "}]}");

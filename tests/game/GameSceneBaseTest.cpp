@@ -319,9 +319,22 @@ TEST_F(GameSceneBaseLuaTest, ScriptsReadTheStateAndMayOnlyRunOrPause) {
 }
 
 TEST_F(GameSceneBaseLuaTest, ScriptsChangeTheLevel) {
-    EXPECT_EQ("", run("Scene:loadScene('" + levelB + "', 0.25)"));
+    // Scripts name their levels under res/, as they name their script files.
+    const char* refused[] = {"/etc/passwd", "res/../../etc/passwd", "res/json/../../x.json",
+                             "json/level2.json", ""};
+    for (const char* path : refused) {
+        SCOPED_TRACE(path);
+        takeErr();
+        EXPECT_EQ("", run(std::string("Scene:loadScene('") + path + "', 0.25)"));
+        EXPECT_FALSE(scene.transitioning);
+        EXPECT_EQ("", scene.nextLevelPath);
+        EXPECT_EQ(std::string("Scene: cannot load \"") + path +
+                      "\": a level file must be a relative path under res/ without \"..\"\n",
+                  takeErr());
+    }
+    EXPECT_EQ("", run("Scene:loadScene('res/json/level2.json', 0.25)"));
     EXPECT_TRUE(scene.transitioning);
-    EXPECT_EQ(levelB, scene.nextLevelPath);
+    EXPECT_EQ("res/json/level2.json", scene.nextLevelPath);
     EXPECT_EQ(0.25f, scene.fadeTime);
     EXPECT_EQ("test:1: bad argument #2 to 'loadScene' (number expected, got no value)",
               run("Scene:loadScene('x')"));

@@ -82,7 +82,7 @@ TEST_F(GameTest, EveryInitialisationWritesOneMemoryReport) {
     scene.setState(SceneState::START, false);
     const std::string stop = takeErr();
     EXPECT_EQ(1, count(stop, "Memory Manager")); // the editor's "Stop"
-    EXPECT_EQ(6, count(stop, "\n")) << stop;
+    EXPECT_EQ(7, count(stop, "\n")) << stop;     // with the line saying the empty level has no entities
 }
 
 TEST_F(GameTest, TheWheelZoomsTheCameraInTheEditorStatesOnly) {

@@ -170,7 +170,9 @@ TEST_F(TextureFolderTest, DecodingTaskFillsOnlyItsOwnRecords) {
     std::vector<tork::TextureData> records(files.size());
     testing::internal::CaptureStderr();
     TextureStore::decodeTextureRange(files, records, 1, 4, 5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Thread ID: 5 Loaded: 1 Failed: 2.\n");
+    // The broken picture is named with the decoder's reason; the DDS file waits for the DDS reader.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              files[3] + ": cannot load the image: unknown image type\nThread ID: 5 Loaded: 1 Failed: 2.\n");
     EXPECT_EQ(records[0].path, "") << "outside the task's range";
     EXPECT_EQ(records[0].pixels, nullptr);
     EXPECT_EQ(records[1].path, files[1]);
