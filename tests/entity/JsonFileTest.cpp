@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "entity/JsonFile.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 using testing::internal::CaptureStderr;
@@ -31,6 +32,23 @@ TEST(JsonFile, MissingFileReportsPathWithoutBlankAndGivesNull) {
     const Json::Value value = tork::loadJsonFile(path);
     EXPECT_EQ("Failed to open:" + path + "\n", GetCapturedStdout());
     EXPECT_TRUE(value.isNull());
+}
+
+TEST(JsonFile, WhatIsNoRegularFileIsRefusedInOneLineAndGivesNull) {
+    TempDir dir;
+    std::vector<tork::test::NotAFile> cases = tork::test::notAFileCases(dir, ".json");
+    const std::string big = dir.file("big.json");
+    std::filesystem::resize_file(dir.write("big.json", ""), (64u << 20) + 1);
+    cases.push_back({"over 64 MiB", big, "more than 64 MiB (67108865 bytes)"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureStdout();
+        CaptureStderr();
+        const Json::Value value = tork::loadJsonFile(c.path);
+        EXPECT_EQ("", GetCapturedStdout());
+        EXPECT_EQ(c.path + ": not read: " + c.reason + "\n", GetCapturedStderr());
+        EXPECT_TRUE(value.isNull());
+    }
 }
 
 TEST(JsonFile, ReadsWithTheLibraryDefaultReaderSettings) {

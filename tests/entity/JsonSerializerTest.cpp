@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 #include "entity/JsonSerializer.h"
 
@@ -62,6 +63,19 @@ TEST(JsonSerializer, WhatCannotBeReadIsNotGood) {
         EXPECT_EQ(c.reports, countLines(GetCapturedStderr()));
         EXPECT_FALSE(reader.isGood());
         EXPECT_TRUE(reader.getRoot().isNull());
+    }
+}
+
+TEST(JsonSerializer, ADeviceOrFifoIsNamedInOneLineAndNotGood) {
+    TempDir dir;
+    for (const auto& c : tork::test::notAFileCases(dir, ".json")) {
+        if (std::string(c.name) == "folder") continue; // a folder is the caller's to report
+        SCOPED_TRACE(c.name);
+        tork::JsonSerializer reader;
+        CaptureStderr();
+        EXPECT_FALSE(reader.open(c.path));
+        EXPECT_EQ(c.path + ": not read: " + c.reason + "\n", GetCapturedStderr());
+        EXPECT_FALSE(reader.isGood());
     }
 }
 

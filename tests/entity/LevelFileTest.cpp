@@ -14,6 +14,7 @@
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 using tork::Entity;
@@ -133,6 +134,43 @@ TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
         EXPECT_TRUE(level().empty());
     }
     EXPECT_EQ(loadText("{}"), dir.file("level.json") + ": the level has no entities\n");
+}
+
+TEST_F(LevelFileTest, AFloodOfOneMessageIsCutToAFewLinesAndACount) {
+    start();
+    // 100 entities that each list all 100 as children: 9,900 links refused, each worth a line.
+    Json::Value root(Json::objectValue);
+    for (int i = 0; i < 100; ++i) {
+        Json::Value entity(Json::objectValue);
+        entity["Name"] = "e" + std::to_string(i);
+        entity["ID"] = i;
+        for (int c = 0; c < 100; ++c)
+            entity["Childs"][c]["ID"] = c;
+        root["entities"].append(entity);
+    }
+    const std::string err = loadText(tork::json::toText(root));
+    EXPECT_EQ(level().size(), 100u);
+    EXPECT_LE(countLines(err), 20) << err.substr(0, 2000);
+    const std::string path = dir.file("level.json");
+    EXPECT_NE(err.find(path + ": 9697 more lines like \"Entity \"e1\": cannot add \"e7\" as a child: it "
+                              "already has the parent \"e0\"\" not shown\n"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(LevelFileTest, ALevelThatIsNoRegularFileIsRefusedInOneLine) {
+    EntityFactory& f = start();
+    for (const auto& c : tork::test::notAFileCases(dir, ".json")) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        f.loadLevel(c.path);
+        EXPECT_EQ(c.path + ": not read: " + c.reason + "\n" + c.path + ": nothing loaded; the level is empty\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(level().empty());
+    }
+    testing::internal::CaptureStderr();
+    f.loadLevel("");
+    EXPECT_EQ("Entity Factory: no level file named; the level is empty\n", testing::internal::GetCapturedStderr());
 }
 
 TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {

@@ -109,6 +109,44 @@ TEST(SaveData, BadFileIsKeptAsABackupAndTheDataStartsEmpty) {
     }
 }
 
+// The library would read these as something else than written (a rounded real, a changed
+// string), so the next save would change the player's file without a word.
+TEST(SaveData, ValuesTheLibraryCannotKeepSetTheFileAside) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"big": 18446744073709551616})", "the integer 18446744073709551616 does not fit in 64 bits"},
+        {R"({"small": -9223372036854775809})", "the integer -9223372036854775809 does not fit in 64 bits"},
+        {R"({"\udc00": 1})", "a string holds a lone UTF-16 surrogate"},
+        {R"({"a\udfffz": 1})", "a string holds a lone UTF-16 surrogate"},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        const std::string path = dir.write("saveData.json", text);
+        CaptureStdout();
+        CaptureStderr();
+        tork::SaveData data(path);
+        GetCapturedStdout();
+        EXPECT_EQ(path + ": not valid save data (" + reason + "), kept as " + path +
+                      ".corrupt; starting with no saved progress\n",
+                  GetCapturedStderr());
+        EXPECT_EQ(text, readText(path + ".corrupt"));
+    }
+}
+
+TEST(SaveData, ValuesAtTheEdgesOfWhatIsKeptStay) {
+    const char* text = "// 99999999999999999999 in a comment\n"
+                       "{\"max\": 18446744073709551615, \"min\": -9223372036854775808, \"real\": 1e300,\n"
+                       " \"zeros\": 000000000000000000000001, \"\\ud83d\\ude00\": 2, \"s\": \"99999999999999999999\"}";
+    TempDir dir;
+    const std::string path = dir.write("saveData.json", text);
+    CaptureStdout();
+    CaptureStderr();
+    tork::SaveData data(path);
+    GetCapturedStdout();
+    EXPECT_EQ("", GetCapturedStderr());
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+}
+
 TEST(SaveData, FailedWriteReportsAndKeepsTheOldFile) {
     struct Case {
         const char* name;
