@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/DDSImage.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -255,6 +256,13 @@ TEST(DDSImageTest, LoadingReportsEveryFailureInOneLine) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(tork::test::countLines(err), 1) << err;
         EXPECT_EQ(err.rfind("Error loading image file: " + path, 0), 0u) << err;
+    }
+    for (const auto& c : tork::test::notAFileCases(dir, ".dds")) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(tork::loadDDS(c.path, width, height, channels), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error loading image file: " + c.path + ": " + c.reason + "\n");
     }
 }
 

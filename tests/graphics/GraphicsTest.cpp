@@ -266,6 +266,16 @@ TEST_F(GraphicsTest, RunsSplitOnTextureOrShaderChange) {
     EXPECT_EQ(1u, nonEmpty(graphics.getQuadBatch().getDraws()).size());
 }
 
+TEST_F(GraphicsTest, AQuadWithoutAProgramIsNotDrawn) {
+    // Program 0 is what a quad gets when neither its shader nor the default one was built.
+    const unsigned basic = shaderId("BasicTexShader");
+    std::vector<QuadMesh> quads = {quadOf(1, basic), quadOf(1, 0), quadOf(2, 0), quadOf(1, basic)};
+    for (auto& q : quads)
+        graphics.submitQuad(&q);
+    graphics.update(0.0f, nullptr);
+    EXPECT_EQ((std::vector<DrawTuple>{{1, basic, 12}}), tuples(nonEmpty(graphics.getQuadBatch().getDraws())));
+}
+
 TEST_F(GraphicsTest, ALayerThreeQuadIsDrawnWithTheWorldAndAgainOnTop) {
     Entity& over = withRenderer(1, "res/over.png", 3);
     Entity& ui = withRenderer(2, "res/ui.png", 2, "UIShader");

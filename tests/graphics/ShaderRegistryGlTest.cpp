@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -92,7 +93,9 @@ TEST_F(ShaderRegistryGlTest, MissingUniformWarnsOnceAndBrokenFilesAreNotRegister
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning uniform 'u_Missing' doesn't exist!\n");
     shader->unbind();
 
-    for (const std::string& path : {broken, dir.file("missing.shader")}) {
+    ::mkfifo(dir.file("fifo.shader").c_str(), 0600);
+    for (const std::string& path : {broken, dir.file("missing.shader"), dir.file("fifo.shader"),
+                                    std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         testing::internal::CaptureStderr();
         EXPECT_EQ(registry.loadShader("BrokenShader", path), nullptr);
@@ -105,9 +108,13 @@ TEST_F(ShaderRegistryGlTest, MissingUniformWarnsOnceAndBrokenFilesAreNotRegister
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to compile vertex shader!"),
               std::string::npos);
 
+    // With no default program either, the name gives no program, in one line however often asked.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(registry.getShaderId("BrokenShader"), 0u) << "no default program built in this test";
-    EXPECT_EQ(tork::test::countLines(testing::internal::GetCapturedStderr()), 1);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(registry.getShaderId("BrokenShader"), 0u) << "no default program built in this test";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ShaderRegistry: unknown shader \"BrokenShader\" and no BasicTexShader to use instead; nothing is "
+              "drawn with it\n");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -48,6 +48,11 @@ TEST(ShaderRegistryTest, UnknownNameWarnsOnceAndGivesTheDefaultProgram) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(errorLines(err), 1);
         EXPECT_NE(err.find(std::string("\"") + name + "\""), std::string::npos) << err;
+        // Renderers ask for their program every time they are built: one line is enough.
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(registry.getShaderId(name), basic);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 

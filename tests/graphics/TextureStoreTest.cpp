@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/TextureStore.h"
+#include "support/NotAFile.h"
 #include "support/TempDir.h"
 
 using tork::TextureStore;
@@ -183,6 +184,39 @@ TEST_F(TextureFolderTest, DecodingTaskFillsOnlyItsOwnRecords) {
     EXPECT_EQ(records[3].width, 0);
     for (tork::TextureData& record : records)
         free(record.pixels); // stb_image allocates with malloc
+}
+
+TEST_F(TextureFolderTest, AnImageThatCannotBeLoadedIsNamedWithTheReason) {
+    std::vector<tork::test::NotAFile> cases = tork::test::notAFileCases(dir, ".png");
+    cases.push_back({"missing", dir.file("missing.png"), "No such file or directory"});
+    cases.push_back({"empty", put("empty.png", ""), "the file is empty"});
+    cases.push_back({"corrupt", put("corrupt.png", "not a png"), "unknown image type"});
+    // A few bytes of header may claim a picture larger than any file we take.
+    std::string huge = png;
+    huge.replace(16, 8, std::string("\x00\x00\x40\x00\x00\x00\x40\x00", 8)); // 16384 x 16384
+    cases.push_back({"huge picture", put("huge.png", huge), "a picture of 16384 x 16384 is too large"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        int height = -1;
+        int channels = -1;
+        std::string reason;
+        EXPECT_EQ(TextureStore::decodeImageFile(c.path, width, height, channels, reason), nullptr);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+    }
+    // The start-up tasks name each of them and still end.
+    std::vector<std::string> files;
+    for (const auto& c : cases)
+        files.push_back(c.path);
+    std::vector<tork::TextureData> records(files.size());
+    testing::internal::CaptureStderr();
+    TextureStore::decodeTextureRange(files, records, 0, files.size(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const auto& c : cases)
+        EXPECT_NE(err.find(c.path + ": cannot load the image: " + c.reason + "\n"), std::string::npos) << err;
+    EXPECT_EQ(tork::test::countLines(err), static_cast<int>(cases.size()) + 1) << err;
 }
 
 TEST_F(TextureFolderTest, StartUpLoadKeepsMoreThanAThousandFilesUnderTheirFullPaths) {
