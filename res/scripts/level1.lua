@@ -44,7 +44,8 @@ function init()
 end
 
 function update()
-    if leaving then
+    -- The pause button and losing the focus pause the game: the clock and ENTER wait with it.
+    if leaving or Scene:getState() == SceneState.GAME_PAUSE then
         return
     end
     elapsed = elapsed + fixedDeltaTime()

@@ -16,6 +16,9 @@ function init()
 end
 
 function update()
+    if Scene:getState() == SceneState.GAME_PAUSE then
+        return
+    end
     if not leaving and Input:getKeyTrigger(KeyCode.ENTER) then
         leaving = true
         Sound:playMusic(SoundCode.UI_click)

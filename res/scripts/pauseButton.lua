@@ -1,5 +1,6 @@
 -- The pause button: a click pauses the game and a second click lets it run on. Scripts keep
--- running while the game is paused, so the button can always be clicked again.
+-- running while the game is paused, so the button can always be clicked again; the level
+-- scripts hold their clocks while the scene is in GAME_PAUSE.
 
 function onMouseHoverEnter()
     Sound:playMusic(SoundCode.UI_click)

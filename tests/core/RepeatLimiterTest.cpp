@@ -36,7 +36,8 @@ TEST(RepeatLimiter, PassesAFewOfEachKindThenCountsTheRest) {
 TEST(RepeatLimiter, KindsIgnoreQuotedNamesAndNumbers) {
     EXPECT_EQ(RepeatLimiter::kindOf("a.json: entry 12 of \"Fox\" is bad"),
               RepeatLimiter::kindOf("a.json: entry 7 of \"Chicken_3\" is bad"));
-    EXPECT_NE(RepeatLimiter::kindOf("a.json: entry 12 is bad"), RepeatLimiter::kindOf("a.json: entry 12 is ok"));
+    EXPECT_NE(RepeatLimiter::kindOf("a.json: entry 12 is bad"),
+              RepeatLimiter::kindOf("a.json: entry 12 is ok"));
 }
 
 } // namespace

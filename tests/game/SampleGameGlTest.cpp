@@ -80,7 +80,8 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
             tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i) keys[i] = 0;
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
                 if (enterDown) keys[13] = 0x80;
             });
             host.run();
@@ -99,6 +100,74 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     EXPECT_EQ(saved["level1Starts"].asInt(), 1);
     // Every script loaded and ran without an error.
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// The pause button sets GAME_PAUSE: while paused the countdown a player sees stands still and
+// ENTER does not move on; once resumed the clock runs again.
+class PausedGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        const std::string title = WatchedGame::titleText();
+        if (frames == 10) setState(tork::SceneState::GAME_PAUSE, true);
+        if (frames == 11) pausedTitle = title;
+        if (frames > 11 && frames <= 250 && title != pausedTitle) changedWhilePaused = true;
+        enterDown = frames >= 100 && frames < 102;
+        if (frames == 250) setState(tork::SceneState::PLAY, true);
+        if (frames == 400) {
+            resumedTitle = title;
+            tork::Engine::get()->quit();
+        }
+    }
+
+    int frames = 0;
+    static std::string pausedTitle;
+    static std::string resumedTitle;
+    static bool changedWhilePaused;
+};
+
+std::string PausedGame::pausedTitle;
+std::string PausedGame::resumedTitle;
+bool PausedGame::changedWhilePaused = false;
+
+TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
+    tork::test::TempDir dir;
+    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
+    fs::remove(fs::path(dir.path) / "res/saveData.json");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path);
+    tork::Profiler::getInstance().resetForTests();
+    tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    enterDown = false;
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto* game = new PausedGame();
+        tork::setCurrentScene(game);
+        host.setScene(game);
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
+                if (enterDown) keys[13] = 0x80;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    testing::internal::GetCapturedStderr();
+    fs::current_path(previous);
+    tork::Profiler::getInstance().resetForTests();
+
+    EXPECT_EQ(PausedGame::pausedTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u)
+        << PausedGame::pausedTitle;
+    EXPECT_FALSE(PausedGame::changedWhilePaused);
+    // 150 frames after resuming, over two seconds have passed on the clock, and no level change.
+    EXPECT_EQ(PausedGame::resumedTitle.rfind("Level 1:", 0), 0u) << PausedGame::resumedTitle;
+    EXPECT_NE(PausedGame::resumedTitle, PausedGame::pausedTitle);
 }
 
 } // namespace

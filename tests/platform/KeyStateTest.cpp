@@ -1,5 +1,7 @@
 #include "platform/KeyState.h"
 
+#include <SDL2/SDL.h>
+
 #include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -7,6 +9,9 @@
 #include <array>
 #include <set>
 #include <vector>
+
+#include "platform/InputSystem.h"
+#include "platform/PlatformEvents.h"
 
 namespace {
 
@@ -88,6 +93,74 @@ TEST(KeyState, ReadsOnlyWithinTheGivenState) {
 
     tork::platform::buildKeySnapshot(nullptr, 0, SDL_BUTTON_MMASK, snapshot);
     EXPECT_EQ(downCodes(snapshot), std::set<int>{4});
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Scancode key) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = key;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+SDL_Event buttonEvent(Uint32 type, Uint8 button) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+void pump() {
+    tork::platform::Event event;
+    while (tork::platform::pollEvent(event)) {
+    }
+}
+
+// Fast taps, scripted input and remote desktops press and release a key between two polls of the
+// key state; the press still counts in that frame, and the release in the next.
+TEST(KeyState, APressAndReleaseWithinOneFrameIsATriggerThenARelease) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    tork::input::InputSystem input;
+    input.update(0.0f, nullptr);
+    const struct {
+        const char* name;
+        std::vector<SDL_Event> events;
+        int code;
+    } cases[] = {
+        {"ENTER", {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN), keyEvent(SDL_KEYUP, SDL_SCANCODE_RETURN)}, 13},
+        {"left shift",
+         {keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), keyEvent(SDL_KEYUP, SDL_SCANCODE_LSHIFT)},
+         160},
+        {"left button",
+         {buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT)},
+         1},
+        {"right button",
+         {buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
+          buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT)},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SDL_Event event : c.events)
+            SDL_PushEvent(&event);
+        pump();
+        input.update(0.0f, nullptr);
+        EXPECT_TRUE(input.getKeyTrigger(c.code));
+        EXPECT_TRUE(input.getKeyDown(c.code));
+        pump();
+        input.update(0.0f, nullptr);
+        EXPECT_FALSE(input.getKeyTrigger(c.code));
+        EXPECT_TRUE(input.getKeyUp(c.code));
+    }
+    // A press is noted once: it does not come back in later frames, and strange buttons note nothing.
+    SDL_Event odd = buttonEvent(SDL_MOUSEBUTTONDOWN, 200);
+    SDL_PushEvent(&odd);
+    pump();
+    unsigned char snapshot[KEY_SNAPSHOT_SIZE];
+    tork::platform::readKeySnapshot(snapshot);
+    EXPECT_EQ(downCodes(snapshot), std::set<int>{});
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace
