@@ -109,8 +109,12 @@ TEST_F(LevelFileTest, StartUpReadsBlueprintsAndTheLevelListWithoutNoise) {
 TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
     EntityFactory& f = start();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     f.loadLevel(dir.file("nowhere.json"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open:" + dir.file("nowhere.json") + "\n");
+    // Also on the error stream, where a player starting the game looks.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              dir.file("nowhere.json") + ": nothing loaded; the level is empty\n");
     EXPECT_TRUE(level().empty());
     EXPECT_EQ(f.getLevelPath(), dir.file("nowhere.json"));
 
@@ -164,13 +168,15 @@ TEST_F(LevelFileTest, ALevelThatIsNoRegularFileIsRefusedInOneLine) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
         f.loadLevel(c.path);
-        EXPECT_EQ(c.path + ": not read: " + c.reason + "\n" + c.path + ": nothing loaded; the level is empty\n",
+        EXPECT_EQ(c.path + ": not read: " + c.reason + "\n" + c.path +
+                      ": nothing loaded; the level is empty\n",
                   testing::internal::GetCapturedStderr());
         EXPECT_TRUE(level().empty());
     }
     testing::internal::CaptureStderr();
     f.loadLevel("");
-    EXPECT_EQ("Entity Factory: no level file named; the level is empty\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("Entity Factory: no level file named; the level is empty\n",
+              testing::internal::GetCapturedStderr());
 }
 
 TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {
