@@ -16,6 +16,7 @@ public:
     static constexpr std::uint64_t SOUND_LIMIT = 256ull << 20;
     static constexpr std::uint64_t SCRIPT_LIMIT = 16ull << 20;
     static constexpr std::uint64_t SHADER_LIMIT = 1ull << 20;
+    static constexpr std::uint64_t FONT_LIMIT = 64ull << 20;
 
     // Reads the whole file into out. The path is opened without blocking and checked on the open
     // descriptor, so what is read is what was checked: anything but a regular file, or a file of

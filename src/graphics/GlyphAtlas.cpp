@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/FileReader.h"
+
 namespace tork {
 
 namespace {
@@ -60,13 +62,22 @@ bool GlyphAtlas::load(const std::string& path) {
     height = 0;
     loaded = false;
 
+    // Read through the shared reader, so a FIFO or a device named as the font never blocks;
+    // FreeType reads from these bytes until the face is done.
+    std::string bytes;
+    std::string reason;
+    if (!FileReader::read(path, FileReader::FONT_LIMIT, bytes, reason)) {
+        std::cerr << "ERROR::FREETYPE: Failed to load font " << path << ": " << reason << std::endl;
+        return false;
+    }
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         std::cerr << "ERROR::FREETYPE: Could not init FreeType Library" << std::endl;
         return false;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
         std::cerr << "ERROR::FREETYPE: Failed to load font " << path << std::endl;
         FT_Done_FreeType(library);
         return false;

@@ -5,6 +5,7 @@
 
 #include "TestFont.h"
 #include "graphics/GlyphAtlas.h"
+#include "support/NotAFile.h"
 
 using tork::Glyph;
 using tork::GlyphAtlas;
@@ -90,6 +91,19 @@ TEST(GlyphAtlasLoad, AFileThatIsNoFontIsOneLineAndAnEmptyAtlas) {
         EXPECT_FALSE(atlas.isLoaded());
         EXPECT_EQ(atlas.getWidth(), 0);
         EXPECT_EQ(atlas.getGlyph('A').advance, 0u);
+    }
+}
+
+TEST(GlyphAtlasLoad, AFontThatIsNoRegularFileIsOneLine) {
+    tork::test::TempDir dir;
+    for (const auto& c : tork::test::notAFileCases(dir, ".otf")) {
+        SCOPED_TRACE(c.name);
+        GlyphAtlas atlas;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(atlas.load(c.path));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ERROR::FREETYPE: Failed to load font " + c.path + ": " + c.reason + "\n");
+        EXPECT_FALSE(atlas.isLoaded());
     }
 }
 
