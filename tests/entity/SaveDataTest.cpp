@@ -134,9 +134,10 @@ TEST(SaveData, ValuesTheLibraryCannotKeepSetTheFileAside) {
 }
 
 TEST(SaveData, ValuesAtTheEdgesOfWhatIsKeptStay) {
-    const char* text = "// 99999999999999999999 in a comment\n"
-                       "{\"max\": 18446744073709551615, \"min\": -9223372036854775808, \"real\": 1e300,\n"
-                       " \"zeros\": 000000000000000000000001, \"\\ud83d\\ude00\": 2, \"s\": \"99999999999999999999\"}";
+    const char* text =
+        "// 99999999999999999999 in a comment\n"
+        "{\"max\": 18446744073709551615, \"min\": -9223372036854775808, \"real\": 1e300,\n"
+        " \"zeros\": 000000000000000000000001, \"\\ud83d\\ude00\": 2, \"s\": \"99999999999999999999\"}";
     TempDir dir;
     const std::string path = dir.write("saveData.json", text);
     CaptureStdout();

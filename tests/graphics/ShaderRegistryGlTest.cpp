@@ -94,8 +94,8 @@ TEST_F(ShaderRegistryGlTest, MissingUniformWarnsOnceAndBrokenFilesAreNotRegister
     shader->unbind();
 
     ::mkfifo(dir.file("fifo.shader").c_str(), 0600);
-    for (const std::string& path : {broken, dir.file("missing.shader"), dir.file("fifo.shader"),
-                                    std::string("/dev/zero")}) {
+    for (const std::string& path :
+         {broken, dir.file("missing.shader"), dir.file("fifo.shader"), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         testing::internal::CaptureStderr();
         EXPECT_EQ(registry.loadShader("BrokenShader", path), nullptr);
@@ -112,9 +112,10 @@ TEST_F(ShaderRegistryGlTest, MissingUniformWarnsOnceAndBrokenFilesAreNotRegister
     testing::internal::CaptureStderr();
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(registry.getShaderId("BrokenShader"), 0u) << "no default program built in this test";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ShaderRegistry: unknown shader \"BrokenShader\" and no BasicTexShader to use instead; nothing is "
-              "drawn with it\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "ShaderRegistry: unknown shader \"BrokenShader\" and no BasicTexShader to use instead; nothing is "
+        "drawn with it\n");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
