@@ -362,6 +362,7 @@ Entity* EntityFactory::readBlueprintFile(const std::string& name, const std::str
     if (!blueprint) return nullptr;
     blueprint->name = name;
     blueprint->isBlueprint = true;
+    const RepeatLimiter limiter(path, std::cerr);
     ComponentReaderTable::readBlueprint(*blueprint, file.getRoot(), path);
     return blueprint;
 }
