@@ -46,6 +46,7 @@ void registerColliderBindings(LuaState& lua);
 void registerAIBindings(LuaState& lua); // "AIState", "AIType", then "AI"
 void registerLureBindings(LuaState& lua);
 void registerParticleEmitterBindings(LuaState& lua);
+void registerAISystemBindings(LuaState& lua); // "AISystem", whose instance is the global "AI"
 
 // scripting/lua_Script.cpp
 void registerScriptBindings(LuaState& lua);

@@ -16,6 +16,7 @@
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
 #include "simulation/AI.h"
+#include "simulation/AISystem.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
@@ -57,7 +58,8 @@ void registerScriptInterface(LuaState& lua) {
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
-    // "AISystem", "CollisionSystem", "ParticleSystem": those systems' registrations.
+    registerAISystemBindings(lua);
+    // "CollisionSystem", "ParticleSystem": those systems' registrations.
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
 
@@ -66,8 +68,8 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("GameObject", factory::EntityFactory::get());
     // "Scene": the game scene.
     lua.setGlobal("Input", input::InputSystem::get());
-    // "AI" names the AI system, never the component's type: until that system exists it is nil.
-    lua.setGlobal("AI", static_cast<AI*>(nullptr));
+    // "AI" names the AI system, never the component's type.
+    lua.setGlobal("AI", ai::AISystem::get());
     // "Collision": the collision system.
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
