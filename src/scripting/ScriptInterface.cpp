@@ -19,6 +19,7 @@
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 
 namespace tork {
 
@@ -57,7 +58,8 @@ void registerScriptInterface(LuaState& lua) {
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
-    // "AISystem", "CollisionSystem", "ParticleSystem": those systems' registrations.
+    // "AISystem", "CollisionSystem": those systems' registrations.
+    registerParticleSystemBindings(lua);
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
 
@@ -72,7 +74,7 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
     lua.setGlobal("Sound", Sound::getInstance());
-    // "ParticleSystem": the particle system.
+    lua.setGlobal("ParticleSystem", particlesystem::ParticleSystem::get());
 
     registerMathFunctions(lua);
 }
