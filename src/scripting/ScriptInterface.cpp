@@ -20,6 +20,7 @@
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 
 namespace tork {
 
@@ -59,7 +60,8 @@ void registerScriptInterface(LuaState& lua) {
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
     registerAISystemBindings(lua);
-    // "CollisionSystem", "ParticleSystem": those systems' registrations.
+    // "CollisionSystem": that system's registration.
+    registerParticleSystemBindings(lua);
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
 
@@ -74,7 +76,7 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
     lua.setGlobal("Sound", Sound::getInstance());
-    // "ParticleSystem": the particle system.
+    lua.setGlobal("ParticleSystem", particlesystem::ParticleSystem::get());
 
     registerMathFunctions(lua);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/Sound.h"
 #include "entity/EntityFactory.h"
+#include "simulation/ParticleSystem.h"
 
 namespace tork {
 namespace ai {
@@ -66,13 +67,13 @@ bool CreatureWorld::isWithinGround(float x, float width, Entity* ground) {
 }
 
 void CreatureWorld::spawnParticle(Entity& entity, const std::string& prefab) {
-    (void)entity;
-    (void)prefab;
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->spawnParticle(&entity, prefab, 1);
 }
 
 void CreatureWorld::spawnParticleAt(const Vec3& point, const std::string& prefab) {
-    (void)point;
-    (void)prefab;
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->spawnParticleAt(point, prefab, 1, false);
 }
 
 void CreatureWorld::playSound(int soundId) {
