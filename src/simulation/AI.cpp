@@ -166,8 +166,8 @@ void AI::serialize(Json::Value& entityObject) const {
         const AIState nearest = initState == AIState::DISMOUNT ? AIState::WANDER : AIState::IDLE;
         const auto nearestName = aiStateToName().find(nearest);
         const std::string written = nearestName != aiStateToName().end() ? nearestName->second : "IDLE";
-        std::cerr << MEMBER << ": initial state " << static_cast<int>(initState) << " has no name; written as "
-                  << written << std::endl;
+        std::cerr << MEMBER << ": initial state " << static_cast<int>(initState)
+                  << " has no name; written as " << written << std::endl;
         object["initState"] = written;
     }
     for (const std::string& layer : luresToFind) {

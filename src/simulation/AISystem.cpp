@@ -58,10 +58,14 @@ enum class Carry { IDLE, HOP, SWIM, EAT };
 int carryVariant(const AI& ai, Carry what) {
     const bool fox = ai.carriedType != AIType::CHICKEN;
     switch (what) {
-    case Carry::IDLE: return fox ? animation::CARRY_FOX_IDLE : animation::CARRY_CHICKEN_IDLE;
-    case Carry::HOP: return fox ? animation::CARRY_FOX_HOP : animation::CARRY_CHICKEN_HOP;
-    case Carry::SWIM: return fox ? animation::CARRY_FOX_SWIM : animation::CARRY_CHICKEN_SWIM;
-    case Carry::EAT: return fox ? animation::CARRY_FOX_EAT : animation::CARRY_CHICKEN_EAT;
+    case Carry::IDLE:
+        return fox ? animation::CARRY_FOX_IDLE : animation::CARRY_CHICKEN_IDLE;
+    case Carry::HOP:
+        return fox ? animation::CARRY_FOX_HOP : animation::CARRY_CHICKEN_HOP;
+    case Carry::SWIM:
+        return fox ? animation::CARRY_FOX_SWIM : animation::CARRY_CHICKEN_SWIM;
+    case Carry::EAT:
+        return fox ? animation::CARRY_FOX_EAT : animation::CARRY_CHICKEN_EAT;
     }
     return animation::IDLE;
 }
@@ -103,8 +107,8 @@ Vec3 feetOf(const Transform& transform, const Renderer& renderer) {
     return Vec3(p.x, p.y - std::fabs(renderer.getHeight() * transform.scale.y * 0.5f), p.z);
 }
 
-// The member of the candidates a creature would go for: resting, not being eaten, the greatest
-// placement number, the later one on a tie. A lure that has left the level is no candidate.
+// The member of the candidates a creature would go for: resting, neither eaten nor held, the
+// greatest placement number, the later one on a tie. A lure that has left the level is no candidate.
 Entity* bestLure(const std::vector<Entity*>& candidates) {
     Entity* best = nullptr;
     std::uint32_t bestNumber = 0;
@@ -112,7 +116,8 @@ Entity* bestLure(const std::vector<Entity*>& candidates) {
         if (!candidate || !candidate->active) continue;
         const Lure* lure = candidate->getComponent<Lure>();
         const Collider* collider = candidate->getComponent<Collider>();
-        if (!lure || !collider || lure->beingEaten || !collider->collidingWith) continue;
+        // A lure a creature has claimed for a throw rests where it is, but is nobody else's.
+        if (!lure || !collider || lure->beingEaten || lure->grabbed || !collider->collidingWith) continue;
         if (lure->placeNum >= bestNumber) {
             best = candidate;
             bestNumber = lure->placeNum;
@@ -132,10 +137,13 @@ bool shouldSwitch(const AI& ai, AIState s, const Lure& candidate) {
         return ai.type != AIType::FOX || candidate.type == LureType::APPLE;
     }
     switch (ai.type) {
-    case AIType::CHICKEN: return true;
-    case AIType::FROG: return s != AIState::SWIMMING;
+    case AIType::CHICKEN:
+        return true;
+    case AIType::FROG:
+        return s != AIState::SWIMMING;
     case AIType::FOX:
-        if (current->type == LureType::CORN && !current->beingEaten) return candidate.placeNum > current->placeNum;
+        if (current->type == LureType::CORN && !current->beingEaten)
+            return candidate.placeNum > current->placeNum;
         if (current->type == LureType::APPLE)
             return candidate.type == LureType::APPLE && candidate.placeNum > current->placeNum;
         return false;
@@ -155,9 +163,9 @@ struct Creature {
     Animator* animator = nullptr;
 
     explicit Creature(Entity* e)
-        : entity(e), ai(e->getComponent<AI>()), body(e->getComponent<Body>()), collider(e->getComponent<Collider>()),
-          renderer(e->getComponent<Renderer>()), transform(e->getComponent<Transform>()),
-          animator(e->getComponent<Animator>()) {}
+        : entity(e), ai(e->getComponent<AI>()), body(e->getComponent<Body>()),
+          collider(e->getComponent<Collider>()), renderer(e->getComponent<Renderer>()),
+          transform(e->getComponent<Transform>()), animator(e->getComponent<Animator>()) {}
 
     bool complete() const { return ai && body && collider && renderer && transform; }
     // A frog without an animator never waits for an animation.
@@ -349,8 +357,11 @@ void AISystem::changeState(AIState newState, AI& ai) {
         if (ai.type == AIType::FROG) {
             ai.stateDuration = FROG_EAT_TIME;
             if (collider && world->isIntersectingCollisionLayer(*collider, WATER)) {
-                if (!ai.carryingCreature) show(animation::SWIM_EAT);
-                else show(ai.carriedType == AIType::CHICKEN ? animation::SWIM_CHICKEN_EAT : animation::SWIM_FOX_EAT);
+                if (!ai.carryingCreature)
+                    show(animation::SWIM_EAT);
+                else
+                    show(ai.carriedType == AIType::CHICKEN ? animation::SWIM_CHICKEN_EAT
+                                                           : animation::SWIM_FOX_EAT);
             } else {
                 show(carryOr(ai, Carry::EAT, animation::EAT));
             }
@@ -389,7 +400,8 @@ void AISystem::changeState(AIState newState, AI& ai) {
         world->playSound(sound_INGAME_FROG_swimstroke);
         break;
     case AIState::RIDING:
-    case AIState::DISMOUNT: break;
+    case AIState::DISMOUNT:
+        break;
     case AIState::DYING:
         ai.stateDuration = ai.dyingTime;
         show(animation::DIE);
@@ -617,7 +629,8 @@ void AISystem::stepCreature(std::size_t index) {
                 world->spawnParticleAt(transform.position, "PS_Bubbles");
             } else if (!body.airborne) {
                 renderer.setTextureState(carryOr(ai, Carry::HOP, animation::JUMP));
-                if (lureHopSpeed < 0.0f) lureHopSpeed = std::min(d, body.jumpHeight) * body.mass / HOP_DIVISOR;
+                if (lureHopSpeed < 0.0f)
+                    lureHopSpeed = std::min(d, body.jumpHeight) * body.mass / HOP_DIVISOR;
                 frogHop(LAND_HOP_SIDE * lureHopSpeed, 0.0f);
                 puff("PS_Run_Dust");
                 world->playSound(sound_INGAME_FOX_jump);
@@ -645,7 +658,8 @@ void AISystem::stepCreature(std::size_t index) {
             ai.stateTime += STEP;
             if (frog) {
                 if (c.frameIndex() == 2)
-                    if (Renderer* lureRenderer = target->getComponent<Renderer>()) lureRenderer->setActive(false);
+                    if (Renderer* lureRenderer = target->getComponent<Renderer>())
+                        lureRenderer->setActive(false);
             } else if (before - ai.lastEffectTime >= EAT_EFFECT_INTERVAL) {
                 const Transform* lureAt = target->getComponent<Transform>();
                 const bool chicken = type == AIType::CHICKEN;
@@ -697,7 +711,8 @@ void AISystem::stepCreature(std::size_t index) {
             Entity* rider = nullptr;
             for (auto it = singers.rbegin(); it != singers.rend() && !rider; ++it) {
                 Entity* candidate = *it;
-                if (!candidate || candidate == entity || candidate->parent || !candidate->getComponent<AI>()) continue;
+                if (!candidate || candidate == entity || candidate->parent || !candidate->getComponent<AI>())
+                    continue;
                 bool ancestor = false;
                 for (const Entity* up = entity->parent; up && !ancestor; up = up->parent)
                     ancestor = up == candidate;
@@ -713,7 +728,8 @@ void AISystem::stepCreature(std::size_t index) {
                 if (!enter(AIState::WANDER)) return;
             } else if (ai.stateTime - ai.lastEffectTime >= PUFF_INTERVAL) {
                 const Vec3& p = transform.position;
-                world->spawnParticleAt(Vec3(p.x + (ai.facingLeft ? -70.0f : 70.0f), p.y + 70.0f, p.z), "PS_Note");
+                world->spawnParticleAt(Vec3(p.x + (ai.facingLeft ? -70.0f : 70.0f), p.y + 70.0f, p.z),
+                                       "PS_Note");
                 ai.lastEffectTime = ai.stateTime;
             }
         }
@@ -733,9 +749,9 @@ void AISystem::stepCreature(std::size_t index) {
             const Transform* lureAt = target ? target->getComponent<Transform>() : nullptr;
             if (!target) {
                 const int tex = renderer.getTextureState();
-                const bool swimming = ai.carryingCreature
-                                          ? tex == animation::CARRY_CHICKEN_SWIM || tex == animation::CARRY_FOX_SWIM
-                                          : tex == animation::SWIM;
+                const bool swimming = ai.carryingCreature ? tex == animation::CARRY_CHICKEN_SWIM ||
+                                                                tex == animation::CARRY_FOX_SWIM
+                                                          : tex == animation::SWIM;
                 if (swimming) {
                     world->walk(ai.facingLeft, body);
                 } else if (c.animEnded()) {
@@ -751,7 +767,7 @@ void AISystem::stepCreature(std::size_t index) {
             } else {
                 faceTowards(ai, transform, lureAt->position);
                 if (distance2D(transform.position, lureAt->position) < SWIM_EAT_DISTANCE) {
-                    const int eat = !ai.carryingCreature                  ? animation::SWIM_EAT
+                    const int eat = !ai.carryingCreature                ? animation::SWIM_EAT
                                     : ai.carriedType == AIType::CHICKEN ? animation::SWIM_CHICKEN_EAT
                                                                         : animation::SWIM_FOX_EAT;
                     if (renderer.getTextureState() != eat) renderer.setTextureState(eat);
@@ -774,14 +790,14 @@ void AISystem::stepCreature(std::size_t index) {
         break;
     }
 
-    case AIState::RIDING: break;
+    case AIState::RIDING:
+        break;
 
     case AIState::DISMOUNT: {
         // The rider is the first child that is a creature; other children stay where they are.
         auto& kids = entity->children;
-        auto riding = std::find_if(kids.begin(), kids.end(), [](const Entity* kid) {
-            return kid && kid->getComponent<AI>();
-        });
+        auto riding = std::find_if(kids.begin(), kids.end(),
+                                   [](const Entity* kid) { return kid && kid->getComponent<AI>(); });
         Entity* rider = riding == kids.end() ? nullptr : *riding;
         if (rider) kids.erase(riding);
         ai.carryingCreature = false;

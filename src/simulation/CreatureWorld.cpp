@@ -38,7 +38,8 @@ void CreatureWorld::leaveSimulation(Entity& entity) {
     (void)entity;
 }
 
-Entity* CreatureWorld::intersectLayer(const BoxShape& box, const std::string& layer, std::vector<Entity*>* list) {
+Entity* CreatureWorld::intersectLayer(const BoxShape& box, const std::string& layer,
+                                      std::vector<Entity*>* list) {
     (void)box;
     (void)layer;
     (void)list;
