@@ -47,6 +47,7 @@ void registerAIBindings(LuaState& lua); // "AIState", "AIType", then "AI"
 void registerLureBindings(LuaState& lua);
 void registerParticleEmitterBindings(LuaState& lua);
 void registerAISystemBindings(LuaState& lua); // "AISystem", whose instance is the global "AI"
+void registerCollisionSystemBindings(LuaState& lua);
 void registerParticleSystemBindings(LuaState& lua);
 
 // scripting/lua_Script.cpp

@@ -18,6 +18,7 @@
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
@@ -60,7 +61,7 @@ void registerScriptInterface(LuaState& lua) {
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
     registerAISystemBindings(lua);
-    // "CollisionSystem": that system's registration.
+    registerCollisionSystemBindings(lua);
     registerParticleSystemBindings(lua);
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
@@ -72,7 +73,7 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Input", input::InputSystem::get());
     // "AI" names the AI system, never the component's type.
     lua.setGlobal("AI", ai::AISystem::get());
-    // "Collision": the collision system.
+    lua.setGlobal("Collision", collision::CollisionSystem::get());
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
     lua.setGlobal("Sound", Sound::getInstance());

@@ -91,13 +91,8 @@ float distance2D(const Vec3& a, const Vec3& b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void clearForce(Body& body) {
-    body.force = Vec3();
-    body.torque = 0.0f;
-}
-
 void stopForHop(Body& body) {
-    clearForce(body);
+    body.clearForce();
     body.velocity.x = 0.0f;
     body.velocity.y = 0.0f;
 }
@@ -220,7 +215,8 @@ void AISystem::resetHopSpeedsForTests() {
 
 void AISystem::update(float dt, int* steps) {
     (void)dt;
-    if (!updateEnabled || !steps || currentSceneState() != SceneState::PLAY) return;
+    const SceneState state = sceneState ? sceneState() : currentSceneState();
+    if (!updateEnabled || !steps || state != SceneState::PLAY) return;
     for (int s = 0; s < *steps; ++s)
         step();
 }
@@ -807,7 +803,7 @@ void AISystem::stepCreature(std::size_t index) {
             rider->active = true;
             rider->parent = nullptr;
             if (Body* riderBody = rider->getComponent<Body>()) {
-                clearForce(*riderBody);
+                riderBody->clearForce();
                 riderBody->velocity = Vec3();
             }
             if (Transform* riderAt = rider->getComponent<Transform>()) riderAt->setPosition(drop);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Enums.h"
 #include "core/ISystem.h"
+#include "game/SceneState.h"
 
 namespace tork {
 
@@ -22,6 +24,8 @@ class CreatureWorld;
 
 class AISystem : public system::ISystem {
 public:
+    using SceneStateSource = std::function<SceneState()>;
+
     // Becomes the process-wide AI system; talks to the engine's own systems.
     AISystem();
     ~AISystem() override;
@@ -59,6 +63,10 @@ public:
     const std::vector<Entity*>& getCreatures() const { return creatures; }
     std::uint32_t getCreatureCount() const { return creatureCount; }
 
+    // Where the update reads the scene state; the default asks the current scene. An empty
+    // function restores the default.
+    void setSceneStateSource(SceneStateSource source) { sceneState = std::move(source); }
+
     // Replaces the engine world (tests, benchmarks); null puts the engine world back.
     void setWorld(std::unique_ptr<CreatureWorld> world);
     CreatureWorld& getWorld() { return *world; }
@@ -79,6 +87,7 @@ private:
     bool updateEnabled = true;
 
     std::unique_ptr<CreatureWorld> world;
+    SceneStateSource sceneState;
     std::vector<Entity*> candidates; // reused for every creature's lure search
     std::vector<Entity*> singers;    // reused for every frog's pick-up search
     int walking = 0;                 // > 0 while step() walks the list: removals leave null

@@ -1,70 +1,70 @@
 #include "simulation/CreatureWorld.h"
 
 #include "audio/Sound.h"
+#include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
 
 namespace tork {
 namespace ai {
 
+namespace {
+
+physics::PhysicsSystem* physicsSystem() {
+    return physics::PhysicsSystem::get();
+}
+collision::CollisionSystem* collisionSystem() {
+    return collision::CollisionSystem::get();
+}
+
+} // namespace
+
 void CreatureWorld::walk(bool facingLeft, Body& body) {
-    (void)facingLeft;
-    (void)body;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->walk(facingLeft, &body);
 }
 
 void CreatureWorld::jump(Entity& entity) {
-    (void)entity;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->jump(&entity);
 }
 
 void CreatureWorld::hop(Entity& entity, bool towardRight, float side, float extraUp) {
-    (void)entity;
-    (void)towardRight;
-    (void)side;
-    (void)extraUp;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->hop(&entity, towardRight, side, extraUp);
 }
 
 void CreatureWorld::bounce(Entity& entity, float height) {
-    (void)entity;
-    (void)height;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->bounce(&entity, height);
 }
 
 void CreatureWorld::throwBody(Body& body, float strength, bool facingLeft) {
-    (void)body;
-    (void)strength;
-    (void)facingLeft;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->throwBody(&body, strength, facingLeft);
 }
 
 void CreatureWorld::leaveSimulation(Entity& entity) {
-    (void)entity;
+    if (physics::PhysicsSystem* physics = physicsSystem()) physics->removeEntity(true, entity.id);
+    if (collision::CollisionSystem* collision = collisionSystem()) collision->removeEntity(true, entity.id);
 }
 
 Entity* CreatureWorld::intersectLayer(const BoxShape& box, const std::string& layer,
                                       std::vector<Entity*>* list) {
-    (void)box;
-    (void)layer;
-    (void)list;
-    return nullptr;
+    collision::CollisionSystem* collision = collisionSystem();
+    return collision ? collision->intersectLayer(box, layer, list) : nullptr;
 }
 
 Entity* CreatureWorld::isIntersectingCollisionLayer(const Collider& collider, const std::string& layer) {
-    (void)collider;
-    (void)layer;
-    return nullptr;
+    collision::CollisionSystem* collision = collisionSystem();
+    return collision ? collision->isIntersectingCollisionLayer(&collider, layer) : nullptr;
 }
 
 bool CreatureWorld::hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) {
-    (void)x;
-    (void)width;
-    (void)ground;
-    (void)facingLeft;
-    return false;
+    const collision::CollisionSystem* collision = collisionSystem();
+    return collision && collision->hasGroundAhead(x, width, ground, facingLeft);
 }
 
 bool CreatureWorld::isWithinGround(float x, float width, Entity* ground) {
-    (void)x;
-    (void)width;
-    (void)ground;
-    return false;
+    const collision::CollisionSystem* collision = collisionSystem();
+    return collision && collision->isWithinGround(x, width, ground);
 }
 
 void CreatureWorld::spawnParticle(Entity& entity, const std::string& prefab) {

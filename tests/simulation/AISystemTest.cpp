@@ -100,6 +100,15 @@ TEST_F(AISystemTest, UpdateRunsOnlyInPlayAndWhenEnabled) {
     int two = 2;
     system.update(STEP, &two); // no scene: the start state
     EXPECT_EQ(ai.stateTime, 0.0f);
+    for (SceneState other : {SceneState::EDITOR_PAUSE, SceneState::GAME_PAUSE, SceneState::START}) {
+        system.setSceneStateSource([other] { return other; });
+        system.update(STEP, &two);
+    }
+    EXPECT_EQ(ai.stateTime, 0.0f);
+    system.setSceneStateSource([] { return SceneState::PLAY; });
+    system.update(STEP, &two);
+    EXPECT_FLOAT_EQ(ai.stateTime, 2 * STEP) << "every due step";
+    ai.stateTime = 0.0f;
 
     system.setUpdate(false);
     e->getComponent<Transform>()->position.x = 500.0f;
