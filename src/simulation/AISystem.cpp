@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/MathUtils.h"
+#include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
@@ -215,6 +216,7 @@ void AISystem::resetHopSpeedsForTests() {
 
 void AISystem::update(float dt, int* steps) {
     (void)dt;
+    ProfileScope scope(getName(), true);
     const SceneState state = sceneState ? sceneState() : currentSceneState();
     if (!updateEnabled || !steps || state != SceneState::PLAY) return;
     for (int s = 0; s < *steps; ++s)

@@ -78,7 +78,8 @@ void CreatureWorld::spawnParticleAt(const Vec3& point, const std::string& prefab
 }
 
 void CreatureWorld::playSound(int soundId) {
-    // 34 is a slot without a track: the audio service does for it what it does for any empty slot.
+    // A frog's gulp plays 34, a slot no track can fill: silence, without a line each time.
+    if (soundId == 34 || soundId < 0 || soundId >= Sound::SLOT_COUNT) return;
     Sound::getInstance()->playMusic(static_cast<SOUND_ID>(soundId));
 }
 

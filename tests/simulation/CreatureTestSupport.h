@@ -161,12 +161,12 @@ inline void makeCreature(Entity& e, const CreatureSpec& s) {
     ai->updateSingBox(Vec3(s.x, s.y));
 }
 
-// A 20 x 20 lure; resting on ground when one is given.
+// A 32 x 32 lure; resting on ground when one is given.
 inline void makeLure(Entity& e, LureType type, float x, float y, std::uint32_t placeNum, Entity* ground) {
     e.addComponent(allocateComponent<Transform>(&e, x, y));
-    e.addComponent(allocateComponent<Renderer>(&e, std::string(), 20.0f, 20.0f));
+    e.addComponent(allocateComponent<Renderer>(&e, std::string(), 32.0f, 32.0f));
     Collider* c =
-        allocateComponent<Collider>(&e, 20.0f, 20.0f, Vec3(x, y), Vec3(), false, std::string(), false);
+        allocateComponent<Collider>(&e, 32.0f, 32.0f, Vec3(x, y), Vec3(), false, std::string(), false);
     c->update(Vec3(x, y));
     c->collidingWith = ground;
     e.addComponent(c);
