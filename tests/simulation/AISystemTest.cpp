@@ -121,6 +121,18 @@ TEST_F(AISystemTest, UpdateRunsOnlyInPlayAndWhenEnabled) {
     EXPECT_NEAR(ai.detectionBox.vertices[0].x, 350.0f, 1e-3f) << "the box follows the creature";
 }
 
+TEST_F(AISystemTest, TheDetectionBoxSitsAboveTheCreatureByAShareOfItsSprite) {
+    AI::setSpriteHeightLookup([](const Entity&) { return 150.0f; });
+    Entity* e = creature({AIType::CHICKEN, AIState::IDLE, 100, 50, {}});
+    AI::setSpriteHeightLookup(nullptr);
+    system.step();
+    const BoxShape& box = aiOf(e).detectionBox;
+    EXPECT_FLOAT_EQ(box.width, 300.0f);
+    EXPECT_FLOAT_EQ(box.height, 200.0f);
+    EXPECT_FLOAT_EQ((box.vertices[0].y + box.vertices[1].y) / 2, 90.0f) << "40 above its position";
+    EXPECT_FLOAT_EQ((box.vertices[0].x + box.vertices[2].x) / 2, 100.0f);
+}
+
 // Every timed state lasts its duration in whole steps and leads to the next one.
 TEST_F(AISystemTest, TimedStatesEndAfterTheirDuration) {
     const struct {
