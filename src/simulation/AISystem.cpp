@@ -668,12 +668,20 @@ void AISystem::stepCreature(std::size_t index) {
         }
         break;
 
-    case AIState::THROWING_LURE:
+    case AIState::THROWING_LURE: {
+        // The creature's claim is the grabbed flag on a resting lure. The glove takes a lure by
+        // switching its collider off and lets go by clearing the flag: either way the lure is
+        // no longer the creature's to throw, and it throws nothing.
+        const Lure* claimed = target ? target->getComponent<Lure>() : nullptr;
+        const Collider* claimedCollider = target ? target->getComponent<Collider>() : nullptr;
+        if (target && (!target->active || !claimed || !claimed->grabbed || !claimedCollider ||
+                       !claimedCollider->active))
+            dropTarget();
         if (ai.stateTime >= ai.stateDuration) {
-            if (target) {
-                if (Body* lureBody = target->getComponent<Body>())
+            if (Entity* thrown = ai.targetLure) {
+                if (Body* lureBody = thrown->getComponent<Body>())
                     world->throwBody(*lureBody, THROW_STRENGTH, ai.facingLeft);
-                if (Lure* lure = target->getComponent<Lure>()) {
+                if (Lure* lure = thrown->getComponent<Lure>()) {
                     lure->grabbed = false;
                     lure->landed = false;
                 }
@@ -684,6 +692,7 @@ void AISystem::stepCreature(std::size_t index) {
             ai.stateTime += STEP;
         }
         break;
+    }
 
     case AIState::LAUGHING:
         if (ai.stateTime >= ai.stateDuration) {

@@ -250,6 +250,30 @@ TEST_F(AISystemTest, AFoxThrowsWhatItDoesNotEatAndLaughs) {
     EXPECT_EQ(fox->getComponent<Renderer>()->textureState, animation::LAUGH);
 }
 
+// The glove takes a lure by switching its collider off, and drops it by clearing grabbed.
+TEST_F(AISystemTest, AFoxThrowsNothingTheGloveHasTaken) {
+    for (bool dropped : {false, true}) {
+        system.clearEntities();
+        world->layers.clear();
+        world->clearRecords();
+        Entity* fox = creature({AIType::FOX, AIState::IDLE, 0, 0, {"CORN"}});
+        Entity* corn = lure(LureType::CORN, 30, 0, 0);
+        steps(2);
+        ASSERT_EQ(aiOf(fox).state, AIState::THROWING_LURE);
+        corn->getComponent<Collider>()->active = false;
+        if (dropped) {
+            corn->getComponent<Collider>()->active = true;
+            corn->getComponent<Lure>()->grabbed = false;
+        }
+        system.step();
+        EXPECT_EQ(aiOf(fox).targetLure, nullptr) << (dropped ? "dropped again" : "held");
+        ASSERT_GT(stepsUntilLeaving(aiOf(fox), AIState::THROWING_LURE), 0);
+        EXPECT_FALSE(std::any_of(world->log.begin(), world->log.end(),
+                                 [](const std::string& line) { return line.rfind("throw", 0) == 0; }));
+        EXPECT_EQ(aiOf(fox).state, AIState::LAUGHING);
+    }
+}
+
 TEST_F(AISystemTest, AFoxGivesUpACornThatIsBeingEatenAChickenDoesNot) {
     Entity* fox = creature({AIType::FOX, AIState::IDLE, 0, 0, {"CORN"}});
     Entity* chicken = creature({AIType::CHICKEN, AIState::IDLE, 0, 0, {"CORN"}});
