@@ -248,6 +248,11 @@ void AISystem::addEntity(Entity* entity) {
                   << std::endl;
         return;
     }
+    // Listed twice it would take two steps per step, and be mirrored back.
+    if (std::find(creatures.begin(), creatures.end(), entity) != creatures.end()) {
+        std::cerr << "AI system: \"" << entity->name << "\" is already a listed creature" << std::endl;
+        return;
+    }
     const Vec3 scale = c.transform->getScale();
     c.transform->setScale(c.ai->facingLeft ? scale.x : -scale.x, scale.y);
     creatures.push_back(entity);

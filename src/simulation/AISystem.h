@@ -43,7 +43,8 @@ public:
     void step();
 
     // Mirrors the sprite of a creature that does not face left, then lists it. An entity that
-    // lacks a Transform, Renderer, Collider, Body or AI is refused with one line.
+    // lacks a Transform, Renderer, Collider, Body or AI, or is listed already, is refused with
+    // one line.
     void addEntity(Entity* entity);
     // Takes the first creature with this id out of the list. The lure it was after is let go.
     void removeEntity(std::uint32_t id);

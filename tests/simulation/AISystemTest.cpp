@@ -84,6 +84,8 @@ TEST_F(AISystemTest, IsTheProcessWideAISystemAndKeepsItsList) {
     Entity* part = makeEntity();
     part->addComponent(allocateComponent<Transform>(part));
     EXPECT_EQ(errorLines([&] { system.addEntity(part); }), 1);
+    EXPECT_EQ(errorLines([&] { system.addEntity(left); }), 1);
+    EXPECT_EQ(left->getComponent<Transform>()->scale.x, 1.0f) << "a refused entity is left alone";
 
     system.removeEntity(right->id);
     system.removeEntity(12345);
