@@ -20,6 +20,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptSystem.h"
 #include "simulation/AI.h"
+#include "simulation/AISystem.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
 #include "simulation/Tiles.h"
@@ -288,6 +289,9 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
         if (drawn) graphics->addEntity(&entity);
     }
     if (Tiles* tiles = entity.getComponent<Tiles>()) tiles->showTiles();
+    // Only level creatures: a pooled copy is not given to the AI system.
+    if (how == Joining::FromLevelFile && entity.hasComponent<AI>())
+        if (ai::AISystem* creatures = ai::AISystem::get()) creatures->addEntity(&entity);
     Script* script = entity.getComponent<Script>();
     if (!script) return;
     // Pooled copies get no mouse callbacks.
@@ -300,6 +304,13 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
+    if (how != Leaving::Unloaded) {
+        if (ai::AISystem* creatures = ai::AISystem::get()) {
+            if (how == Leaving::Destroyed && entity.hasComponent<AI>()) creatures->removeEntity(entity.id);
+            // No creature keeps going for a lure that has left the level.
+            if (entity.hasComponent<Lure>()) creatures->releaseLure(&entity);
+        }
+    }
     if (how == Leaving::ToPool)
         if (Script* script = entity.getComponent<Script>())
             if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
@@ -320,6 +331,7 @@ void EntityFactory::unloadLevel() {
     // Destroyed entities keep their scripts and listeners until here; none may outlive them.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
+    if (ai::AISystem* creatures = ai::AISystem::get()) creatures->clearEntities();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

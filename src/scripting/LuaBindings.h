@@ -46,6 +46,9 @@ void registerColliderBindings(LuaState& lua);
 void registerAIBindings(LuaState& lua); // "AIState", "AIType", then "AI"
 void registerLureBindings(LuaState& lua);
 void registerParticleEmitterBindings(LuaState& lua);
+void registerAISystemBindings(LuaState& lua); // "AISystem", whose instance is the global "AI"
+void registerCollisionSystemBindings(LuaState& lua);
+void registerParticleSystemBindings(LuaState& lua);
 
 // scripting/lua_Script.cpp
 void registerScriptBindings(LuaState& lua);

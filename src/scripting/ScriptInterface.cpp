@@ -16,9 +16,12 @@
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
 #include "simulation/AI.h"
+#include "simulation/AISystem.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 
 namespace tork {
 
@@ -57,7 +60,9 @@ void registerScriptInterface(LuaState& lua) {
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
-    // "AISystem", "CollisionSystem", "ParticleSystem": those systems' registrations.
+    registerAISystemBindings(lua);
+    registerCollisionSystemBindings(lua);
+    registerParticleSystemBindings(lua);
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
 
@@ -66,13 +71,13 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("GameObject", factory::EntityFactory::get());
     // "Scene": the game scene.
     lua.setGlobal("Input", input::InputSystem::get());
-    // "AI" names the AI system, never the component's type: until that system exists it is nil.
-    lua.setGlobal("AI", static_cast<AI*>(nullptr));
-    // "Collision": the collision system.
+    // "AI" names the AI system, never the component's type.
+    lua.setGlobal("AI", ai::AISystem::get());
+    lua.setGlobal("Collision", collision::CollisionSystem::get());
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
     lua.setGlobal("Sound", Sound::getInstance());
-    // "ParticleSystem": the particle system.
+    lua.setGlobal("ParticleSystem", particlesystem::ParticleSystem::get());
 
     registerMathFunctions(lua);
 }

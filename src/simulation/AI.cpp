@@ -162,9 +162,13 @@ void AI::serialize(Json::Value& entityObject) const {
     if (stateName != aiStateToName().end()) {
         object["initState"] = stateName->second;
     } else {
+        // The state the creature goes on to: a dismount ends in wandering, a song in idling.
+        const AIState nearest = initState == AIState::DISMOUNT ? AIState::WANDER : AIState::IDLE;
+        const auto nearestName = aiStateToName().find(nearest);
+        const std::string written = nearestName != aiStateToName().end() ? nearestName->second : "IDLE";
         std::cerr << MEMBER << ": initial state " << static_cast<int>(initState)
-                  << " has no name; written as IDLE" << std::endl;
-        object["initState"] = "IDLE";
+                  << " has no name; written as " << written << std::endl;
+        object["initState"] = written;
     }
     for (const std::string& layer : luresToFind) {
         Json::Value lure(Json::objectValue);

@@ -3,6 +3,7 @@
 // sing boxes. The AI system drives it; it only builds, places its boxes and answers getters.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
 
     Component* clone() const override;
     // Writes "AIComponent", the same for prefab instances and other entities. A state without
-    // a file name (SINGING, RIDING, DISMOUNT) is reported and written as "IDLE".
+    // a file name is reported and written as the named state it leads to: SINGING and RIDING as
+    // "IDLE", DISMOUNT as "WANDER".
     void serialize(Json::Value& entityObject) const override;
 
     // The bounds of a random duration: the idle bounds for IDLE, the wander bounds for WANDER,
@@ -91,6 +93,9 @@ public:
     bool carryingCreature = false;
     float singWidth = 0.0f;
     float singHeight = 0.0f;
+    // Counts state changes, so that a change made from inside a script callback of another
+    // change is not overwritten when that one finishes. Not copied into files.
+    std::uint32_t stateChanges = 0;
 };
 
 } // namespace tork

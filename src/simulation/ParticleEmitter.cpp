@@ -133,6 +133,50 @@ ParticleEmitter* build(Entity& entity, const Json::Value& object, const ReadCont
 
 ParticleEmitter::ParticleEmitter(Entity* owner) : Component(owner) {}
 
+ParticleEmitter::~ParticleEmitter() {}
+
+void ParticleEmitter::setGameObject(Entity* entity) {
+    owner = entity;
+}
+
+void ParticleEmitter::initialize() {}
+void ParticleEmitter::clearParticles() {}
+void ParticleEmitter::update(int* steps) {
+    (void)steps;
+}
+void ParticleEmitter::rebuildPool() {}
+void ParticleEmitter::emit(int* steps) {
+    (void)steps;
+}
+void ParticleEmitter::initializeAndEnable() {}
+void ParticleEmitter::initializeAndDisable() {}
+void ParticleEmitter::emissionUpdate(int mode) {
+    (void)mode;
+}
+void ParticleEmitter::spawnStar(const Vec3& position) {
+    (void)position;
+}
+void ParticleEmitter::setTransparency(float alpha) {
+    transparency = alpha;
+    (void)run;
+}
+void ParticleEmitter::setColor(float r, float g, float b) {
+    colorR = r;
+    colorG = g;
+    colorB = b;
+}
+void ParticleEmitter::sanitize(const std::string& where) {
+    (void)where;
+}
+float ParticleEmitter::random(float a, float b) {
+    return a + (b - a) * 0.0f;
+}
+void ParticleEmitter::releaseParticles() {}
+void ParticleEmitter::spawnOne(const Vec3& point) {
+    (void)point;
+}
+void ParticleEmitter::applyQuadColour() {}
+
 Component* ParticleEmitter::clone() const {
     return memory::create<ParticleEmitter>(*this);
 }

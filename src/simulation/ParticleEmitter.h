@@ -3,20 +3,39 @@
 // to the "ParticleEmitterComponent" object. Depends on the entity layer and the math types.
 #pragma once
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/Vector3D.h"
 #include "entity/Component.h"
 #include "entity/ReadContext.h"
+#include "graphics/Animation.h"
+#include "graphics/QuadMesh.h"
 
 namespace tork {
 
+class Particle;
+
 class ParticleEmitter : public Component {
 public:
-    explicit ParticleEmitter(Entity* owner);
+    // Largest pool an emitter builds: files asking for more get this many.
+    static constexpr int MAX_POOL = 10000;
+    // Longest warm-up in seconds; a longer one from a file would stall the level load.
+    static constexpr float MAX_WARMUP = 30.0f;
 
-    // Every setting, in a new block, naming the same owner.
+    explicit ParticleEmitter(Entity* owner);
+    // Settings, appearance, generator state and animations; a fresh run with an empty pool.
+    ParticleEmitter(const ParticleEmitter& other) = default;
+    ParticleEmitter& operator=(const ParticleEmitter&) = delete;
+    // Frees the pool and makes the particle system forget this emitter.
+    ~ParticleEmitter() override;
+
+    // Every setting and the generator's state, in a new block, naming the same owner; the
+    // copy's pool is empty until initialize.
     Component* clone() const override;
+    // Stores the owner, initialises and registers with the particle system.
+    void setGameObject(Entity* entity) override;
     // Writes the whole "ParticleEmitterComponent" object, every key, for plain entities and
     // prefab instances alike.
     void serialize(Json::Value& entityObject) const override;
@@ -25,6 +44,45 @@ public:
     // its value. A null object changes nothing; any other non-object is reported in one line
     // and changes nothing. where names the file for messages.
     void deserialize(const Json::Value& object, const std::string& where = "");
+
+    // Resolves the texture and, off blueprints, rebuilds the pool and restarts the run; then the
+    // warm-up.
+    virtual void initialize();
+    // Frees every particle and empties the pool.
+    virtual void clearParticles();
+    // Advances the emitter by *steps fixed steps.
+    virtual void update(int* steps);
+    // Frees the pool and builds maxParticles new particles, none alive.
+    void rebuildPool();
+    // The bursts due over *steps fixed steps.
+    void emit(int* steps);
+
+    // The Lua methods.
+    void initializeAndEnable();
+    void initializeAndDisable();
+    // 2: a burst every 0.5 s, 3: every 0.25 s, anything else: every second; then a restart.
+    void emissionUpdate(int mode);
+    // The "STAR_BURST" effect at position.
+    void spawnStar(const Vec3& position);
+    // The particles' alpha from their next step on.
+    void setTransparency(float alpha);
+    void setColor(float r, float g, float b);
+
+    // Brings every count, rate and time into a range the simulation can run: a value that is
+    // not a finite number takes its default, counts are capped. where names the file for the
+    // one line each change prints; an empty where prints nothing.
+    void sanitize(const std::string& where = "");
+
+    const std::vector<Particle*>& getParticles() const { return run.particles; }
+    int getActiveCount() const { return run.activeCount; }
+    unsigned getTextureId() const { return run.textureId; }
+    const QuadMesh& getQuad() const { return quad; }
+    const AnimationMap& getAnimations() const { return animations; }
+    const Vec3& getScaleRate() const { return run.scaleRate; }
+    float getElapsed() const { return run.elapsed; }
+    float getEmissionTimer() const { return run.emissionTimer; }
+    // A uniform draw in [a, b) from the emitter's own generator.
+    float random(float a, float b);
 
     // "ParticleEmitterComponent": the defaults, then the object.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
@@ -96,6 +154,34 @@ public:
     bool animLoop = true;
     bool aabbIsVisible = true;
     bool isEnabled = true;
+
+private:
+    void releaseParticles();
+    void spawnOne(const Vec3& point);
+    void applyQuadColour();
+
+    // What one run of the emitter holds. A copied emitter starts with a fresh one: particles
+    // belong to exactly one emitter.
+    struct RunState {
+        RunState() = default;
+        RunState(const RunState&) {}
+        RunState& operator=(const RunState&) = delete;
+
+        std::vector<Particle*> particles; // owned; the live ones come first
+        int activeCount = 0;
+        unsigned textureId = 0;
+        float warmupTimer = 0.0f;
+        Vec3 scaleRate{0.0f, 0.0f, 0.0f};
+        float elapsed = 0.0f;
+        float delayTimer = 0.0f;
+        float emissionTimer = 0.0f;
+    };
+
+    QuadMesh quad; // carries the particles' appearance; never drawn itself
+    std::mt19937 rng;
+    AnimationMap animations;
+    int animState = 0;
+    RunState run;
 };
 
 } // namespace tork

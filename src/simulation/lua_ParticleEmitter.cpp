@@ -1,5 +1,5 @@
-// Lua side of the particle emitter component: "ParticleEmitter". The methods that start, spawn
-// or restyle particles come with the particle simulation; until then scripts switch the emitter.
+// Lua side of the particle emitter component: "ParticleEmitter". Scripts start, restyle and
+// switch emitters; the emitter itself checks what they pass.
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaUsertype.h"
 #include "simulation/ParticleEmitter.h"
@@ -8,6 +8,13 @@ namespace tork {
 
 void registerParticleEmitterBindings(LuaState& lua) {
     LuaUsertype::of<ParticleEmitter>(lua, "ParticleEmitter")
+        .methods({
+            {"initializeAndEnable", lua::method<&ParticleEmitter::initializeAndEnable>},
+            {"initializeAndDisable", lua::method<&ParticleEmitter::initializeAndDisable>},
+            {"spawnStar", lua::method<&ParticleEmitter::spawnStar>},
+            {"emissionUpdate", lua::method<&ParticleEmitter::emissionUpdate>},
+            {"setTransparency", lua::method<&ParticleEmitter::setTransparency>},
+        })
         .properties({
             {"enabled", lua::field<&ParticleEmitter::isEnabled>},
         });

@@ -198,11 +198,18 @@ TEST_F(AITest, WriterOmitsAnEmptyLureListAndWritesTheBoxSizes) {
     EXPECT_EQ(object["AIComponent"]["singWidth"], 0.0) << "never sized";
     EXPECT_EQ(object["AIComponent"]["initState"], "SWIMMING");
 
-    ai.initState = AIState::SINGING;
-    testing::internal::CaptureStderr();
-    ai.serialize(object);
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
-    EXPECT_EQ(object["AIComponent"]["initState"], "IDLE");
+    // States without a file name are written as the named state they lead to.
+    const struct {
+        AIState state;
+        const char* written;
+    } unnamed[] = {{AIState::SINGING, "IDLE"}, {AIState::RIDING, "IDLE"}, {AIState::DISMOUNT, "WANDER"}};
+    for (const auto& c : unnamed) {
+        ai.initState = c.state;
+        testing::internal::CaptureStderr();
+        ai.serialize(object);
+        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << c.written;
+        EXPECT_EQ(object["AIComponent"]["initState"], c.written);
+    }
 }
 
 TEST_F(AITest, CloneCopiesListAndBoxes) {

@@ -1,0 +1,99 @@
+// The engine system that runs the creatures (chicken, fox, frog): lure detection, trampolines,
+// the logic of each state and the entry actions of every state change. Every per-creature value
+// lives in the creature's AI component; the rest of the engine is reached through a CreatureWorld.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Enums.h"
+#include "core/ISystem.h"
+#include "game/SceneState.h"
+
+namespace tork {
+
+class AI;
+class Entity;
+
+namespace ai {
+
+class CreatureWorld;
+
+class AISystem : public system::ISystem {
+public:
+    using SceneStateSource = std::function<SceneState()>;
+
+    // Becomes the process-wide AI system; talks to the engine's own systems.
+    AISystem();
+    ~AISystem() override;
+    AISystem(const AISystem&) = delete;
+    AISystem& operator=(const AISystem&) = delete;
+
+    // The AI system constructed last and not yet destroyed; null when there is none.
+    static AISystem* get();
+
+    // One step() per due step, in the PLAY scene state only, unless setUpdate(false).
+    void update(float dt, int* steps) override;
+    std::string getName() const override { return "AIntel"; }
+
+    // One fixed step of every creature, whatever the scene state.
+    void step();
+
+    // Mirrors the sprite of a creature that does not face left, then lists it. An entity that
+    // lacks a Transform, Renderer, Collider, Body or AI, or is listed already, is refused with
+    // one line.
+    void addEntity(Entity* entity);
+    // Takes the first creature with this id out of the list. The lure it was after is let go.
+    void removeEntity(std::uint32_t id);
+    void clearEntities();
+    void setUpdate(bool enabled) { updateEnabled = enabled; }
+    bool getUpdate() const { return updateEnabled; }
+    // Enters DYING and takes the creature out of physics and collision; it stays listed.
+    void setCreatureToRestInPeace(Entity* entity);
+    // The entry actions of newState, then state = newState with fresh timers.
+    void changeState(AIState newState, AI& ai);
+
+    // Every listed creature after this lure lets it go. The factory calls it when the lure is
+    // destroyed or pooled; the glove should when it picks a lure up.
+    void releaseLure(const Entity* lure);
+
+    // The listed creatures in order (entries removed during a step read null until it ends).
+    const std::vector<Entity*>& getCreatures() const { return creatures; }
+    std::uint32_t getCreatureCount() const { return creatureCount; }
+
+    // Where the update reads the scene state; the default asks the current scene. An empty
+    // function restores the default.
+    void setSceneStateSource(SceneStateSource source) { sceneState = std::move(source); }
+
+    // Replaces the engine world (tests, benchmarks); null puts the engine world back.
+    void setWorld(std::unique_ptr<CreatureWorld> world);
+    CreatureWorld& getWorld() { return *world; }
+
+    // The three frog hop speeds are taken from the first frog that needs each and kept for the
+    // rest of the process; tests start again from none.
+    static void resetHopSpeedsForTests();
+
+private:
+    void stepCreature(std::size_t index);
+    bool isListedAt(std::size_t index, const Entity* entity) const {
+        return index < creatures.size() && creatures[index] == entity;
+    }
+    void compact();
+
+    std::vector<Entity*> creatures;  // not owning, in registration order
+    std::uint32_t creatureCount = 0; // listed creatures
+    bool updateEnabled = true;
+
+    std::unique_ptr<CreatureWorld> world;
+    SceneStateSource sceneState;
+    std::vector<Entity*> candidates; // reused for every creature's lure search
+    std::vector<Entity*> singers;    // reused for every frog's pick-up search
+    int walking = 0;                 // > 0 while step() walks the list: removals leave null
+    bool holes = false;              // a removal during the walk left a null entry
+};
+
+} // namespace ai
+} // namespace tork

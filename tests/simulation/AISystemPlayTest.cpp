@@ -1,0 +1,157 @@
+// Creatures over the real physics and collision systems: a chicken on a platform walks to a
+// resting corn, eats it and idles again; the same start gives the same run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/Random.h"
+#include "simulation/CollisionSystem.h"
+#include "simulation/CreatureTestSupport.h"
+#include "simulation/PhysicsSystem.h"
+#include "support/ComponentTestSupport.h"
+
+using namespace tork;
+using ai::AISystem;
+using creaturetest::CreatureSpec;
+
+namespace {
+
+constexpr float STEP = 1.0f / 60.0f;
+
+// The engine's world but for the factory: a destroyed entity leaves the systems and is parked.
+class ParkingWorld : public ai::CreatureWorld {
+public:
+    void destroy(Entity* e) override {
+        if (!e || !e->active) return;
+        destroyed.push_back(e);
+        AISystem::get()->removeEntity(e->id);
+        AISystem::get()->releaseLure(e);
+        physics::PhysicsSystem::get()->removeEntity(true, e->id);
+        collision::CollisionSystem::get()->removeEntity(true, e->id);
+        e->active = false;
+    }
+    std::vector<Entity*> destroyed;
+};
+
+// The three systems with a 2000-wide platform, made fresh so that a run can be repeated.
+struct Scene {
+    Scene() {
+        resetRand15ForTests();
+        AISystem::resetHopSpeedsForTests();
+        auto owned = std::make_unique<ParkingWorld>();
+        world = owned.get();
+        creatures.setWorld(std::move(owned));
+        const auto play = [] { return SceneState::PLAY; };
+        creatures.setSceneStateSource(play);
+        physics.setSceneStateSource(play);
+        collision.setSceneStateSource(play);
+    }
+    // One frame with one due step, the systems in the engine's order.
+    void frame() {
+        int one = 1;
+        creatures.update(STEP, &one);
+        physics.update(STEP, &one);
+        collision.update(STEP, &one);
+    }
+
+    physics::PhysicsSystem physics;
+    collision::CollisionSystem collision;
+    AISystem creatures;
+    ParkingWorld* world = nullptr;
+};
+
+class AISystemPlayTest : public componenttest::ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        build();
+    }
+    void build() {
+        scene = std::make_unique<Scene>();
+        nextId = 1;
+        Entity* ground = makeEntity();
+        ground->id = nextId++;
+        creaturetest::makeGround(*ground, 0, -40, 2000);
+        scene->physics.addEntity(false, ground);
+        scene->collision.addEntity(false, ground, "DEFAULT");
+    }
+
+    Entity* creature(const CreatureSpec& spec) {
+        Entity* e = makeEntity();
+        e->id = nextId++;
+        creaturetest::makeCreature(*e, spec);
+        scene->physics.addEntity(true, e);
+        scene->collision.addEntity(true, e, "CREATURE");
+        scene->creatures.addEntity(e);
+        return e;
+    }
+    Entity* lure(LureType type, float x, const std::string& layer) {
+        Entity* e = makeEntity();
+        e->id = nextId++;
+        creaturetest::makeLure(*e, type, x, -14, 0, nullptr);
+        scene->physics.addEntity(true, e);
+        scene->collision.addEntity(true, e, layer);
+        return e;
+    }
+
+    std::unique_ptr<Scene> scene;
+    std::uint32_t nextId = 1;
+};
+
+TEST_F(AISystemPlayTest, AChickenWalksToACornEatsItAndIdles) {
+    Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, 0, -10, {"CORN"}, true, 5.0f, 5.0f});
+    Entity* corn = lure(LureType::CORN, 120, "CORN");
+    AI& ai = *hen->getComponent<AI>();
+    int walkedAt = -1, ateAt = -1;
+    for (int n = 0; n < 1200 && scene->world->destroyed.empty(); ++n) {
+        scene->frame();
+        if (walkedAt < 0 && ai.state == AIState::WALKING_TO_LURE) walkedAt = n;
+        if (ateAt < 0 && ai.state == AIState::EATING_LURE) ateAt = n;
+    }
+    ASSERT_GE(walkedAt, 0) << "the corn was noticed once it rested";
+    ASSERT_GT(ateAt, walkedAt) << "and reached";
+    EXPECT_NEAR(hen->getComponent<Transform>()->position.x, 120.0f, 41.0f);
+    EXPECT_EQ(scene->world->destroyed, std::vector<Entity*>{corn}) << "eaten after eatTime";
+    EXPECT_EQ(ai.state, AIState::IDLE);
+    EXPECT_EQ(ai.targetLure, nullptr);
+}
+
+// Nine creatures of every kind and three lures, 600 steps: positions and states hashed.
+TEST_F(AISystemPlayTest, TheSameStartGivesTheSameRun) {
+    auto run = [&] {
+        build();
+        std::vector<Entity*> all;
+        for (int i = 0; i < 9; ++i)
+            all.push_back(creature({static_cast<AIType>(i % 3),
+                                    i % 2 ? AIState::WANDER : AIState::IDLE,
+                                    i * 150.0f - 600.0f,
+                                    -10.0f,
+                                    {"CORN", "APPLE", "FLY"},
+                                    i % 2 == 0,
+                                    0.5f,
+                                    1.0f}));
+        lure(LureType::CORN, -300, "CORN");
+        lure(LureType::APPLE, 100, "APPLE");
+        lure(LureType::FLY, 400, "FLY");
+        std::uint64_t hash = 1469598103934665603ull;
+        auto mix = [&hash](double v) {
+            hash = (hash ^ static_cast<std::uint64_t>(std::llround(v * 1000.0))) * 1099511628211ull;
+        };
+        for (int n = 0; n < 600; ++n) {
+            scene->frame();
+            for (Entity* e : all) {
+                const Transform& t = *e->getComponent<Transform>();
+                mix(t.position.x);
+                mix(t.position.y);
+                mix(e->getComponent<AI>()->state);
+            }
+        }
+        EXPECT_FALSE(scene->world->destroyed.empty()) << "something was eaten";
+        return hash;
+    };
+    const std::uint64_t first = run();
+    EXPECT_EQ(run(), first);
+}
+
+} // namespace
