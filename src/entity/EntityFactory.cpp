@@ -152,6 +152,13 @@ Entity* EntityFactory::getBlueprint(const std::string& name) const {
     return it == blueprints.end() ? nullptr : it->second;
 }
 
+bool EntityFactory::addLevelBlueprint(const std::string& name) {
+    Entity* blueprint = getBlueprint(name);
+    if (!blueprint) return false;
+    levelBlueprints.emplace(name, blueprint);
+    return true;
+}
+
 Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
     const Entity* blueprint = getBlueprint(name);
     if (!blueprint) {

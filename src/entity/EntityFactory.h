@@ -107,6 +107,9 @@ public:
     void unloadAll();
 
     Entity* getBlueprint(const std::string& name) const;
+    // Lists the blueprint of that name among the level's blueprints (written under "Blueprints"
+    // with the level); false when there is no such blueprint.
+    bool addLevelBlueprint(const std::string& name);
     const EntityMap& getBlueprints() const { return blueprints; }
     const EntityMap& getLevelBlueprints() const { return levelBlueprints; }
     const PoolMap& getPools() const { return pools; }
