@@ -189,7 +189,20 @@ void drawPrefabMode(factory::EntityFactory& factory) {
         ImGui::PushID(blueprint);
         drawNameFields(*blueprint);
         const float half = ImGui::GetContentRegionAvail().x * 0.5f;
-        ImGui::Button("Delete Prefab", ImVec2(half, 0.0f));
+        if (ImGui::Button("Delete Prefab", ImVec2(half, 0.0f))) {
+            // By its key in the blueprint map: the name field may have been edited since.
+            EditorActions::deferForEntity(blueprint, [](Entity& target) {
+                factory::EntityFactory* f = factory::EntityFactory::get();
+                if (!f) return;
+                for (const auto& entry : f->getBlueprints())
+                    if (entry.second == &target) {
+                        f->deleteBlueprint(entry.first);
+                        return;
+                    }
+            });
+            ImGui::PopID();
+            return;
+        }
         editor::probeItem("Delete Prefab");
         ImGui::SameLine();
         if (ImGui::Button("Save Prefab", ImVec2(half, 0.0f))) {
