@@ -7,6 +7,7 @@
 
 #include "core/Engine.h"
 #include "core/NameTables.h"
+#include "editor/DirectoryWindow.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorGizmo.h"
 #include "editor/EditorPayloads.h"
@@ -63,6 +64,7 @@ void readToolKeys() {
 void drawWindows() {
     if (EditorState::showInspector) drawInspectorWindow(&EditorState::showInspector, EDITOR_WINDOW_FLAGS);
     if (EditorState::showHierarchy) drawSceneHierarchy(&EditorState::showHierarchy, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showDirectory) drawDirectoryWindow(&EditorState::showDirectory, EDITOR_WINDOW_FLAGS);
     if (EditorState::showDemo) ImGui::ShowDemoWindow();
 }
 

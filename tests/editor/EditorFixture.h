@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/DirectoryWindow.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
 #include "editor/FileDialog.h"
@@ -35,6 +36,7 @@ protected:
         EditorState::sceneSelection = true;
         EditorActions::clear();
         FileDialog::close();
+        resetDirectoryWindow();
         input.setKeySource([this](unsigned char out[platform::KEY_SNAPSHOT_SIZE]) {
             std::memcpy(out, keys, platform::KEY_SNAPSHOT_SIZE);
         });

@@ -33,7 +33,7 @@ protected:
                              "]}");
         useLevel(level);
         start();
-        gui.moveMouse(ImVec2(900.0f, 900.0f));
+        gui.moveMouse(ImVec2(960.0f, 600.0f));
     }
 
     Entity& named(const char* name) {

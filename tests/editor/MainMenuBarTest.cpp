@@ -165,7 +165,7 @@ TEST_F(MainMenuBarTest, ColliderVisibleSwitchesTheDebugDrawing) {
 TEST_F(MainMenuBarTest, ToolKeysAndRadioButtonsChooseTheGizmo) {
     startWithCrate();
     // Hovering a focused editor window takes the tool back to SELECT: the mouse waits in the game view.
-    gui.moveMouse(ImVec2(900.0f, 900.0f));
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
     const struct {
         int key;
         GizmoMode mode;
@@ -185,7 +185,7 @@ TEST_F(MainMenuBarTest, ToolKeysWorkWhileTypingButDeleteDoesNotDeleteFromATextFi
     entityNamed("Crate")->selected = true;
     gui.frame();
     ASSERT_TRUE(gui.click("Inspector Window", "Name"));
-    gui.moveMouse(ImVec2(900.0f, 900.0f));
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
     ASSERT_TRUE(gui.wantsKeyboard());
     tapKey('W');
     EXPECT_EQ(EditorState::gizmoMode, MOVE);
@@ -194,7 +194,7 @@ TEST_F(MainMenuBarTest, ToolKeysWorkWhileTypingButDeleteDoesNotDeleteFromATextFi
 
     // Out of the field, the key deletes the marked entity.
     gui.pressKey(ImGuiKey_Escape);
-    gui.clickAt(ImVec2(900.0f, 900.0f));
+    gui.clickAt(ImVec2(960.0f, 600.0f));
     entityNamed("Crate")->selected = true;
     EditorState::sceneSelection = true;
     gui.frame();
