@@ -1,6 +1,7 @@
 #include "editor/EditorSetup.h"
 
 #include "editor/DiagnosticWindows.h"
+#include "editor/DockSettings.h"
 #include "editor/EditorActions.h"
 #include "editor/MainMenuBar.h"
 #include "graphics/Graphics.h"
@@ -13,6 +14,8 @@ void installEditor(Graphics& graphics) {
     graphics.addEditorWindow(drawCameraWindow);
     graphics.addEditorWindow(drawMainMenuBar);
     graphics.setEditorFrameEnd(EditorActions::runPending);
+    graphics.setEditorGuiSetup(registerDockSettings);
+    graphics.setEditorGuiShutdown(shutdownDocks);
 }
 
 } // namespace tork
