@@ -84,7 +84,8 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
             tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i) keys[i] = 0;
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
                 if (enterDown) keys[13] = 0x80;
             });
             host.run();
