@@ -30,6 +30,13 @@ int debugHeight = 0;
 
 } // namespace
 
+std::string profilerLine(const std::string& name, float seconds) {
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(5) << std::left << std::setw(20) << (name + ": ") << std::right
+         << std::setw(10) << seconds;
+    return line.str();
+}
+
 void drawDebugWindow() {
     if (!debugWindowOpen) return;
     const WindowSystem* window = WindowSystem::get();
@@ -79,13 +86,8 @@ void drawProfilerWindow() {
             shareRefreshTimer = 0.0f;
         }
         shareRefreshTimer += FIXED_DELTA_TIME;
-        std::ostringstream line;
-        line << std::fixed << std::setprecision(5);
         for (std::size_t i = 0; i < names.size(); ++i) {
-            line.str(std::string());
-            line << std::left << std::setw(20) << (names[i] + ": ") << std::right << std::setw(10)
-                 << profiler->getSeconds(names[i]);
-            ImGui::Text("%s", line.str().c_str());
+            ImGui::Text("%s", profilerLine(names[i], profiler->getSeconds(names[i])).c_str());
             ImGui::ProgressBar(i < shares.size() ? shares[i] : 0.0f, ImVec2(-1.0f, 0.0f));
         }
     }
