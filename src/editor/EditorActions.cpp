@@ -5,6 +5,7 @@
 
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "graphics/Graphics.h"
 
 namespace tork {
 
@@ -24,6 +25,13 @@ bool stillHeld(const Entity* entity) {
 }
 
 } // namespace
+
+void EditorActions::refreshRenderSlot(Entity& entity) {
+    Graphics* graphics = Graphics::get();
+    if (!graphics || graphics->findSlot(entity.id) < 0) return;
+    graphics->removeEntity(entity.id);
+    graphics->addEntity(&entity);
+}
 
 void EditorActions::deferForEntity(Entity* entity, std::function<void(Entity&)> action) {
     if (entity && action) entityActions.push_back({entity, std::move(action)});

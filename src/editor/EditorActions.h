@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-namespace tork {
+#include "entity/Entity.h"
 
-class Entity;
+namespace tork {
 
 class EditorActions {
 public:
@@ -20,10 +20,20 @@ public:
     // Carries out everything recorded, in order: entity actions, then scene commands. Actions
     // recorded while running wait for the next call.
     static void runPending();
+    // A panel's "Remove Component": the component goes after the GUI pass, and a drawn entity's
+    // render slot is brought in line with what it still has, so no slot keeps a freed component.
+    template <class T> static void removeComponentAfterFrame(Entity* entity) {
+        deferForEntity(entity, [](Entity& target) {
+            target.removeComponent<T>();
+            refreshRenderSlot(target);
+        });
+    }
     static bool hasPending();
     static void clear();
 
 private:
+    static void refreshRenderSlot(Entity& entity);
+
     struct EntityAction {
         Entity* entity;
         std::function<void(Entity&)> action;

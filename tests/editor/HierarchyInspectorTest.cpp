@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
 #include "entity/Transform.h"
+#include "graphics/RenderSlot.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "simulation/Collider.h"
@@ -211,6 +213,66 @@ TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {
     gui.clearField();
     gui.type(INSPECTOR, "Name", "Fox");
     EXPECT_EQ(factory.getActiveEntities()[0]->name, "Fox");
+}
+
+} // namespace
+} // namespace tork::test
+
+namespace tork::test {
+namespace {
+
+TEST_F(HierarchyInspectorTest, ARemovedComponentLeavesNoRenderSlotPointingAtIt) {
+    startTree();
+    Entity& e = named("E");
+    e.addComponent(allocateComponent<Text>(&e, std::string("hi"), 1.0f, Vec3(), 0.0f, 0.0f));
+    graphics.refreshEntity(&e);
+    const Renderer* renderer = e.getComponent<Renderer>();
+    EditorActions::removeComponentAfterFrame<Renderer>(&e);
+    EXPECT_TRUE(e.hasComponent<Renderer>()); // not during the GUI pass
+    testing::internal::CaptureStdout();
+    gui.frame();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(e.hasComponent<Renderer>());
+    const int slot = graphics.findSlot(e.id);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(slot)].text, e.getComponent<Text>());
+    for (const RenderSlot& s : graphics.getSlots())
+        EXPECT_NE(s.renderer, renderer);
+}
+
+TEST_F(HierarchyInspectorTest, APickedPrefabIsShownSavedAndDeletedWhenUnused) {
+    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Barrel.json", readText(dir.path + "/BP/Crate.json"));
+    factory.loadBlueprints();
+    startTree();
+    gui.click("Directory Window", "Crate");
+    EXPECT_FALSE(EditorState::sceneSelection);
+    ASSERT_TRUE(factory.getBlueprint("Crate")->selected);
+    gui.frame();
+    EXPECT_NE(gui.find(INSPECTOR, "Delete Prefab"), nullptr);
+    EXPECT_EQ(gui.find(INSPECTOR, "Delete GameObject"), nullptr);
+
+    std::filesystem::remove(dir.path + "/BP/Crate.json");
+    gui.click(INSPECTOR, "Save Prefab");
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Crate.json"));
+
+    // Unused: gone from the factory, its file stays for the next start.
+    factory.getBlueprint("Barrel")->selected = true;
+    factory.getBlueprint("Crate")->selected = false;
+    gui.click(INSPECTOR, "Delete Prefab");
+    EXPECT_EQ(factory.getBlueprint("Barrel"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Barrel.json"));
+
+    // Listed by the level: kept, with one line.
+    factory.addLevelBlueprint("Crate");
+    factory.getBlueprint("Crate")->selected = true;
+    takeErr();
+    gui.click(INSPECTOR, "Delete Prefab");
+    EXPECT_NE(takeErr().find("is used by the running level"), std::string::npos);
+    EXPECT_NE(factory.getBlueprint("Crate"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Crate.json"));
 }
 
 } // namespace
