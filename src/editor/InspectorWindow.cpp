@@ -154,7 +154,9 @@ void writePrefab(Entity& entity, bool alreadyPrefab) {
 }
 
 void drawSceneMode(factory::EntityFactory& factory) {
-    const bool typing = ImGui::GetIO().WantCaptureKeyboard;
+    // A text field holds the keyboard. (With keyboard navigation on, the GUI asks for the keyboard
+    // whenever one of its windows has the focus; Delete still means the selection then.)
+    const bool typing = ImGui::GetIO().WantTextInput || ImGui::IsAnyItemActive();
     const input::InputSystem* input = input::InputSystem::get();
     const std::vector<Entity*> entities = factory.getActiveEntities();
     for (Entity* entity : entities) {

@@ -142,8 +142,16 @@ void drawPlayControls() {
     const float fontSize = ImGui::GetFontSize();
     const float barHeight = ImGui::GetFrameHeight();
     ImGui::SameLine();
-    const float middle = ImGui::GetWindowContentRegionMax().x * 0.5f;
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), middle));
+    // "Play" starts at the middle of the bar; on a narrow window it moves left as far as needed
+    // for "Fullscreen On Play" to stay on screen.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float checkBox = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+    const float rest = 18.0f * fontSize + ImGui::CalcTextSize("Current State: PAUSE").x + 2.0f * checkBox +
+                       ImGui::CalcTextSize("Collider Visible").x +
+                       ImGui::CalcTextSize("Fullscreen On Play").x + 6.0f * style.ItemSpacing.x;
+    const float barEnd = ImGui::GetWindowContentRegionMax().x;
+    const float start = std::min(barEnd * 0.5f, barEnd - rest);
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), start));
     if (ImGui::Button("Play", ImVec2(4.0f * fontSize, barHeight))) editorPlay();
     editor::probeItem("Play");
     ImGui::SameLine();

@@ -192,13 +192,10 @@ TEST_F(MainMenuBarTest, ToolKeysWorkWhileTypingButDeleteDoesNotDeleteFromATextFi
     tapKey(46);
     ASSERT_NE(entityNamed("Crate"), nullptr);
 
-    // Out of the field, the key deletes the marked entity.
+    // Out of the field, with the hierarchy focused, the key deletes the marked entity.
     gui.pressKey(ImGuiKey_Escape);
-    gui.clickAt(ImVec2(960.0f, 600.0f));
-    entityNamed("Crate")->selected = true;
-    EditorState::sceneSelection = true;
-    gui.frame();
-    ASSERT_FALSE(gui.wantsKeyboard());
+    gui.click("Scene Hierarchy Window", "0 - Crate");
+    ASSERT_TRUE(entityNamed("Crate")->selected);
     tapKey(46);
     EXPECT_EQ(entityNamed("Crate"), nullptr);
 }
