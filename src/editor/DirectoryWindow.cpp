@@ -13,6 +13,7 @@
 #include "entity/EntityFactory.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureStore.h"
+#include "simulation/ParticleEmitter.h"
 
 namespace tork {
 
@@ -119,19 +120,27 @@ void drawFolderColumn() {
     if (!enter.empty()) currentDirectory = enter;
 }
 
-// The Renderer's first recorded texture; 0 when the blueprint shows none.
-bool thumbnailOf(const Entity& blueprint, std::string& file, std::uint32_t& id) {
-    Renderer* renderer = blueprint.getComponent<Renderer>();
-    if (!renderer) return false;
-    file = renderer->getTextureFileNames().empty() ? std::string() : renderer->getTextureFileAt(0);
-    id = renderer->getQuad()->textureId;
+// The picture of a prefab: its Renderer's texture (keyed by the first recorded file), or, with
+// emitters allowed, a lone particle emitter's texture (keyed by the prefab's name). False when
+// the prefab shows neither.
+bool thumbnailOf(const Entity& blueprint, bool emitters, std::string& key, std::uint32_t& id) {
+    if (Renderer* renderer = blueprint.getComponent<Renderer>()) {
+        key = renderer->getTextureFileNames().empty() ? std::string() : renderer->getTextureFileAt(0);
+        id = renderer->getQuad()->textureId;
+        return true;
+    }
+    const ParticleEmitter* emitter = blueprint.getComponent<ParticleEmitter>();
+    if (!emitters || !emitter) return false;
+    key.clear();
+    id = emitter->textureName.empty() ? 0u : getTextureId(emitter->textureName);
     return true;
 }
 
-bool prefabButton(const std::string& name, const Entity& blueprint, bool setsSelect) {
+bool prefabButton(const std::string& name, const Entity& blueprint, bool allPrefabsTab) {
     std::string file;
     std::uint32_t id = 0;
-    if (!thumbnailOf(blueprint, file, id)) return false;
+    const bool setsSelect = allPrefabsTab;
+    if (!thumbnailOf(blueprint, allPrefabsTab, file, id)) return false;
     ImGui::BeginGroup();
     ImGui::PushID(file.empty() ? name.c_str() : file.c_str());
     ImGui::ImageButton(textureHandle(id), ImVec2(100.0f, 100.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), 5,

@@ -72,9 +72,9 @@ void pick(const std::vector<Entity*>& entities, const Vec3& mouse, bool ctrl) {
             top = *it;
     }
     if (!top) {
-        EditorState::sceneSelection = false;
         resetBox();
         EditorState::clearSelection();
+        // Picking never turns the scene selection on; empty space turns it off.
         EditorState::sceneSelection = false;
         return;
     }

@@ -57,7 +57,7 @@ void outlineSelected(Entity& entity) {
                            Vector2D::Vector2D(p.x + halfW, p.y + halfH));
 }
 
-void handleNode(Entity& entity, bool open, const char* label) {
+void handleNode(Entity& entity, bool open) {
     if (itemHandled) return;
     if (ImGui::BeginDragDropSource()) {
         offerEntityPayload(entity);
@@ -87,7 +87,6 @@ void handleNode(Entity& entity, bool open, const char* label) {
             itemHandled = true;
         }
     }
-    (void)label;
 }
 
 void drawNode(Entity& entity, const std::string& label, bool root) {
@@ -102,7 +101,7 @@ void drawNode(Entity& entity, const std::string& label, bool root) {
     if (entity.selected) flags |= ImGuiTreeNodeFlags_Selected;
     const bool open = ImGui::TreeNodeEx(&entity, flags, "%s", label.c_str());
     editor::probeItem(label.c_str());
-    handleNode(entity, open && hasChildren, label.c_str());
+    handleNode(entity, open && hasChildren);
     if (open && hasChildren) {
         drawHierarchyNode(&entity);
         ImGui::TreePop();
