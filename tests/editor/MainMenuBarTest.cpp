@@ -252,3 +252,19 @@ TEST_F(MainMenuBarTest, APrefabDroppedDuringPlayIsPlacedAndRegisteredAtOnce) {
 
 } // namespace
 } // namespace tork::test
+
+namespace tork::test {
+namespace {
+
+TEST_F(MainMenuBarTest, TheWindowsMenuShowsTheDemoAndAWindowEntryLastsOneFrame) {
+    startWithCrate();
+    clickMenu("Windows", "Demo Window");
+    EXPECT_TRUE(EditorState::showDemo);
+    // The editor windows follow "Close ALL Window" every frame: their own entries do not stick.
+    clickMenu("Windows", "Inspector Window");
+    gui.runFrames(2);
+    EXPECT_TRUE(EditorState::showInspector);
+}
+
+} // namespace
+} // namespace tork::test
