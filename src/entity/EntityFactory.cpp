@@ -154,6 +154,30 @@ Entity* EntityFactory::getBlueprint(const std::string& name) const {
     return it == blueprints.end() ? nullptr : it->second;
 }
 
+bool EntityFactory::addLevelBlueprint(const std::string& name) {
+    Entity* blueprint = getBlueprint(name);
+    if (!blueprint) return false;
+    levelBlueprints.emplace(name, blueprint);
+    return true;
+}
+
+bool EntityFactory::deleteBlueprint(const std::string& name) {
+    auto it = blueprints.find(name);
+    if (it == blueprints.end()) return false;
+    bool inUse = levelBlueprints.count(name) != 0 || pools.count(name) != 0;
+    for (const Entity* entity : activeEntities)
+        inUse = inUse || (entity && entity->prefabName == name);
+    if (inUse) {
+        std::cerr << "Entity Factory: the blueprint " << quoted(name)
+                  << " is used by the running level and is not deleted" << std::endl;
+        return false;
+    }
+    Entity* blueprint = it->second;
+    blueprints.erase(it);
+    deleteEntity(blueprint);
+    return true;
+}
+
 Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
     const Entity* blueprint = getBlueprint(name);
     if (!blueprint) {

@@ -107,6 +107,12 @@ public:
     void unloadAll();
 
     Entity* getBlueprint(const std::string& name) const;
+    // Lists the blueprint of that name among the level's blueprints (written under "Blueprints"
+    // with the level); false when there is no such blueprint.
+    bool addLevelBlueprint(const std::string& name);
+    // Deletes the blueprint of that name (its file stays). Refused, with one line, while the
+    // level lists it or an entity of the running level or a pool was made from it.
+    bool deleteBlueprint(const std::string& name);
     const EntityMap& getBlueprints() const { return blueprints; }
     const EntityMap& getLevelBlueprints() const { return levelBlueprints; }
     const PoolMap& getPools() const { return pools; }

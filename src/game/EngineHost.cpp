@@ -4,6 +4,7 @@
 
 #include "audio/Sound.h"
 #include "core/Engine.h"
+#include "editor/EditorSetup.h"
 #include "entity/EntityFactory.h"
 #include "game/CurrentScene.h"
 #include "game/GameSceneBase.h"
@@ -47,16 +48,18 @@ void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
     input.setViewportSource([] {
         const Graphics* graphics = Graphics::get();
         if (!graphics) return input::Viewport{};
-        return input::Viewport{graphics->getViewportX(), graphics->getViewportY(), graphics->getViewportWidth(),
-                               graphics->getViewportHeight()};
+        return input::Viewport{graphics->getViewportX(), graphics->getViewportY(),
+                               graphics->getViewportWidth(), graphics->getViewportHeight()};
     });
     input.setCameraSource([] {
         const GameCamera* camera = GameCamera::getInstance();
         return input::CameraView{camera->zoom, camera->x, camera->y};
     });
+    // Keys typed into an editor field are not camera controls.
     GameCamera::setKeyDownQuery([](int key) {
         input::InputSystem* keys = input::InputSystem::get();
-        return keys != nullptr && keys->getKeyDown(key);
+        const Graphics* graphics = Graphics::get();
+        return keys != nullptr && keys->getKeyDown(key) && !(graphics && graphics->guiWantsKeyboard());
     });
 }
 
@@ -73,7 +76,8 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
     };
     hooks.keyTriggered = [](int key) {
         input::InputSystem* keys = input::InputSystem::get();
-        return keys != nullptr && keys->getKeyTrigger(key);
+        const Graphics* graphics = Graphics::get();
+        return keys != nullptr && keys->getKeyTrigger(key) && !(graphics && graphics->guiWantsKeyboard());
     };
     scripting.setSceneStateSource([] { return static_cast<int>(currentSceneState()); });
     // After the engine's own interface: these names collide with none of its globals.
@@ -103,13 +107,15 @@ int EngineHost::init(const std::string& caption) {
     const bool windowOpen = window->isOpen();
     // Added before the scripting system adds its own at init, so the music is muted or back at
     // full volume before the scripts hear of the focus change.
-    window->addFocusListener([](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
+    window->addFocusListener(
+        [](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
     auto* input = new input::InputSystem();
     engine->addSystem(input);
 
     // The AI, physics and collision systems will stand between input and graphics.
     auto* graphics = new Graphics();
     engine->addSystem(graphics);
+    installEditor(*graphics);
     connectInputAndDrawing(*input);
 
     auto* entityFactory = new factory::EntityFactory();

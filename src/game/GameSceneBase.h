@@ -101,9 +101,11 @@ public:
     std::string nextLevelPath;
     float fadeTime = 1.0f; // seconds, each half of the running level change
 
+    // Through the hook when one is set, else the game's audio service.
+    void stopAllMusic();
+
 protected:
     void sendReloadScripts();
-    void stopAllMusic();
 
     Hooks hooks;
 

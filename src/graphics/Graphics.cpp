@@ -136,12 +136,23 @@ void Graphics::startGui() {
     ImGui_ImplSDL2_InitForOpenGL(window.getNativeHandle(), window.getNativeGLContext());
     ImGui_ImplOpenGL3_Init();
     ImGui::StyleColorsDark();
-    // The GUI sees every event while it is drawn, but consumes none: its SDL back-end claims
-    // the mouse and window events the window system needs for the mouse position, the wheel
-    // and resizes. Keys are polled, never taken from events.
+    if (editorGuiSetup) editorGuiSetup();
+    // The GUI sees every event first while it is drawn. It consumes only what it holds: keys
+    // and text while a field or window has the keyboard, the wheel and buttons while the mouse
+    // is over it. Motion and window events always go on, since the window system keeps the
+    // mouse position and the client size from them.
     platform::setNativeEventHook([this](const SDL_Event& event) {
-        if (editorUI) ImGui_ImplSDL2_ProcessEvent(&event);
-        return false;
+        if (!editorUI) return false;
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        const ImGuiIO& io = ImGui::GetIO();
+        switch (platform::classifyNativeEvent(event)) {
+        case platform::NativeEventKind::Keyboard:
+            return io.WantCaptureKeyboard;
+        case platform::NativeEventKind::MouseButtonOrWheel:
+            return io.WantCaptureMouse;
+        default:
+            return false;
+        }
     });
     guiStarted = true;
     std::cerr << "ImGui version: " << ImGui::GetVersion() << std::endl;
@@ -153,6 +164,7 @@ void Graphics::stopGui() {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     guiStarted = false;
+    if (editorGuiShutdown) editorGuiShutdown();
 }
 
 void Graphics::loadResources() {
@@ -185,7 +197,8 @@ void Graphics::installDrawingHooks() {
         hooks.animate = [](Animator& animator, Renderer& renderer) {
             animator.animate(renderer, FrameRateController::getSteps());
         };
-    if (!hooks.runFrameCallbacks) hooks.runFrameCallbacks = [] { ShaderRegistry::getInstance().runFrameCallbacks(); };
+    if (!hooks.runFrameCallbacks)
+        hooks.runFrameCallbacks = [] { ShaderRegistry::getInstance().runFrameCallbacks(); };
     if (!hooks.setWaterUniforms)
         hooks.setWaterUniforms = [](const QuadMesh& quad) {
             setWaterUniforms(quad.waterAmplitude, quad.waterFrequency, quad.waterNoise, quad.waterHeight,
@@ -194,7 +207,8 @@ void Graphics::installDrawingHooks() {
             bindWaterTextures();
         };
     if (!hooks.drawText)
-        hooks.drawText = [](const std::string& text, float x, float y, float scale, const Vec3& colour, int align) {
+        hooks.drawText = [](const std::string& text, float x, float y, float scale, const Vec3& colour,
+                            int align) {
             TextRenderer::getInstance()->drawText(text, x, y, scale, colour, align);
         };
 }
@@ -373,6 +387,7 @@ void Graphics::drawEditorUI() {
         if (window) window();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (editorFrameEnd) editorFrameEnd();
 }
 
 unsigned Graphics::shaderIdOf(const char* name) {
@@ -602,6 +617,23 @@ void Graphics::addDebugRect(const Vector2D::Vector2D& a, const Vector2D::Vector2
 
 void Graphics::addEditorWindow(std::function<void()> window) {
     editorWindows.push_back(std::move(window));
+}
+
+void Graphics::setEditorGuiSetup(std::function<void()> setup) {
+    editorGuiSetup = std::move(setup);
+    if (guiStarted && editorGuiSetup) editorGuiSetup();
+}
+
+void Graphics::setEditorFrameEnd(std::function<void()> frameEnd) {
+    editorFrameEnd = std::move(frameEnd);
+}
+
+void Graphics::setEditorGuiShutdown(std::function<void()> shutdown) {
+    editorGuiShutdown = std::move(shutdown);
+}
+
+bool Graphics::guiWantsKeyboard() const {
+    return editorUI && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard;
 }
 
 } // namespace tork

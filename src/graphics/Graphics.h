@@ -132,6 +132,17 @@ public:
     bool isEditorUIOn() const { return editorUI; }
     // A GUI window drawn every frame while the editor is on, after those added before it.
     void addEditorWindow(std::function<void()> window);
+    // The editor's own GUI set-up (settings handlers), run once the GUI context and its style
+    // exist and before the first GUI frame; when the GUI is already running, at once.
+    void setEditorGuiSetup(std::function<void()> setup);
+    // Runs after each editor frame's GUI pass (render included): what the windows asked to
+    // destroy is destroyed here, never while the GUI walks the frame.
+    void setEditorFrameEnd(std::function<void()> frameEnd);
+    // Runs once the GUI context is gone (its settings written for the last time).
+    void setEditorGuiShutdown(std::function<void()> shutdown);
+    // The editor GUI is drawn and has a text field or window holding the keyboard: keys typed
+    // there are not meant for the game.
+    bool guiWantsKeyboard() const;
     Hooks& getHooks() { return hooks; }
 
     // --- Inspection (tests, editor diagnostics) ---
@@ -210,6 +221,9 @@ private:
     int debugLineCount = 0;
     int slotCount = 0;
     std::vector<std::function<void()>> editorWindows;
+    std::function<void()> editorGuiSetup;
+    std::function<void()> editorFrameEnd;
+    std::function<void()> editorGuiShutdown;
     bool debugDraw = false;
     bool editorUI = true;
     int viewportWidth = 0;

@@ -69,6 +69,22 @@ Event translateWheel(const SDL_MouseWheelEvent& wheel) {
 
 } // namespace
 
+NativeEventKind classifyNativeEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+        return NativeEventKind::Keyboard;
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return NativeEventKind::MouseButtonOrWheel;
+    default:
+        return NativeEventKind::Other;
+    }
+}
+
 void setNativeEventHook(NativeEventHook hook) {
     nativeEventHook = std::move(hook);
 }

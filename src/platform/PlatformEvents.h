@@ -17,6 +17,10 @@ namespace platform {
 using NativeEventHook = std::function<bool(const SDL_Event& event)>;
 void setNativeEventHook(NativeEventHook hook);
 
+// What a hook needs to know to decide whether the GUI holds an event.
+enum class NativeEventKind { Keyboard, MouseButtonOrWheel, Other };
+NativeEventKind classifyNativeEvent(const SDL_Event& event);
+
 // Translates one SDL event. Everything without a meaning of its own becomes EventType::Other.
 Event translateEvent(const SDL_Event& event);
 

@@ -63,6 +63,10 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     tork::test::TempDir dir;
     fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
     fs::remove(fs::path(dir.path) / "res/saveData.json");
+    // A player's configuration: the level plays at once, without the editor.
+    Json::Value config = tork::loadJsonFile(dir.path + "/res/json/config.json");
+    config["playOnStart"] = true;
+    tork::saveJsonFile(config, dir.path + "/res/json/config.json");
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
     tork::Profiler::getInstance().resetForTests();

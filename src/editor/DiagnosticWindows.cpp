@@ -1,0 +1,120 @@
+#include "editor/DiagnosticWindows.h"
+
+#include <imgui.h>
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/FrameRateController.h"
+#include "core/Point.h"
+#include "core/Profiler.h"
+#include "editor/GuiProbe.h"
+#include "graphics/GameCamera.h"
+#include "platform/InputSystem.h"
+#include "platform/WindowSystem.h"
+
+namespace tork {
+
+namespace {
+
+constexpr float FIXED_DELTA_TIME = 1.0f / 60.0f;
+
+bool debugWindowOpen = true;
+bool profilerWindowOpen = true;
+bool cameraWindowOpen = true;
+bool debugSizeTaken = false;
+int debugWidth = 0;
+int debugHeight = 0;
+
+} // namespace
+
+std::string profilerLine(const std::string& name, float seconds) {
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(5) << std::left << std::setw(20) << (name + ": ") << std::right
+         << std::setw(10) << seconds;
+    return line.str();
+}
+
+void drawDebugWindow() {
+    if (!debugWindowOpen) return;
+    const WindowSystem* window = WindowSystem::get();
+    if (!debugSizeTaken && window) {
+        debugWidth = window->getClientWidth();
+        debugHeight = window->getClientHeight();
+        debugSizeTaken = true;
+    }
+    if (ImGui::Begin("Debug Window [D]", &debugWindowOpen)) {
+        ImGui::Spacing();
+        ImGui::Spacing();
+        const input::InputSystem* input = input::InputSystem::get();
+        const Point world = input ? input->getCursorPosition(true) : Point{};
+        const std::string fps = "FPS: " + std::to_string(FrameRateController::getFPS());
+        ImGui::BulletText("%s", fps.c_str());
+        ImGui::BulletText("Screen Mouse Pos: %d %d", window ? window->getMouseX() : 0,
+                          window ? window->getMouseY() : 0);
+        ImGui::BulletText("System Mouse Pos: %d %d", world.x, world.y);
+        const float dx = window ? window->getMouseDisplacement().x : 0.0f;
+        const float dy = window ? window->getMouseDisplacement().y : 0.0f;
+        ImGui::BulletText("Mouse Displacement: %f %f", dx, dy);
+        ImGui::DragInt("width", &debugWidth, 1.0f, 0, 0, "%d");
+        ImGui::DragInt("height", &debugHeight, 1.0f, 0, 0, "%d");
+    }
+    ImGui::End();
+}
+
+void drawProfilerWindow() {
+    if (!profilerWindowOpen) return;
+    static Profiler* profiler = nullptr;
+    static std::vector<std::string> names;
+    static std::vector<float> shares;
+    static float shareRefreshTimer = 0.0f;
+    if (!profiler) {
+        profiler = &Profiler::getInstance();
+        names = profiler->getNames();
+    }
+    // The profiler may list more names later; one share per listed name, whatever the count.
+    if (profiler->getNames().size() != names.size()) names = profiler->getNames();
+    shares.resize(profiler->getNames().size(), 0.0f);
+    if (ImGui::Begin("Profiler", &profilerWindowOpen)) {
+        ImGui::Spacing();
+        ImGui::Spacing();
+        if (shareRefreshTimer > 0.0f) {
+            float total = 0.0f;
+            profiler->getPercentages(&total, shares.data());
+            shareRefreshTimer = 0.0f;
+        }
+        shareRefreshTimer += FIXED_DELTA_TIME;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            ImGui::Text("%s", profilerLine(names[i], profiler->getSeconds(names[i])).c_str());
+            ImGui::ProgressBar(i < shares.size() ? shares[i] : 0.0f, ImVec2(-1.0f, 0.0f));
+        }
+    }
+    ImGui::End();
+}
+
+void drawCameraWindow() {
+    GameCamera* camera = GameCamera::getInstance();
+    // Its close box is not honoured: the window shows in every editor frame.
+    ImGui::Begin("Camera", &cameraWindowOpen);
+    cameraWindowOpen = true;
+    ImGui::Spacing();
+    ImGui::Spacing();
+    ImGui::BulletText("X: %f", camera->x);
+    ImGui::BulletText("Y: %f", camera->y);
+    ImGui::BulletText("Z: %f", camera->z);
+    ImGui::BulletText("Zoom: %f", camera->zoom);
+    ImGui::SameLine();
+    if (ImGui::Button("Reset")) camera->reset();
+    editor::probeItem("Reset");
+    ImGui::BulletText("Projection: ");
+    ImGui::SameLine();
+    ImGui::Text("%s", camera->projection != ORTHO ? "Perspective" : "Orthogonal");
+    ImGui::SameLine();
+    if (ImGui::Button("Toggle")) camera->toggleProjection();
+    editor::probeItem("Toggle");
+    ImGui::End();
+}
+
+} // namespace tork

@@ -1,0 +1,46 @@
+// The editor's process-wide state: which windows are shown, the play controls, the mouse tool
+// and its grid, and whether the selection marks mean scene entities or a prefab.
+#pragma once
+
+#include "core/Enums.h"
+
+namespace tork {
+
+enum GizmoMode : int {
+    SELECT = 0,
+    MOVE = 1,
+    SCALE = 2,
+    ROTATE = 3,
+};
+
+struct EditorState {
+    static constexpr int SNAP_STEP_MIN = 1;
+    static constexpr int SNAP_STEP_MAX = 100;
+
+    static bool showInspector;
+    static bool showGameScene; // only the menu entry's flag: nothing draws such a window
+    static bool showHierarchy;
+    static bool showDirectory;
+    static bool showAllWindows; // the other four are derived from it every frame
+    static bool showTileEditor;
+    static bool showDemo;
+    static PlayState playState;
+    static GizmoMode gizmoMode;
+    static bool snapping;
+    static int snapStep; // world units, kept in SNAP_STEP_MIN..SNAP_STEP_MAX
+    static bool fullscreenOnPlay;
+    static bool colliderVisible;
+    static bool sceneSelection; // the marks refer to scene entities, else to a prefab
+
+    // Back to the start values (a new editor session; tests).
+    static void reset();
+    // The snap step brought back into its range, whatever was typed.
+    static void clampSnapStep();
+    // Unmarks every entity of the running level and every blueprint; the marks then refer to
+    // the scene again.
+    static void clearSelection();
+    // Unmarks the running level's entities only.
+    static void clearSceneMarks();
+};
+
+} // namespace tork

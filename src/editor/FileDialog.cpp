@@ -1,0 +1,229 @@
+#include "editor/FileDialog.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+#include "editor/GuiProbe.h"
+
+namespace tork {
+
+namespace fs = std::filesystem;
+
+bool FileDialog::shown = false;
+bool FileDialog::popupOpened = false;
+bool FileDialog::askOverwrite = false;
+FileDialog::Mode FileDialog::mode = FileDialog::Mode::Open;
+FileDialog::OnConfirm FileDialog::onConfirm;
+fs::path FileDialog::folder = FileDialog::START_FOLDER;
+std::vector<FileDialog::Entry> FileDialog::entries;
+int FileDialog::filter = 1;
+char FileDialog::name[FileDialog::NAME_CAPACITY] = {};
+std::string FileDialog::message;
+
+namespace {
+
+const char* const FILTER_LABELS[] = {"All Files (*.*)", "JSON File (*.json)"};
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+void FileDialog::open(Mode newMode, OnConfirm confirmed) {
+    mode = newMode;
+    onConfirm = std::move(confirmed);
+    shown = true;
+    popupOpened = false;
+    askOverwrite = false;
+    folder = START_FOLDER;
+    filter = 1;
+    name[0] = '\0';
+    message.clear();
+    readFolder();
+}
+
+bool FileDialog::isOpen() {
+    return shown;
+}
+
+void FileDialog::close() {
+    // The popup itself closes at the next draw.
+    shown = false;
+    askOverwrite = false;
+    onConfirm = nullptr;
+}
+
+const fs::path& FileDialog::getFolder() {
+    return folder;
+}
+
+bool FileDialog::isValidFileName(const std::string& text) {
+    if (text.empty()) return false;
+    if (text.find_first_of("/\\") != std::string::npos) return false;
+    if (text.find('\0') != std::string::npos) return false;
+    return text.find("..") == std::string::npos;
+}
+
+bool FileDialog::matchesFilter(const std::string& file) {
+    return filter == 0 || endsWith(file, ".json");
+}
+
+void FileDialog::readFolder() {
+    entries.clear();
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) {
+        message = folder.string() + ": cannot be read (" + error.message() + ")";
+        return;
+    }
+    for (const fs::directory_entry& entry : it) {
+        std::error_code kindError;
+        const bool isFolder = entry.is_directory(kindError);
+        entries.push_back({entry.path().filename().string(), isFolder});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.folder != b.folder) return a.folder;
+        return a.name < b.name;
+    });
+}
+
+void FileDialog::finish(const std::string& path) {
+    // The command may open another dialog; it must find this one closed.
+    OnConfirm command = std::move(onConfirm);
+    shown = false;
+    askOverwrite = false;
+    ImGui::CloseCurrentPopup();
+    if (command) command(path);
+}
+
+void FileDialog::confirm() {
+    const std::string typed = name;
+    if (!isValidFileName(typed)) {
+        message = "Not a file name: \"" + typed + "\" (empty, or holds '/', '\\' or \"..\")";
+        std::cout << message << std::endl;
+        return;
+    }
+    // Used as typed: no extension is added.
+    const fs::path chosen = folder / typed;
+    std::error_code error;
+    const bool exists = fs::exists(chosen, error);
+    if (mode == Mode::Open) {
+        if (!exists || fs::is_directory(chosen, error)) {
+            message = chosen.generic_string() + ": no such file";
+            std::cout << message << std::endl;
+            return;
+        }
+        finish(chosen.generic_string());
+        return;
+    }
+    if (exists && !askOverwrite) {
+        askOverwrite = true;
+        return;
+    }
+    finish(chosen.generic_string());
+}
+
+void FileDialog::draw() {
+    const char* title = mode == Mode::Open ? TITLE_OPEN : TITLE_SAVE;
+    if (!shown) {
+        if (popupOpened && ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+            ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        popupOpened = false;
+        return;
+    }
+    if (!popupOpened) {
+        ImGui::OpenPopup(title);
+        popupOpened = true;
+    }
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(560.0f, 420.0f), ImGuiCond_Appearing);
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+        // Closed by the GUI itself: same as cancelling.
+        shown = false;
+        onConfirm = nullptr;
+        return;
+    }
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        if (askOverwrite) {
+            askOverwrite = false;
+        } else {
+            shown = false;
+            onConfirm = nullptr;
+            ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+            return;
+        }
+    }
+
+    if (ImGui::Button("Up")) {
+        folder = folder.has_relative_path() && folder.filename() != ".." && folder != "."
+                     ? folder.parent_path()
+                     : folder / "..";
+        if (folder.empty()) folder = ".";
+        readFolder();
+    }
+    editor::probeItem("Up");
+    ImGui::SameLine();
+    ImGui::TextWrapped("%s", folder.generic_string().c_str());
+
+    const float listHeight = ImGui::GetContentRegionAvail().y - 3.0f * ImGui::GetFrameHeightWithSpacing();
+    ImGui::BeginChild("files", ImVec2(0.0f, std::max(listHeight, 60.0f)), true);
+    std::string enterFolder;
+    for (const Entry& entry : entries) {
+        if (entry.folder) {
+            const std::string label = "[" + entry.name + "]";
+            if (ImGui::Selectable(label.c_str())) enterFolder = entry.name;
+            editor::probeItem(label.c_str());
+        } else if (matchesFilter(entry.name)) {
+            const bool picked = entry.name == name;
+            if (ImGui::Selectable(entry.name.c_str(), picked, ImGuiSelectableFlags_AllowDoubleClick)) {
+                std::snprintf(name, sizeof name, "%s", entry.name.c_str());
+                askOverwrite = false;
+                if (ImGui::IsMouseDoubleClicked(0)) confirm();
+            }
+            editor::probeItem(entry.name.c_str());
+        }
+    }
+    ImGui::EndChild();
+    if (!enterFolder.empty()) {
+        folder /= enterFolder;
+        readFolder();
+    }
+
+    ImGui::SetNextItemWidth(-200.0f);
+    if (ImGui::InputText("File name", name, sizeof name, ImGuiInputTextFlags_EnterReturnsTrue)) confirm();
+    editor::probeItem("File name");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::Combo("##filter", &filter, FILTER_LABELS, 2);
+
+    if (askOverwrite) {
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s already exists. Replace it?", name);
+        ImGui::SameLine();
+        if (ImGui::Button("Replace")) finish((folder / name).generic_string());
+        editor::probeItem("Replace");
+    } else {
+        if (ImGui::Button(mode == Mode::Open ? "Open" : "Save")) confirm();
+        editor::probeItem(mode == Mode::Open ? "Open" : "Save");
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+        shown = false;
+        onConfirm = nullptr;
+        ImGui::CloseCurrentPopup();
+    }
+    editor::probeItem("Cancel");
+    if (!message.empty()) ImGui::TextWrapped("%s", message.c_str());
+    ImGui::EndPopup();
+}
+
+} // namespace tork

@@ -1,0 +1,58 @@
+// The editor's scene file dialog: a modal GUI window that browses folders from "res", filters
+// by "All Files" or "JSON File", takes a picked or typed file name and hands the chosen path to
+// the command that opened it once the user confirms. Cancelling runs nothing; the working
+// directory is never changed.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tork {
+
+class FileDialog {
+public:
+    enum class Mode { Open, Save };
+    using OnConfirm = std::function<void(const std::string& path)>;
+
+    static constexpr const char* TITLE_OPEN = "Load Scene##FileDialog";
+    static constexpr const char* TITLE_SAVE = "Save Scene##FileDialog";
+    static constexpr const char* START_FOLDER = "res";
+    static constexpr int NAME_CAPACITY = 256; // a file name of the file system fits
+
+    // Shows the dialog from the next frame on; a dialog already open is replaced (its command
+    // does not run).
+    static void open(Mode mode, OnConfirm onConfirm);
+    // Draws the dialog while it is open; the editor calls this once per frame.
+    static void draw();
+    static bool isOpen();
+    static void close();
+    // The user's file name: not empty, no folder separators, no "..", no NUL.
+    static bool isValidFileName(const std::string& name);
+    // The folder shown (relative to the working directory unless the user went above it).
+    static const std::filesystem::path& getFolder();
+
+private:
+    struct Entry {
+        std::string name;
+        bool folder;
+    };
+    static void readFolder();
+    static void confirm();
+    static void finish(const std::string& path);
+    static bool matchesFilter(const std::string& name);
+
+    static bool shown;
+    static bool popupOpened;
+    static bool askOverwrite;
+    static Mode mode;
+    static OnConfirm onConfirm;
+    static std::filesystem::path folder;
+    static std::vector<Entry> entries;
+    static int filter; // 0 "All Files", 1 "JSON File"
+    static char name[NAME_CAPACITY];
+    static std::string message;
+};
+
+} // namespace tork

@@ -1,0 +1,326 @@
+#include "editor/InspectorWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <typeindex>
+#include <vector>
+
+#include "audio/AudioComponent.h"
+#include "core/Random.h"
+#include "editor/EditorActions.h"
+#include "editor/EditorState.h"
+#include "editor/GuiProbe.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/Transform.h"
+#include "graphics/Animator.h"
+#include "graphics/Camera.h"
+#include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
+#include "graphics/Text.h"
+#include "platform/InputSystem.h"
+#include "scripting/Script.h"
+#include "simulation/AI.h"
+#include "simulation/Body.h"
+#include "simulation/Collider.h"
+#include "simulation/ElevatorComponent.h"
+#include "simulation/Goo.h"
+#include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/PressurePlateComponent.h"
+
+namespace tork {
+
+namespace {
+
+constexpr int KEY_DELETE = 46;
+constexpr int NAME_BUFFER = 100;
+
+const char* const COMPONENT_KINDS[] = {"AI",
+                                       "Animation",
+                                       "Audio",
+                                       "Body",
+                                       "Camera",
+                                       "Collider",
+                                       "Render",
+                                       "Transform",
+                                       "Goo",
+                                       "ElevatorComponent",
+                                       "Lure",
+                                       "PressurePlateComponent",
+                                       "Script",
+                                       "Text",
+                                       "ParticleEmitter"};
+constexpr int COMPONENT_KIND_COUNT = static_cast<int>(sizeof COMPONENT_KINDS / sizeof COMPONENT_KINDS[0]);
+
+int addComponentChoice = -1;
+char nameBuffer[NAME_BUFFER];
+char prefabBuffer[NAME_BUFFER];
+
+// Names of 100 characters or more do not fit the field: they are shown read-only, never cut.
+void nameField(const char* label, std::string& value, char (&buffer)[NAME_BUFFER]) {
+    if (value.size() >= NAME_BUFFER) {
+        ImGui::TextWrapped("%s: %s", label, value.c_str());
+        return;
+    }
+    std::snprintf(buffer, sizeof buffer, "%s", value.c_str());
+    if (ImGui::InputText(label, buffer, sizeof buffer)) value = buffer;
+    editor::probeItem(label);
+}
+
+void drawNameFields(Entity& entity) {
+    ImGui::PushID(&entity);
+    nameField("Name", entity.name, nameBuffer);
+    nameField("Prefab", entity.prefabName, prefabBuffer);
+    ImGui::PopID();
+}
+
+void drawPanels(Entity& entity, bool inChild) {
+    ImGui::Separator();
+    const Entity::ComponentMap components = entity.getComponents();
+    if (inChild)
+        ImGui::BeginChild("Inspector",
+                          ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetWindowHeight() - 145.0f), false,
+                          ImGuiWindowFlags_NoScrollbar);
+    for (const auto& entry : components) {
+        if (!entry.second) continue;
+        ImGui::PushID(entry.second);
+        entry.second->drawInspector();
+        ImGui::PopID();
+        ImGui::Separator();
+    }
+    if (inChild) ImGui::EndChild();
+    ImGui::Separator();
+}
+
+void drawAddComponent(Entity& entity, bool prefabMode) {
+    ImGui::PushID(&entity);
+    if (ImGui::Button("Add Component", ImVec2(ImGui::GetContentRegionAvail().x, 30.0f)))
+        ImGui::OpenPopup("select component");
+    editor::probeItem("Add Component");
+    if (ImGui::BeginPopup("select component")) {
+        ImGui::Text("Select A component");
+        ImGui::Separator();
+        for (int i = 0; i < COMPONENT_KIND_COUNT; ++i) {
+            if (ImGui::Selectable(COMPONENT_KINDS[i])) addComponentChoice = i;
+            editor::probeItem(COMPONENT_KINDS[i]);
+        }
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    if (addComponentChoice == -1) return;
+    const int kind = addComponentChoice;
+    addComponentChoice = -1;
+    EditorActions::deferForEntity(&entity, [kind, prefabMode](Entity& target) {
+        std::cout << addComponentKind(target, kind, prefabMode) << std::flush;
+    });
+}
+
+void deleteRecursively(Entity& entity, std::vector<Entity*>& done) {
+    if (std::find(done.begin(), done.end(), &entity) != done.end()) return;
+    done.push_back(&entity);
+    if (Entity* parent = entity.parent) {
+        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &entity),
+                               parent->children.end());
+        auto id =
+            std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(entity.id));
+        if (id != parent->childIds.end()) parent->childIds.erase(id);
+        entity.parent = nullptr;
+    }
+    const std::vector<Entity*> children = entity.children;
+    for (Entity* child : children) {
+        if (!child) continue;
+        child->parent = nullptr; // already leaving with us: no parent list to edit
+        deleteRecursively(*child, done);
+    }
+    entity.children.clear();
+    entity.childIds.clear();
+    entity.selected = false;
+    Graphics* graphics = Graphics::get();
+    if (graphics && entity.hasComponent<Animator>()) graphics->removeAnimator(entity.id);
+    // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id
+    // and an id without a slot is left alone, so a slot is never freed twice.
+    if (graphics && !entity.hasComponent<Renderer>() && entity.hasComponent<Text>())
+        graphics->removeEntity(entity.id);
+    if (factory::EntityFactory* factory = factory::EntityFactory::get()) factory->destroy(&entity);
+}
+
+void writePrefab(Entity& entity, bool alreadyPrefab) {
+    if (!isValidPrefabName(entity.name)) return;
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (factory) factory->saveBlueprint(&entity, alreadyPrefab);
+}
+
+void drawSceneMode(factory::EntityFactory& factory) {
+    // A text field holds the keyboard. (With keyboard navigation on, the GUI asks for the keyboard
+    // whenever one of its windows has the focus; Delete still means the selection then.)
+    const bool typing = ImGui::GetIO().WantTextInput || ImGui::IsAnyItemActive();
+    const input::InputSystem* input = input::InputSystem::get();
+    const std::vector<Entity*> entities = factory.getActiveEntities();
+    for (Entity* entity : entities) {
+        if (!entity || !entity->selected) continue;
+        ImGui::PushID(entity);
+        drawNameFields(*entity);
+        const float half = ImGui::GetContentRegionAvail().x * 0.5f;
+        const bool pressed = ImGui::Button("Delete GameObject", ImVec2(half, 0.0f));
+        editor::probeItem("Delete GameObject");
+        // Delete typed into a text field edits the text, never the level.
+        const bool key = !typing && input && input->getKeyTrigger(KEY_DELETE);
+        if (pressed || key) {
+            EditorActions::deferForEntity(entity, [](Entity& target) { deleteGameObject(&target); });
+            ImGui::PopID();
+            return;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Add New Prefab", ImVec2(half, 0.0f)))
+            EditorActions::deferForEntity(entity, [](Entity& target) { writePrefab(target, false); });
+        editor::probeItem("Add New Prefab");
+        drawPanels(*entity, true);
+        drawAddComponent(*entity, false);
+        ImGui::PopID();
+    }
+}
+
+void drawPrefabMode(factory::EntityFactory& factory) {
+    std::vector<Entity*> marked;
+    for (const auto& blueprint : factory.getBlueprints())
+        if (blueprint.second && blueprint.second->selected) marked.push_back(blueprint.second);
+    for (Entity* blueprint : marked) {
+        ImGui::PushID(blueprint);
+        drawNameFields(*blueprint);
+        const float half = ImGui::GetContentRegionAvail().x * 0.5f;
+        if (ImGui::Button("Delete Prefab", ImVec2(half, 0.0f))) {
+            // By its key in the blueprint map: the name field may have been edited since.
+            EditorActions::deferForEntity(blueprint, [](Entity& target) {
+                factory::EntityFactory* f = factory::EntityFactory::get();
+                if (!f) return;
+                for (const auto& entry : f->getBlueprints())
+                    if (entry.second == &target) {
+                        f->deleteBlueprint(entry.first);
+                        return;
+                    }
+            });
+            ImGui::PopID();
+            return;
+        }
+        editor::probeItem("Delete Prefab");
+        ImGui::SameLine();
+        if (ImGui::Button("Save Prefab", ImVec2(half, 0.0f))) {
+            EditorActions::deferForEntity(blueprint, [](Entity& target) { writePrefab(target, true); });
+            ImGui::PopID();
+            return;
+        }
+        editor::probeItem("Save Prefab");
+        drawPanels(*blueprint, false);
+        drawAddComponent(*blueprint, true);
+        ImGui::PopID();
+    }
+}
+
+} // namespace
+
+bool isValidPrefabName(const std::string& name) {
+    const bool valid =
+        name.find('\0') == std::string::npos && factory::EntityFactory::isValidBlueprintName(name);
+    if (!valid)
+        std::cout << "Not a prefab name: \"" << name
+                  << "\" (empty, or holds '/', '\\' or \"..\"); nothing written" << std::endl;
+    return valid;
+}
+
+void deleteGameObject(Entity* entity) {
+    if (!entity) return;
+    std::vector<Entity*> done;
+    deleteRecursively(*entity, done);
+}
+
+std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
+    Transform* transform = entity.getComponent<Transform>();
+    switch (kind) {
+    case 0: {
+        if (!transform || !entity.hasComponent<Renderer>())
+            return "Missing Transform and/or Renderer Component\n";
+        const bool facingLeft = (rand15() % 2) == 1;
+        entity.addComponent(allocateComponent<AI>(&entity, CHICKEN, IDLE, std::vector<std::string>{}, 0.0f,
+                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                  facingLeft));
+        return "Added AI Component\n";
+    }
+    case 1:
+        entity.addComponent(allocateComponent<Animator>(&entity, AnimationMap{}));
+        return "Added ANIMATION Component\n";
+    case 2:
+        entity.addComponent(allocateComponent<AudioComponent>(&entity));
+        return "Added AUDIO Component\n";
+    case 3:
+        entity.addComponent(allocateComponent<Body>(&entity, false));
+        return "Added BODY Component\n";
+    case 4:
+        entity.addComponent(allocateComponent<Camera>(&entity));
+        return "Added CAMERA Component\n";
+    case 5: {
+        if (!transform) return "Missing Transform Component\n";
+        Collider* collider = allocateComponent<Collider>(&entity, 0.0f, 0.0f, Vec3(), Vec3(), false,
+                                                         std::string("DEFAULT"), false);
+        if (collider) collider->update(transform->getPosition(), transform->getRotation());
+        entity.addComponent(collider);
+        return "Added COLLIDER Component\n";
+    }
+    case 6: {
+        const float size = prefabMode ? 0.0f : 100.0f;
+        entity.addComponent(allocateComponent<Renderer>(&entity, std::string(), size, size,
+                                                        std::string("BasicTexShader"), 1, 0));
+        if (!prefabMode)
+            if (Graphics* graphics = Graphics::get()) graphics->addEntity(&entity);
+        return "Added RENDER Component\n";
+    }
+    case 7:
+        entity.addComponent(allocateComponent<Transform>(&entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
+        return "Added TRANSFORM Component\n";
+    case 8:
+        entity.addComponent(allocateComponent<Goo>(&entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f));
+        return "Added GOO Component\n";
+    case 9:
+        entity.addComponent(allocateComponent<ElevatorComponent>(&entity, 0.0f, 0.0f, 0.0f));
+        return "Added ELEVATOR Component\n";
+    case 10:
+        entity.addComponent(allocateComponent<Lure>(&entity, CORN));
+        return "Added LURE Component\n";
+    case 11:
+        entity.addComponent(allocateComponent<PressurePlateComponent>(&entity));
+        return "Added PRESSUREPLATE Component\n";
+    case 12:
+        entity.addComponent(allocateComponent<Script>(&entity, std::string()));
+        return "Added SCRIPT Component\n";
+    case 13:
+        entity.addComponent(
+            allocateComponent<Text>(&entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f));
+        return "Added TEXT Component\n";
+    case 14:
+        // The particle system does not exist yet: the emitter is registered with it once it does.
+        entity.addComponent(allocateComponent<ParticleEmitter>(&entity));
+        return "Added PARTICLEEMITTER Component\n";
+    default:
+        return "No Component Added\n";
+    }
+}
+
+void drawInspectorWindow(bool* open, ImGuiWindowFlags flags) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + 17.0f),
+                            ImGuiCond_Once, ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x / 6.0f, viewport->Size.y * 2.0f / 3.0f), ImGuiCond_Once);
+    if (ImGui::Begin("Inspector Window", open, flags)) {
+        if (factory::EntityFactory* factory = factory::EntityFactory::get()) {
+            if (EditorState::sceneSelection)
+                drawSceneMode(*factory);
+            else
+                drawPrefabMode(*factory);
+        }
+    }
+    ImGui::End();
+}
+
+} // namespace tork

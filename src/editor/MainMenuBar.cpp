@@ -1,0 +1,350 @@
+#include "editor/MainMenuBar.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "core/Engine.h"
+#include "core/NameTables.h"
+#include "editor/DirectoryWindow.h"
+#include "editor/EditorActions.h"
+#include "editor/EditorGizmo.h"
+#include "editor/EditorPayloads.h"
+#include "editor/EditorState.h"
+#include "editor/FileDialog.h"
+#include "editor/GuiProbe.h"
+#include "editor/InspectorWindow.h"
+#include "editor/SceneHierarchy.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/Transform.h"
+#include "game/CurrentScene.h"
+#include "game/GameSceneBase.h"
+#include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
+#include "platform/InputSystem.h"
+#include "simulation/Collider.h"
+#include "simulation/Lure.h"
+
+namespace tork {
+
+namespace {
+
+constexpr int KEY_Q = 'Q';
+constexpr int KEY_W = 'W';
+constexpr int KEY_E = 'E';
+constexpr int KEY_R = 'R';
+
+const ImGuiWindowFlags EDITOR_WINDOW_FLAGS =
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+bool keyTriggered(int key) {
+    const input::InputSystem* input = input::InputSystem::get();
+    return input && input->getKeyTrigger(key);
+}
+
+// Unloads the level, initialises the scene again from levelPath and shows the editor viewport.
+void returnToStart(GameSceneBase& scene) {
+    EditorState::playState = STOP;
+    scene.setState(SceneState::START, false);
+}
+
+void readToolKeys() {
+    if (keyTriggered(KEY_Q))
+        EditorState::gizmoMode = SELECT;
+    else if (keyTriggered(KEY_W))
+        EditorState::gizmoMode = MOVE;
+    else if (keyTriggered(KEY_E))
+        EditorState::gizmoMode = SCALE;
+    else if (keyTriggered(KEY_R))
+        EditorState::gizmoMode = ROTATE;
+}
+
+void drawWindows() {
+    if (EditorState::showInspector) drawInspectorWindow(&EditorState::showInspector, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showHierarchy) drawSceneHierarchy(&EditorState::showHierarchy, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showDirectory) drawDirectoryWindow(&EditorState::showDirectory, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showDemo) ImGui::ShowDemoWindow();
+}
+
+void deriveWindowFlags() {
+    const bool shown =
+        EditorState::showAllWindows && !(EditorState::playState == PLAY && EditorState::fullscreenOnPlay);
+    EditorState::showInspector = EditorState::showGameScene = EditorState::showHierarchy =
+        EditorState::showDirectory = shown;
+}
+
+void drawFileMenu() {
+    if (!ImGui::BeginMenu("File")) {
+        editor::probeItem("File");
+        return;
+    }
+    editor::probeItem("File");
+    if (ImGui::MenuItem("New Scene")) EditorActions::deferSceneCommand(editorNewScene);
+    editor::probeItem("New Scene");
+    if (ImGui::MenuItem("Load Scene")) editorLoadScene();
+    editor::probeItem("Load Scene");
+    if (ImGui::MenuItem("Save Scene")) editorSaveScene();
+    editor::probeItem("Save Scene");
+    if (ImGui::MenuItem("Quit", "Alt+F4"))
+        if (Engine* engine = Engine::get()) engine->quit();
+    ImGui::EndMenu();
+}
+
+void drawWindowsMenu() {
+    if (!ImGui::BeginMenu("Windows")) {
+        editor::probeItem("Windows");
+        return;
+    }
+    editor::probeItem("Windows");
+    struct Toggle {
+        const char* label;
+        bool* flag;
+    };
+    const Toggle toggles[] = {
+        {"Inspector Window", &EditorState::showInspector},
+        {"Game Scene Window", &EditorState::showGameScene},
+        {"Scene Hierachy Window", &EditorState::showHierarchy},
+        {"Directory Window", &EditorState::showDirectory},
+        {"Create New Tile Object", &EditorState::showTileEditor},
+        {"Demo Window", &EditorState::showDemo},
+        {"Close ALL Window", &EditorState::showAllWindows},
+    };
+    for (const Toggle& toggle : toggles) {
+        ImGui::MenuItem(toggle.label, "", toggle.flag, true);
+        editor::probeItem(toggle.label);
+    }
+    ImGui::EndMenu();
+}
+
+void drawToolButtons() {
+    const char* const labels[] = {"SELECT", "MOVE", "SCALE", "ROTATE"};
+    int mode = EditorState::gizmoMode;
+    for (int i = 0; i < 4; ++i) {
+        ImGui::RadioButton(labels[i], &mode, i);
+        editor::probeItem(labels[i]);
+        ImGui::SameLine();
+    }
+    EditorState::gizmoMode = static_cast<GizmoMode>(mode);
+    ImGui::Checkbox("Snapping", &EditorState::snapping);
+    editor::probeItem("Snapping");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(100.0f);
+    ImGui::DragInt("##snapStep", &EditorState::snapStep, 1.0f, EditorState::SNAP_STEP_MIN,
+                   EditorState::SNAP_STEP_MAX, "%d", ImGuiSliderFlags_AlwaysClamp);
+    editor::probeItem("##snapStep");
+    // Typing (Ctrl+click) can leave any number in the field; the grid never sees it.
+    EditorState::clampSnapStep();
+}
+
+void drawPlayControls() {
+    const float fontSize = ImGui::GetFontSize();
+    const float barHeight = ImGui::GetFrameHeight();
+    ImGui::SameLine();
+    // "Play" starts at the middle of the bar; on a narrow window it moves left as far as needed
+    // for "Fullscreen On Play" to stay on screen.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float checkBox = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+    const float rest = 18.0f * fontSize + ImGui::CalcTextSize("Current State: PAUSE").x + 2.0f * checkBox +
+                       ImGui::CalcTextSize("Collider Visible").x +
+                       ImGui::CalcTextSize("Fullscreen On Play").x + 6.0f * style.ItemSpacing.x;
+    const float barEnd = ImGui::GetWindowContentRegionMax().x;
+    const float start = std::min(barEnd * 0.5f, barEnd - rest);
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), start));
+    if (ImGui::Button("Play", ImVec2(4.0f * fontSize, barHeight))) editorPlay();
+    editor::probeItem("Play");
+    ImGui::SameLine();
+    if (ImGui::Button("Stop", ImVec2(4.0f * fontSize, barHeight)))
+        EditorActions::deferSceneCommand(editorStop);
+    editor::probeItem("Stop");
+    ImGui::SameLine();
+    const auto& names = playStateToName();
+    const auto name = names.find(EditorState::playState);
+    ImGui::Text("Current State: %s", name == names.end() ? "" : name->second.c_str());
+    if (ImGui::Button("Quick Save", ImVec2(10.0f * fontSize, barHeight))) editorQuickSave();
+    editor::probeItem("Quick Save");
+    ImGui::SameLine();
+    if (ImGui::Checkbox("Collider Visible", &EditorState::colliderVisible))
+        if (GameSceneBase* scene = getCurrentScene()) scene->setDebugDraw(EditorState::colliderVisible);
+    editor::probeItem("Collider Visible");
+    ImGui::SameLine();
+    ImGui::Checkbox("Fullscreen On Play", &EditorState::fullscreenOnPlay);
+    editor::probeItem("Fullscreen On Play");
+}
+
+void drawPrefabDropZone() {
+    if (!ImGui::GetDragDropPayload()) return;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::SetNextWindowBgAlpha(0.0f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+    if (ImGui::Begin("Game Window", nullptr, flags)) {
+        ImGui::InvisibleButton("Prefab_Place", ImGui::GetContentRegionAvail());
+        if (ImGui::BeginDragDropTarget()) {
+            if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(PREFAB_PAYLOAD)) {
+                const std::string blueprint = readPrefabPayload(*payload);
+                const input::InputSystem* input = input::InputSystem::get();
+                const Point mouse = input ? input->getCursorPosition(true) : Point{};
+                std::cout << mouse.x << ' ' << mouse.y << '\n' << blueprint << std::endl;
+                placePrefab(blueprint, static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+            }
+            ImGui::EndDragDropTarget();
+        }
+    }
+    ImGui::End();
+}
+
+} // namespace
+
+Entity* placePrefab(const std::string& blueprintName, float x, float y) {
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (!factory) return nullptr;
+    const Entity* blueprint = factory->getBlueprint(blueprintName);
+    if (!blueprint) {
+        std::cout << "Prefab \"" << blueprintName << "\" no longer exists; nothing placed" << std::endl;
+        return nullptr;
+    }
+    // Placing means putting at the mouse: without a Transform there is no place to put it.
+    if (!blueprint->hasComponent<Transform>()) {
+        std::cout << "Prefab \"" << blueprintName << "\" has no Transform; nothing placed" << std::endl;
+        return nullptr;
+    }
+    Entity* entity = factory->cloneBlueprint(blueprintName, true);
+    if (!entity) return nullptr;
+    if (!factory->addToLevel(entity)) return nullptr;
+    entity->selected = true;
+    EditorState::sceneSelection = true;
+    const Vec3 position(x, y, 0.0f);
+    Transform* transform = entity->getComponent<Transform>();
+    transform->setPosition(position);
+    if (Collider* collider = entity->getComponent<Collider>()) {
+        collider->update(position);
+        collider->update(position, transform->getRotation());
+    }
+    if (Lure* lure = entity->getComponent<Lure>()) lure->updatePlaceNum();
+    if (entity->hasComponent<Renderer>())
+        if (Graphics* graphics = Graphics::get()) graphics->addEntity(entity);
+    factory->addLevelBlueprint(blueprintName);
+    return entity;
+}
+
+void editorPlay() {
+    GameSceneBase* scene = getCurrentScene();
+    if (!scene) return;
+    switch (EditorState::playState) {
+    case STOP:
+    case PAUSE:
+        EditorState::playState = PLAY;
+        break;
+    case PLAY:
+        EditorState::playState = PAUSE;
+        break;
+    }
+    SceneState next = SceneState::PLAY;
+    switch (scene->getState()) {
+    case SceneState::PLAY:
+    case SceneState::GAME_PAUSE:
+        next = SceneState::EDITOR_PAUSE;
+        break;
+    case SceneState::EDITOR_PAUSE:
+    case SceneState::START:
+        next = SceneState::PLAY;
+        break;
+    }
+    scene->setState(next, EditorState::fullscreenOnPlay);
+    if (EditorState::playState != PLAY) return;
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (factory && factory->saveLevel(factory->getActiveEntities(), SNAPSHOT_PATH)) {
+        scene->levelPath = SNAPSHOT_PATH;
+    } else {
+        // An older snapshot no longer matches the level: Stop reloads the user's file instead.
+        if (scene->levelPath == SNAPSHOT_PATH) scene->levelPath = scene->savePath;
+        std::cout << "Play: could not write the snapshot " << SNAPSHOT_PATH << "; Stop will reload "
+                  << scene->levelPath << std::endl;
+    }
+    scene->setPlayOnStart(true);
+}
+
+void editorStop() {
+    GameSceneBase* scene = getCurrentScene();
+    if (!scene) return;
+    EditorState::gizmoMode = SELECT;
+    scene->setPlayOnStart(false);
+    returnToStart(*scene);
+    scene->stopAllMusic();
+}
+
+void editorNewScene() {
+    GameSceneBase* scene = getCurrentScene();
+    if (!scene) return;
+    scene->levelPath = EMPTY_SCENE_PATH;
+    scene->savePath = EMPTY_SCENE_PATH;
+    returnToStart(*scene);
+}
+
+void editorLoadScene() {
+    FileDialog::open(FileDialog::Mode::Open, [](const std::string& path) {
+        EditorActions::deferSceneCommand([path] {
+            GameSceneBase* scene = getCurrentScene();
+            if (!scene) return;
+            scene->levelPath = path;
+            scene->savePath = path;
+            scene->setPlayOnStart(false);
+            returnToStart(*scene);
+        });
+    });
+}
+
+void editorSaveScene() {
+    FileDialog::open(FileDialog::Mode::Save, [](const std::string& path) {
+        GameSceneBase* scene = getCurrentScene();
+        factory::EntityFactory* factory = factory::EntityFactory::get();
+        if (!scene || !factory) return;
+        factory->saveLevel(factory->getActiveEntities(), path);
+        scene->levelPath = path;
+        scene->savePath = path;
+    });
+}
+
+void editorQuickSave() {
+    GameSceneBase* scene = getCurrentScene();
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (!scene || !factory) return;
+    // The new-scene template is never overwritten: the user names the new scene instead.
+    if (scene->savePath == EMPTY_SCENE_PATH || scene->savePath.empty()) {
+        editorSaveScene();
+        return;
+    }
+    factory->saveLevel(factory->getActiveEntities(), scene->savePath);
+}
+
+void drawMainMenuBar() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.ConfigWindowsResizeFromEdges = true;
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Alpha = 1.0f;
+    style.WindowRounding = 0.0f;
+
+    drawWindows();
+    deriveWindowFlags();
+    updateEditorGizmo();
+    readToolKeys();
+
+    if (ImGui::BeginMainMenuBar()) {
+        drawFileMenu();
+        drawWindowsMenu();
+        drawToolButtons();
+        drawPlayControls();
+        ImGui::EndMainMenuBar();
+    }
+    FileDialog::draw();
+    drawPrefabDropZone();
+}
+
+} // namespace tork

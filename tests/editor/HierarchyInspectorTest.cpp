@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "editor/EditorActions.h"
+#include "editor/EditorFixture.h"
+#include "editor/InspectorWindow.h"
+#include "editor/SceneHierarchy.h"
+#include "entity/Transform.h"
+#include "graphics/RenderSlot.h"
+#include "graphics/Renderer.h"
+#include "graphics/Text.h"
+#include "simulation/Collider.h"
+
+namespace tork::test {
+namespace {
+
+constexpr const char* HIERARCHY = "Scene Hierarchy Window";
+constexpr const char* INSPECTOR = "Inspector Window";
+
+const std::string RENDERER = R"(, "RendererComponent": {"active": true, "depth": 1, "filename": "",
+    "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0})";
+
+class HierarchyInspectorTest : public EditorFixture {
+protected:
+    // Roots A, B and C; C has the children D and E, and D the child F.
+    void startTree() {
+        const std::string level = dir.write(
+            "tree.json", R"({"Blueprints": [], "NumberOfBlueprints": 0, "entities": [)" +
+                             entityJson("A", 0, 0.0f) + "," + entityJson("B", 1, 0.0f) + "," +
+                             entityJson("C", 2, 0.0f, RENDERER + R"(, "Childs": [{"ID": 3}, {"ID": 4}])") +
+                             "," + entityJson("D", 3, 0.0f, RENDERER + R"(, "Childs": [{"ID": 5}])") + "," +
+                             entityJson("E", 4, 0.0f, RENDERER) + "," + entityJson("F", 5, 0.0f, RENDERER) +
+                             "]}");
+        useLevel(level);
+        start();
+        gui.moveMouse(ImVec2(960.0f, 600.0f));
+    }
+
+    Entity& named(const char* name) {
+        Entity* entity = entityNamed(name);
+        EXPECT_NE(entity, nullptr) << name;
+        return *entity;
+    }
+
+    // Whether the parent's child numbers list the entity's number (the reader may or may not
+    // keep the numbers it read; what the editor links and unlinks is what is checked here).
+    static bool listsNumber(const Entity& parent, const Entity& child) {
+        return std::count(parent.childIds.begin(), parent.childIds.end(),
+                          static_cast<std::int32_t>(child.id)) == 1;
+    }
+
+    std::vector<int> markedIndices() const {
+        std::vector<int> out;
+        const auto& entities = factory.getActiveEntities();
+        for (std::size_t i = 0; i < entities.size(); ++i)
+            if (entities[i]->selected) out.push_back(static_cast<int>(i));
+        return out;
+    }
+};
+
+TEST_F(HierarchyInspectorTest, DroppingARootOnAnotherMakesItAChildWithItsNumber) {
+    startTree();
+    ASSERT_EQ(named("C").children, (std::vector<Entity*>{&named("D"), &named("E")}));
+    ASSERT_TRUE(gui.drag(HIERARCHY, "0 - A", HIERARCHY, "1 - B"));
+    EXPECT_EQ(named("A").parent, &named("B"));
+    EXPECT_EQ(named("B").children, std::vector<Entity*>{&named("A")});
+    EXPECT_TRUE(listsNumber(named("B"), named("A")));
+    EXPECT_FALSE(named("A").selected);
+    EXPECT_FALSE(named("B").selected);
+}
+
+TEST_F(HierarchyInspectorTest, ADropOnItselfOrADescendantIsRefused) {
+    startTree();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reparentEntity(&named("C"), &named("C"), false));
+    EXPECT_FALSE(reparentEntity(&named("C"), &named("F"), false));
+    EXPECT_FALSE(reparentEntity(&named("D"), &named("F"), true));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Cannot make \"C\" a child of itself"), std::string::npos) << out;
+    EXPECT_NE(out.find("one of its own descendants"), std::string::npos) << out;
+    EXPECT_EQ(named("C").parent, nullptr);
+    EXPECT_EQ(named("F").parent, &named("D"));
+    EXPECT_EQ(named("D").children, std::vector<Entity*>{&named("F")});
+}
+
+TEST_F(HierarchyInspectorTest, DroppingAChildOnItsOpenParentMovesItOneLevelUp) {
+    startTree();
+    EXPECT_TRUE(reparentEntity(&named("F"), &named("D"), true));
+    EXPECT_EQ(named("F").parent, &named("C"));
+    EXPECT_EQ(named("C").children, (std::vector<Entity*>{&named("D"), &named("E"), &named("F")}));
+    EXPECT_TRUE(listsNumber(named("C"), named("F")));
+    EXPECT_TRUE(named("D").children.empty());
+    EXPECT_FALSE(listsNumber(named("D"), named("F")));
+    EXPECT_TRUE(reparentEntity(&named("F"), &named("C"), true));
+    EXPECT_EQ(named("F").parent, nullptr);
+    EXPECT_EQ(named("C").children, (std::vector<Entity*>{&named("D"), &named("E")}));
+    EXPECT_FALSE(listsNumber(named("C"), named("F")));
+}
+
+TEST_F(HierarchyInspectorTest, ClicksMarkOneAndCtrlClicksToggle) {
+    startTree();
+    gui.click(HIERARCHY, "0 - A");
+    EXPECT_EQ(markedIndices(), std::vector<int>{0});
+    gui.click(HIERARCHY, "1 - B", true);
+    EXPECT_EQ(markedIndices(), (std::vector<int>{0, 1}));
+    gui.click(HIERARCHY, "0 - A", true);
+    EXPECT_EQ(markedIndices(), std::vector<int>{1});
+    gui.click(HIERARCHY, "1 - B", true);
+    EXPECT_TRUE(markedIndices().empty());
+    gui.frame();
+    EXPECT_EQ(gui.find(INSPECTOR, "Name"), nullptr);
+}
+
+TEST_F(HierarchyInspectorTest, AddEmptyGameObjectMakesTheOnlyMarkedEntityWithATransform) {
+    startTree();
+    gui.click(HIERARCHY, "0 - A");
+    gui.click(HIERARCHY, "Add Empty Game Object");
+    gui.frame();
+    const std::size_t last = factory.getActiveEntities().size() - 1;
+    EXPECT_EQ(markedIndices(), std::vector<int>{static_cast<int>(last)});
+    Entity* created = factory.getActiveEntities()[last];
+    EXPECT_TRUE(created->hasComponent<Transform>());
+    EXPECT_NE(created->id, Entity::NO_ID);
+    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - "), nullptr);
+}
+
+TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFreesTheirSlots) {
+    startTree();
+    Entity& c = named("C");
+    const std::uint32_t cId = c.id;
+    const std::uint32_t dId = named("D").id;
+    const std::uint32_t fId = named("F").id;
+    ASSERT_GE(graphics.findSlot(fId), 0);
+    const std::size_t freeBefore = graphics.getFreeSlots().size();
+    gui.click(HIERARCHY, "2 - C");
+    gui.click(INSPECTOR, "Delete GameObject");
+    EXPECT_EQ(factory.getActiveEntities().size(), 2u);
+    EXPECT_EQ(factory.getPendingDestroy().size(), 4u);
+    for (std::uint32_t id : {cId, dId, fId})
+        EXPECT_EQ(graphics.findSlot(id), -1);
+    EXPECT_EQ(graphics.getFreeSlots().size(), freeBefore + 4);
+    for (const Entity* gone : factory.getPendingDestroy())
+        EXPECT_FALSE(gone->selected);
+    gui.runFrames(2);
+    EXPECT_EQ(gui.find(INSPECTOR, "Name"), nullptr);
+}
+
+TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
+    startTree();
+    gui.click(HIERARCHY, "0 - A");
+    struct Case {
+        const char* kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Transform", "Added TRANSFORM Component\n"},
+        {"Collider", "Added COLLIDER Component\n"},
+        {"Render", "Added RENDER Component\n"},
+        {"Text", "Added TEXT Component\n"},
+    };
+    for (const Case& c : cases) {
+        gui.click(INSPECTOR, "Add Component");
+        testing::internal::CaptureStdout();
+        gui.click("", c.kind); // the popup is a window of its own
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.kind;
+    }
+    Entity& a = named("A");
+    EXPECT_TRUE(a.hasComponent<Collider>());
+    EXPECT_TRUE(a.hasComponent<Text>());
+    EXPECT_GE(graphics.findSlot(a.id), 0);
+    EXPECT_FLOAT_EQ(a.getComponent<Renderer>()->getQuad()->width, 100.0f);
+}
+
+TEST_F(HierarchyInspectorTest, ColliderAndAIWantTheirComponentsFirst) {
+    startTree();
+    Entity& a = named("A");
+    a.removeComponent<Transform>();
+    EXPECT_EQ(addComponentKind(a, 5, false), "Missing Transform Component\n");
+    EXPECT_EQ(addComponentKind(a, 5, true), "Missing Transform Component\n");
+    EXPECT_EQ(addComponentKind(a, 0, false), "Missing Transform and/or Renderer Component\n");
+    EXPECT_EQ(addComponentKind(a, 99, false), "No Component Added\n");
+    EXPECT_FALSE(a.hasComponent<Collider>());
+}
+
+TEST_F(HierarchyInspectorTest, AddNewPrefabWritesTheBlueprintAndRefusesUnsafeNames) {
+    startTree();
+    gui.click(HIERARCHY, "2 - C");
+    testing::internal::CaptureStdout();
+    gui.click(INSPECTOR, "Add New Prefab");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/C.json"));
+    EXPECT_EQ(named("C").prefabName, "C");
+    EXPECT_NE(factory.getBlueprint("C"), nullptr);
+
+    Entity& c = named("C");
+    for (const char* bad : {"", "../evil", "a/b", "a\\b", ".."}) {
+        c.name = bad;
+        testing::internal::CaptureStdout();
+        gui.click(INSPECTOR, "Add New Prefab");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Not a prefab name"), std::string::npos) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/evil.json"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path + "/BP"), {}), 1);
+}
+
+TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {
+    startTree();
+    gui.click(HIERARCHY, "0 - A");
+    gui.click(INSPECTOR, "Name");
+    gui.clearField();
+    gui.type(INSPECTOR, "Name", "Fox");
+    EXPECT_EQ(factory.getActiveEntities()[0]->name, "Fox");
+}
+
+} // namespace
+} // namespace tork::test
+
+namespace tork::test {
+namespace {
+
+TEST_F(HierarchyInspectorTest, ARemovedComponentLeavesNoRenderSlotPointingAtIt) {
+    startTree();
+    Entity& e = named("E");
+    e.addComponent(allocateComponent<Text>(&e, std::string("hi"), 1.0f, Vec3(), 0.0f, 0.0f));
+    graphics.refreshEntity(&e);
+    const Renderer* renderer = e.getComponent<Renderer>();
+    EditorActions::removeComponentAfterFrame<Renderer>(&e);
+    EXPECT_TRUE(e.hasComponent<Renderer>()); // not during the GUI pass
+    testing::internal::CaptureStdout();
+    gui.frame();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(e.hasComponent<Renderer>());
+    const int slot = graphics.findSlot(e.id);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(slot)].text, e.getComponent<Text>());
+    for (const RenderSlot& s : graphics.getSlots())
+        EXPECT_NE(s.renderer, renderer);
+}
+
+TEST_F(HierarchyInspectorTest, APickedPrefabIsShownSavedAndDeletedWhenUnused) {
+    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Barrel.json", readText(dir.path + "/BP/Crate.json"));
+    factory.loadBlueprints();
+    startTree();
+    gui.click("Directory Window", "Crate");
+    EXPECT_FALSE(EditorState::sceneSelection);
+    ASSERT_TRUE(factory.getBlueprint("Crate")->selected);
+    gui.frame();
+    EXPECT_NE(gui.find(INSPECTOR, "Delete Prefab"), nullptr);
+    EXPECT_EQ(gui.find(INSPECTOR, "Delete GameObject"), nullptr);
+
+    std::filesystem::remove(dir.path + "/BP/Crate.json");
+    gui.click(INSPECTOR, "Save Prefab");
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Crate.json"));
+
+    // Unused: gone from the factory, its file stays for the next start.
+    factory.getBlueprint("Barrel")->selected = true;
+    factory.getBlueprint("Crate")->selected = false;
+    gui.click(INSPECTOR, "Delete Prefab");
+    EXPECT_EQ(factory.getBlueprint("Barrel"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Barrel.json"));
+
+    // Listed by the level: kept, with one line.
+    factory.addLevelBlueprint("Crate");
+    factory.getBlueprint("Crate")->selected = true;
+    takeErr();
+    gui.click(INSPECTOR, "Delete Prefab");
+    EXPECT_NE(takeErr().find("is used by the running level"), std::string::npos);
+    EXPECT_NE(factory.getBlueprint("Crate"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Crate.json"));
+}
+
+} // namespace
+} // namespace tork::test

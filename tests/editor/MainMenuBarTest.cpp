@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "editor/EditorActions.h"
+#include "editor/EditorFixture.h"
+#include "editor/EditorPayloads.h"
+#include "editor/EditorState.h"
+#include "editor/MainMenuBar.h"
+#include "entity/JsonFile.h"
+#include "entity/Transform.h"
+
+namespace tork::test {
+namespace {
+
+class MainMenuBarTest : public EditorFixture {
+protected:
+    void startWithCrate(float x = 10.0f) {
+        level = writeLevel("level.json", "[" + entityJson("Crate", 0, x) + "]");
+        useLevel(level);
+        start();
+        gui.frame();
+    }
+
+    float crateX() {
+        Entity* crate = entityNamed("Crate");
+        return crate ? crate->getComponent<Transform>()->getPosition().x : -1.0f;
+    }
+
+    std::string level;
+};
+
+TEST_F(MainMenuBarTest, PlayPauseResumeAndStopFollowTheSceneAndTheSnapshot) {
+    startWithCrate(10.0f);
+    ASSERT_TRUE(gui.click("##MainMenuBar", "Play"));
+    EXPECT_EQ(EditorState::playState, PLAY);
+    EXPECT_EQ(scene.getState(), SceneState::PLAY);
+    EXPECT_EQ(scene.levelPath, SNAPSHOT_PATH);
+    EXPECT_EQ(scene.savePath, level);
+    EXPECT_TRUE(scene.playOnStart);
+    EXPECT_NE(readText(SNAPSHOT_PATH).find("\"Crate\""), std::string::npos);
+
+    gui.click("##MainMenuBar", "Play");
+    EXPECT_EQ(EditorState::playState, PAUSE);
+    EXPECT_EQ(scene.getState(), SceneState::EDITOR_PAUSE);
+
+    // The resume takes a new snapshot: Stop brings the level back as it was then.
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(42.0f, 0.0f, 0.0f));
+    gui.click("##MainMenuBar", "Play");
+    EXPECT_EQ(EditorState::playState, PLAY);
+    EXPECT_EQ(scene.getState(), SceneState::PLAY);
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(99.0f, 0.0f, 0.0f));
+
+    journal.clear();
+    EditorState::gizmoMode = ROTATE;
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_EQ(EditorState::playState, STOP);
+    EXPECT_EQ(EditorState::gizmoMode, SELECT);
+    EXPECT_EQ(scene.getState(), SceneState::START);
+    EXPECT_FALSE(scene.playOnStart);
+    EXPECT_FLOAT_EQ(crateX(), 42.0f);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "stop music"), 2);
+}
+
+TEST_F(MainMenuBarTest, StopWithoutPlayReloadsTheLevelAndDropsEdits) {
+    startWithCrate(10.0f);
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(55.0f, 0.0f, 0.0f));
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_FLOAT_EQ(crateX(), 10.0f);
+    EXPECT_EQ(scene.getState(), SceneState::START);
+}
+
+TEST_F(MainMenuBarTest, ASnapshotThatCannotBeWrittenLeavesTheLevelPathAndSaysSo) {
+    startWithCrate(10.0f);
+    // A folder where the snapshot goes: no file can be written there.
+    std::filesystem::create_directories(SNAPSHOT_PATH);
+    testing::internal::CaptureStdout();
+    gui.click("##MainMenuBar", "Play");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scene.getState(), SceneState::PLAY);
+    EXPECT_EQ(scene.levelPath, level);
+    EXPECT_NE(out.find("could not write the snapshot res/json/tmpFile.json"), std::string::npos) << out;
+
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(77.0f, 0.0f, 0.0f));
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_FLOAT_EQ(crateX(), 10.0f);
+}
+
+TEST_F(MainMenuBarTest, AFailedResumeNeverLeavesStopWithAStaleSnapshot) {
+    startWithCrate(10.0f);
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Play");
+    ASSERT_EQ(scene.levelPath, SNAPSHOT_PATH);
+    std::filesystem::remove(SNAPSHOT_PATH);
+    std::filesystem::create_directories(SNAPSHOT_PATH);
+    testing::internal::CaptureStdout();
+    gui.click("##MainMenuBar", "Play");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scene.levelPath, level);
+}
+
+TEST_F(MainMenuBarTest, QuickSaveWritesTheUsersFileAlsoDuringPlay) {
+    startWithCrate(10.0f);
+    gui.click("##MainMenuBar", "Play");
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(31.0f, 0.0f, 0.0f));
+    gui.click("##MainMenuBar", "Quick Save");
+    EXPECT_NE(readText(level).find("31.0"), std::string::npos);
+    EXPECT_EQ(readText(SNAPSHOT_PATH).find("31.0"), std::string::npos);
+}
+
+TEST_F(MainMenuBarTest, QuickSaveAfterNewSceneAsksForANameInsteadOfOverwritingTheTemplate) {
+    startWithCrate(10.0f);
+    clickMenu("File", "New Scene");
+    EXPECT_EQ(scene.levelPath, EMPTY_SCENE_PATH);
+    EXPECT_EQ(scene.savePath, EMPTY_SCENE_PATH);
+    EXPECT_EQ(scene.getState(), SceneState::START);
+    EXPECT_EQ(factory.getActiveEntities().size(), 0u);
+    const std::string before = readText(EMPTY_SCENE_PATH);
+
+    gui.click("Scene Hierarchy Window", "Add Empty Game Object");
+    gui.click("##MainMenuBar", "Quick Save");
+    EXPECT_EQ(readText(EMPTY_SCENE_PATH), before);
+    ASSERT_TRUE(FileDialog::isOpen());
+    gui.type(FileDialog::TITLE_SAVE, "File name", "mine.json", true);
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_EQ(scene.savePath, "res/mine.json");
+    EXPECT_EQ(scene.levelPath, "res/mine.json");
+    EXPECT_NE(readText("res/mine.json").find("\"entities\""), std::string::npos);
+    EXPECT_EQ(readText(EMPTY_SCENE_PATH), before);
+}
+
+TEST_F(MainMenuBarTest, FullscreenOnPlayHidesTheEditorWindowsWhilePlaying) {
+    startWithCrate();
+    gui.click("##MainMenuBar", "Fullscreen On Play");
+    ASSERT_TRUE(EditorState::fullscreenOnPlay);
+    gui.click("##MainMenuBar", "Play");
+    // The flags follow the play state before the menu bar is drawn: the windows go one frame later.
+    gui.runFrames(2);
+    EXPECT_FALSE(EditorState::showInspector);
+    EXPECT_FALSE(EditorState::showHierarchy);
+    EXPECT_FALSE(EditorState::showDirectory);
+    EXPECT_EQ(gui.find("Scene Hierarchy Window", "Add Empty Game Object"), nullptr);
+    gui.click("##MainMenuBar", "Play");
+    gui.runFrames(2);
+    EXPECT_TRUE(EditorState::showHierarchy);
+    EXPECT_NE(gui.find("Scene Hierarchy Window", "Add Empty Game Object"), nullptr);
+
+    clickMenu("Windows", "Close ALL Window");
+    EXPECT_FALSE(EditorState::showAllWindows);
+    for (int i = 0; i < 2; ++i) {
+        gui.click("##MainMenuBar", i == 0 ? "Play" : "Stop");
+        gui.runFrames(2);
+        EXPECT_FALSE(EditorState::showHierarchy);
+        EXPECT_FALSE(EditorState::showInspector);
+    }
+}
+
+TEST_F(MainMenuBarTest, ColliderVisibleSwitchesTheDebugDrawing) {
+    startWithCrate();
+    gui.click("##MainMenuBar", "Collider Visible");
+    EXPECT_TRUE(scene.debugDraw);
+    EXPECT_TRUE(graphics.getDebugDraw());
+    gui.click("##MainMenuBar", "Collider Visible");
+    EXPECT_FALSE(graphics.getDebugDraw());
+}
+
+TEST_F(MainMenuBarTest, ToolKeysAndRadioButtonsChooseTheGizmo) {
+    startWithCrate();
+    // Hovering a focused editor window takes the tool back to SELECT: the mouse waits in the game view.
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    const struct {
+        int key;
+        GizmoMode mode;
+    } cases[] = {{'W', MOVE}, {'E', SCALE}, {'R', ROTATE}, {'Q', SELECT}};
+    for (const auto& c : cases) {
+        tapKey(c.key);
+        EXPECT_EQ(EditorState::gizmoMode, c.mode) << char(c.key);
+    }
+    gui.click("##MainMenuBar", "SCALE");
+    EXPECT_EQ(EditorState::gizmoMode, SCALE);
+    gui.click("##MainMenuBar", "MOVE");
+    EXPECT_EQ(EditorState::gizmoMode, MOVE);
+}
+
+TEST_F(MainMenuBarTest, ToolKeysWorkWhileTypingButDeleteDoesNotDeleteFromATextField) {
+    startWithCrate();
+    entityNamed("Crate")->selected = true;
+    gui.frame();
+    ASSERT_TRUE(gui.click("Inspector Window", "Name"));
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    ASSERT_TRUE(gui.wantsKeyboard());
+    tapKey('W');
+    EXPECT_EQ(EditorState::gizmoMode, MOVE);
+    tapKey(46);
+    ASSERT_NE(entityNamed("Crate"), nullptr);
+
+    // Out of the field, with the hierarchy focused, the key deletes the marked entity.
+    gui.pressKey(ImGuiKey_Escape);
+    gui.click("Scene Hierarchy Window", "0 - Crate");
+    ASSERT_TRUE(entityNamed("Crate")->selected);
+    tapKey(46);
+    EXPECT_EQ(entityNamed("Crate"), nullptr);
+}
+
+TEST_F(MainMenuBarTest, TheSnapStepStaysBetweenOneAndAHundredHoweverItIsEntered) {
+    startWithCrate();
+    const struct {
+        const char* typed;
+        int expected;
+    } cases[] = {{"500", 100}, {"0", 1}, {"-7", 1}, {"25", 25}};
+    for (const auto& c : cases) {
+        gui.click("##MainMenuBar", "##snapStep", true); // Ctrl+click: the field takes typing
+        gui.clearField();
+        gui.type("##MainMenuBar", "##snapStep", c.typed, true);
+        gui.frame();
+        EXPECT_EQ(EditorState::snapStep, c.expected) << c.typed;
+    }
+}
+
+TEST_F(MainMenuBarTest, APrefabDroppedDuringPlayIsPlacedAndRegisteredAtOnce) {
+    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    factory.loadBlueprints();
+    level = writeLevel("level.json", "[]");
+    useLevel(level);
+    start();
+    extraDraw = [] {
+        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
+        ImGui::Begin("Source");
+        ImGui::Button("crate source");
+        tork::editor::probeItem("crate source");
+        if (ImGui::BeginDragDropSource()) {
+            offerPrefabPayload("Crate");
+            ImGui::EndDragDropSource();
+        }
+        ImGui::End();
+    };
+    gui.frame();
+    gui.click("##MainMenuBar", "Play");
+    ASSERT_EQ(scene.getState(), SceneState::PLAY);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(gui.dragTo("Source", "crate source", ImVec2(900.0f, 700.0f)));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    Entity* placed = factory.getActiveEntities()[0];
+    EXPECT_TRUE(placed->selected);
+    EXPECT_TRUE(EditorState::sceneSelection);
+    EXPECT_GE(graphics.findSlot(placed->id), 0);
+    EXPECT_EQ(factory.getLevelBlueprints().count("Crate"), 1u);
+    EXPECT_NE(out.find("\nCrate\n"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace tork::test
+
+namespace tork::test {
+namespace {
+
+TEST_F(MainMenuBarTest, TheWindowsMenuShowsTheDemoAndAWindowEntryLastsOneFrame) {
+    startWithCrate();
+    clickMenu("Windows", "Demo Window");
+    EXPECT_TRUE(EditorState::showDemo);
+    // The editor windows follow "Close ALL Window" every frame: their own entries do not stick.
+    clickMenu("Windows", "Inspector Window");
+    gui.runFrames(2);
+    EXPECT_TRUE(EditorState::showInspector);
+}
+
+} // namespace
+} // namespace tork::test
