@@ -24,6 +24,17 @@ namespace fs = std::filesystem;
 namespace {
 
 bool enterDown = false;
+
+// The sample copied to a temporary folder, without a save, in a player's configuration: the
+// level plays at once, without the editor.
+void copySampleForPlaying(const std::string& dir) {
+    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir) / "res", fs::copy_options::recursive);
+    fs::remove(fs::path(dir) / "res/saveData.json");
+    Json::Value config = tork::loadJsonFile(dir + "/res/json/config.json");
+    config["playOnStart"] = true;
+    tork::saveJsonFile(config, dir + "/res/json/config.json");
+}
+
 // What the player saw; kept outside the scene, which the engine deletes at the end of the run.
 std::string firstTitle;
 std::string secondTitle;
@@ -61,12 +72,7 @@ public:
 
 TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     tork::test::TempDir dir;
-    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
-    fs::remove(fs::path(dir.path) / "res/saveData.json");
-    // A player's configuration: the level plays at once, without the editor.
-    Json::Value config = tork::loadJsonFile(dir.path + "/res/json/config.json");
-    config["playOnStart"] = true;
-    tork::saveJsonFile(config, dir.path + "/res/json/config.json");
+    copySampleForPlaying(dir.path);
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
     tork::Profiler::getInstance().resetForTests();
@@ -137,8 +143,7 @@ bool PausedGame::changedWhilePaused = false;
 
 TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
     tork::test::TempDir dir;
-    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
-    fs::remove(fs::path(dir.path) / "res/saveData.json");
+    copySampleForPlaying(dir.path);
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
     tork::Profiler::getInstance().resetForTests();
