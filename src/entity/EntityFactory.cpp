@@ -21,6 +21,8 @@
 #include "simulation/AI.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 #include "simulation/Tiles.h"
 
 namespace tork {
@@ -299,6 +301,11 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
+    // The particle system frees a destroyed effect's particles at its next update.
+    if (how == Leaving::Destroyed)
+        if (ParticleEmitter* emitter = entity.getComponent<ParticleEmitter>())
+            if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+                particles->removeEmitter(emitter);
     if (how == Leaving::ToPool)
         if (Script* script = entity.getComponent<Script>())
             if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
@@ -319,6 +326,8 @@ void EntityFactory::unloadLevel() {
     // Destroyed entities keep their scripts and listeners until here; none may outlive them.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->clearEmitters();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.
