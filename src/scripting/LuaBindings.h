@@ -46,6 +46,7 @@ void registerColliderBindings(LuaState& lua);
 void registerAIBindings(LuaState& lua); // "AIState", "AIType", then "AI"
 void registerLureBindings(LuaState& lua);
 void registerParticleEmitterBindings(LuaState& lua);
+void registerCollisionSystemBindings(LuaState& lua);
 void registerParticleSystemBindings(LuaState& lua);
 
 // scripting/lua_Script.cpp

@@ -17,6 +17,7 @@
 #include "scripting/Script.h"
 #include "simulation/AI.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
@@ -58,7 +59,8 @@ void registerScriptInterface(LuaState& lua) {
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
     registerInputSystemBindings(lua);
-    // "AISystem", "CollisionSystem": those systems' registrations.
+    // "AISystem": that system's registration.
+    registerCollisionSystemBindings(lua);
     registerParticleSystemBindings(lua);
     registerEntityFactoryBindings(lua);
     registerEntityParticleEmitterBinding(lua);
@@ -70,7 +72,7 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Input", input::InputSystem::get());
     // "AI" names the AI system, never the component's type: until that system exists it is nil.
     lua.setGlobal("AI", static_cast<AI*>(nullptr));
-    // "Collision": the collision system.
+    lua.setGlobal("Collision", collision::CollisionSystem::get());
     lua.setGlobal("Camera", GameCamera::getInstance());
     lua.setGlobal("SaveData", &SaveData::getInstance());
     lua.setGlobal("Sound", Sound::getInstance());

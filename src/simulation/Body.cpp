@@ -75,6 +75,38 @@ void Body::setDynamic(bool dynamic) {
     invInertia = 1.0f / inertia;
 }
 
+void Body::walk(bool facingLeft) {
+    const float v = velocity.x, a = acceleration, w = walkSpeed;
+    float& f = force.x;
+    if (!facingLeft) {
+        if (w > a + v + f)
+            f += a;
+        else
+            f = w - v;
+    } else {
+        if (v + f - a > -w)
+            f -= a;
+        else
+            f = -w - v;
+    }
+}
+
+void Body::applyImpulse(const Vec3& impulse, const Vec3& arm) {
+    velocity += impulse * invMass;
+    // The arm's lever is scaled down by 20: the tuning of every creature's tumble relies on it.
+    const Vec3 j = impulse / 20.0f;
+    angularVelocity += invInertia * (arm.x * j.y - arm.y * j.x);
+}
+
+void Body::integrateForce() {
+    velocity += force;
+}
+
+void Body::clearForce() {
+    force = Vec3(0.0f, 0.0f, 0.0f);
+    torque = 0.0f;
+}
+
 void Body::serialize(Json::Value& entityObject) const {
     if (!json::canHoldMember(entityObject, "Body")) return;
     if (owner && !owner->prefabName.empty())

@@ -42,6 +42,16 @@ public:
     // inverses; a body turned dynamic without a usable mass or inertia gets the defaults.
     void setDynamic(bool dynamic);
 
+    // Moves velocity.x + force.x toward -walkSpeed (facing left) or +walkSpeed by at most
+    // acceleration, landing exactly on it.
+    void walk(bool facingLeft);
+    // velocity += invMass * impulse; angularVelocity += invInertia * cross(arm, impulse / 20).
+    void applyImpulse(const Vec3& impulse, const Vec3& arm);
+    // velocity += force.
+    void integrateForce();
+    // force and torque back to zero.
+    void clearForce();
+
     // "RigidbodyComponent". Full: the object's walk values and optional "mass"; blueprint:
     // fixed creature values whatever the object says; prefab: makes the clone's body dynamic.
     static void readRigidbodyFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
@@ -72,6 +82,8 @@ public:
     float staticFriction = 0.0f;
     float dynamicFriction = 0.0f;
     float restitution = 0.0f;
+    // A non-finite value has been refused for this body and said so; it is said only once.
+    bool nonFiniteReported = false;
 };
 
 } // namespace tork

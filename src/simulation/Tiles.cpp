@@ -137,6 +137,25 @@ Component* Tiles::readBlueprint(Entity& entity, const Json::Value& object, const
     return build(entity, object, ctx);
 }
 
+void Tiles::rebuild() {
+    releaseTileEntities();
+    Vec3 origin(0.0f, 0.0f, 0.0f);
+    if (const Transform* transform = owner ? owner->getComponent<Transform>() : nullptr)
+        origin = transform->getPosition();
+    tileEntities.reserve(tiles.size());
+    for (const TileInfo& tile : tiles)
+        tileEntities.push_back(
+            buildTileEntity(tile.x * TILE_SIZE + origin.x, origin.y - tile.y * TILE_SIZE, tile.name));
+    showTiles();
+}
+
+void Tiles::move(const Vec3& offset) {
+    const Vec3 by = offset; // offset may be a tile's own position
+    for (Entity* tile : tileEntities)
+        if (Transform* transform = tile ? tile->getComponent<Transform>() : nullptr)
+            transform->setPositionRecursive(transform->position + Vec3(by.x, by.y, 0.0f));
+}
+
 bool Tiles::drawsTiles() const {
     return owner != nullptr && !owner->isBlueprint;
 }
@@ -156,7 +175,8 @@ Entity* Tiles::buildTileEntity(float x, float y, const std::string& name) const 
     tile->addComponent(transform);
     tile->addComponent(renderer);
     // Drawing finds its slots by entity number, so every tile needs one of its own.
-    if (factory::EntityFactory* entityFactory = factory::EntityFactory::get()) tile->id = entityFactory->takeId();
+    if (factory::EntityFactory* entityFactory = factory::EntityFactory::get())
+        tile->id = entityFactory->takeId();
     return tile;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Vector3D.h"
 #include "entity/Component.h"
 #include "entity/ReadContext.h"
 
@@ -49,6 +50,12 @@ public:
     // in prefab mode: a copy keeps its blueprint's tiles.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+
+    // Frees every tile entity and builds one per entry of tiles again, offset by the owner's
+    // Transform position; the stored texture ids are kept.
+    void rebuild();
+    // Moves every tile entity (and its children) by offset.
+    void move(const Vec3& offset);
 
     // Whether the tile entities are to be drawn: not for a blueprint's Tiles, which only
     // serves as the source of its copies' own tiles.

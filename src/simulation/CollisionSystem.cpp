@@ -1,0 +1,421 @@
+#include "simulation/CollisionSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "core/ProfileScope.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
+#include "game/CurrentScene.h"
+#include "graphics/Renderer.h"
+#include "simulation/AI.h"
+#include "simulation/Body.h"
+#include "simulation/BoxShape.h"
+#include "simulation/Collider.h"
+#include "simulation/Lure.h"
+#include "simulation/Manifold.h"
+#include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
+
+namespace tork {
+namespace collision {
+
+namespace {
+
+CollisionSystem* processCollisionSystem = nullptr;
+
+constexpr std::size_t LAYER_BUCKETS = 8;
+constexpr float LOWEST = std::numeric_limits<float>::lowest();
+
+const char* const WATER_LAYER = "WATER";
+const char* const LANDING_EFFECT = "PS_LEAF_FLY";
+const char* const SPLASH_EFFECT = "PS_Water_Drop_Small";
+
+CollisionSystem::LayerMap freshLayers() {
+    CollisionSystem::LayerMap map(LAYER_BUCKETS);
+    map.max_load_factor(1.0f);
+    return map;
+}
+
+bool isPointBox(const BoxShape& box) {
+    return box.width == 0.0f && box.height == 0.0f;
+}
+
+void project(const BoxShape& box, const Vec3& axis, float& low, float& high) {
+    low = high = box.vertices[0].dot(axis);
+    for (int i = 1; i < 4; ++i) {
+        const float p = box.vertices[i].dot(axis);
+        low = std::min(low, p);
+        high = std::max(high, p);
+    }
+}
+
+bool apartOn(const BoxShape& a, const BoxShape& b, const Vec3& axis) {
+    float aLow, aHigh, bLow, bHigh;
+    project(a, axis, aLow, aHigh);
+    project(b, axis, bLow, bHigh);
+    return aLow > bHigh || aHigh < bLow;
+}
+
+// A point box against a sized one: inside, edges included.
+bool pointInShape(const Vec3& point, const BoxShape& box) {
+    for (int i = 0; i < 4; ++i)
+        if ((box.vertices[i] - point).dot(box.normals[i]) < 0.0f) return false;
+    return true;
+}
+
+// Where a landing effect goes: below the entity's position by half its drawn height.
+Vec3 feetOf(const Entity& entity, const Transform& transform) {
+    const Renderer* renderer = entity.getComponent<Renderer>();
+    const float height = renderer ? renderer->getHeight() : 0.0f;
+    return Vec3(transform.position.x, transform.position.y - std::fabs(height * transform.scale.y * 0.5f),
+                0.0f);
+}
+
+void spawnEffect(const char* name, const Vec3& at) {
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->spawnParticleAt(at, name, 0, false);
+}
+
+animation::AnimState carryVariant(const AI& ai, animation::AnimState chicken, animation::AnimState fox) {
+    return ai.carriedType == AIType::CHICKEN ? chicken : fox;
+}
+
+// The picture an airborne creature shows on touching the ground.
+animation::AnimState landingPicture(const AI& ai, const Renderer& renderer, bool onWater) {
+    const AIState state = ai.getState();
+    const bool carrying = ai.isCarryingCreature();
+    if (state == AIState::SWIMMING && onWater)
+        return carrying ? carryVariant(ai, animation::CARRY_CHICKEN_SWIM, animation::CARRY_FOX_SWIM)
+                        : animation::SWIM;
+    if (state == AIState::WANDER || state == AIState::WALKING_TO_LURE || state == AIState::SWIMMING)
+        return carrying ? carryVariant(ai, animation::CARRY_CHICKEN_HOP, animation::CARRY_FOX_HOP)
+                        : animation::WALK;
+    const int current = renderer.getTextureState();
+    if (current == animation::CARRY_CHICKEN_HOP || current == animation::CARRY_FOX_HOP)
+        return carryVariant(ai, animation::CARRY_CHICKEN_IDLE, animation::CARRY_FOX_IDLE);
+    return animation::IDLE;
+}
+
+void reportRefused(const Entity& entity, const char* list, const char* missing) {
+    std::cerr << "Collision: entity \"" << entity.name << "\" cannot join the " << list
+              << " colliders: it has no " << missing << "; left out of collision" << std::endl;
+}
+
+} // namespace
+
+CollisionSystem* CollisionSystem::get() {
+    return processCollisionSystem;
+}
+
+CollisionSystem::CollisionSystem() : layers(freshLayers()) {
+    processCollisionSystem = this;
+}
+
+CollisionSystem::~CollisionSystem() {
+    if (processCollisionSystem == this) processCollisionSystem = nullptr;
+}
+
+void CollisionSystem::setSceneStateSource(SceneStateSource source) {
+    sceneState = std::move(source);
+}
+
+bool CollisionSystem::isPlaying() const {
+    return (sceneState ? sceneState() : currentSceneState()) == SceneState::PLAY;
+}
+
+CollisionLayer& CollisionSystem::getLayer(const std::string& name) {
+    return layers[name];
+}
+
+// --- Registration ---
+
+void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::string& layer) {
+    if (!entity) {
+        std::cerr << "Collision: cannot add a null entity" << std::endl;
+        return;
+    }
+    const char* list = isDynamic ? "dynamic" : "static";
+    if (!entity->hasComponent<Transform>()) return reportRefused(*entity, list, "Transform");
+    if (!entity->hasComponent<Collider>()) return reportRefused(*entity, list, "Collider");
+    const Body* body = entity->getComponent<Body>();
+    if (!body) return reportRefused(*entity, list, isDynamic ? "Body" : "static Body");
+    if (isDynamic) {
+        dynamicEntities.push_back(entity);
+        ++dynamicCount;
+    } else {
+        staticEntities.push_back(entity);
+        ++staticCount;
+    }
+    layers[layer].entities.push_back(entity);
+}
+
+void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
+    auto hasId = [id](const Entity* e) { return e && e->id == id; };
+    std::vector<Entity*>& list = isDynamic ? dynamicEntities : staticEntities;
+    auto it = std::find_if(list.begin(), list.end(), hasId);
+    if (it != list.end()) {
+        list.erase(it);
+        --(isDynamic ? dynamicCount : staticCount);
+    }
+    for (auto& layer : layers) {
+        std::vector<Entity*>& members = layer.second.entities;
+        auto member = std::find_if(members.begin(), members.end(), hasId);
+        if (member != members.end()) members.erase(member);
+    }
+}
+
+void CollisionSystem::clearEntities() {
+    dynamicEntities.clear();
+    staticEntities.clear();
+    dynamicCount = staticCount = 0;
+    layers = freshLayers();
+}
+
+// --- The step ---
+
+void CollisionSystem::update(float dt, int* steps) {
+    (void)dt;
+    ProfileScope scope(getName(), true);
+    if (!isPlaying()) return;
+    const int due = steps ? *steps : 0;
+    physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
+    for (int step = 0; step < due; ++step) {
+        for (std::size_t i = 0; i < dynamicEntities.size(); ++i) {
+            Entity* d = dynamicEntities[i];
+            if (!d || !d->getActive()) continue;
+            Collider* cd = d->getComponent<Collider>();
+            Body* bd = d->getComponent<Body>();
+            Transform* td = d->getComponent<Transform>();
+            if (!cd || !bd || !td || !cd->active) continue;
+            if (bd->velocity.y > 0.0f) continue; // rising: passes through everything
+            bool hit = false;
+            for (std::size_t k = 0; k < staticEntities.size(); ++k) {
+                Entity* s = staticEntities[k];
+                if (!s || !s->getActive()) continue;
+                Collider* cs = s->getComponent<Collider>();
+                Transform* ts = s->getComponent<Transform>();
+                if (!cs || !ts || !cs->active) continue;
+                if (!cs->solid) {
+                    const float half = cs->box.width / 2.0f;
+                    const bool over =
+                        td->position.x > ts->position.x - half && td->position.x < ts->position.x + half;
+                    if (!over || !(td->position.y >= ts->position.y + ONE_WAY_CLEARANCE)) continue;
+                }
+                cs->update(ts->position, ts->rotation);
+                Manifold m;
+                m.bodyA = bd;
+                m.bodyB = s->getComponent<Body>();
+                m.transformA = td;
+                m.transformB = ts;
+                if (!computeManifold(*cd, *cs, m)) continue;
+                hit = true;
+                cd->collidingWith = s;
+                land(*d, *bd, *td, *cs);
+                if (physics && m.bodyB) physics->resolveCollision(m);
+            }
+            if (!hit) cd->collidingWith = nullptr;
+        }
+        if (physics) physics->postStep();
+    }
+}
+
+void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {
+    const bool onWater = cs.layer == WATER_LAYER;
+    if (bd.airborne) {
+        const AI* ai = d.getComponent<AI>();
+        Renderer* renderer = d.getComponent<Renderer>();
+        if (ai && renderer) renderer->setTextureState(landingPicture(*ai, *renderer, onWater));
+        bd.velocity.y = 0.0f;
+        bd.airborne = false;
+        spawnEffect(LANDING_EFFECT, feetOf(d, td));
+    }
+    if (Lure* lure = d.getComponent<Lure>()) {
+        if (!lure->landed) {
+            spawnEffect(onWater ? SPLASH_EFFECT : LANDING_EFFECT, feetOf(d, td));
+            lure->landed = true;
+        }
+    }
+}
+
+// --- Separating axes ---
+
+float CollisionSystem::leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face) {
+    float best = LOWEST;
+    face = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 n = a.normals[i];
+        const Vec3 s = b.vertices[b.support(-n)];
+        const float d = (s - a.vertices[i]).dot(n);
+        if (d >= best) {
+            best = d;
+            face = i;
+        }
+        if (best >= 0.0f) break;
+    }
+    return best;
+}
+
+int CollisionSystem::clipToPlane(bool negate, Vec3 n, float c, Vec3 face[2]) {
+    if (negate) {
+        n = -n;
+        c = -c;
+    }
+    const Vec3 p0 = face[0], p1 = face[1];
+    const float d0 = p0.dot(n) - c, d1 = p1.dot(n) - c;
+    Vec3 kept[3];
+    int count = 0;
+    // A point on the plane stays: a face ending exactly at the reference edge's corner is a
+    // contact, not a body falling through a platform it lines up with.
+    if (d0 <= 0.0f) kept[count++] = p0;
+    if (d1 <= 0.0f) kept[count++] = p1;
+    if (d0 * d1 < 0.0f) kept[count++] = p0 + (p1 - p0) * (d0 / (d0 - d1));
+    for (int i = 0; i < std::min(count, 2); ++i)
+        face[i] = kept[i];
+    return std::min(count, 2);
+}
+
+bool CollisionSystem::computeManifold(const Collider& colliderA, const Collider& colliderB,
+                                      Manifold& m) const {
+    const BoxShape& a = colliderA.box;
+    const BoxShape& b = colliderB.box;
+    int fa = 0, fb = 0;
+    const float sa = leastPenetrationAxis(a, b, fa);
+    if (!(sa < 0.0f)) return false;
+    const float sb = leastPenetrationAxis(b, a, fb);
+    if (!(sb < 0.0f)) return false;
+
+    const bool aIsReference = sa >= 0.95f * sb + 0.01f * sa;
+    const BoxShape& ref = aIsReference ? a : b;
+    const BoxShape& inc = aIsReference ? b : a;
+    const int k = aIsReference ? fa : fb;
+    const Vec3 r1 = ref.vertices[k];
+    const Vec3 r2 = ref.vertices[(k + 1) % 4];
+    const Vec3 nr = ref.normals[k];
+
+    int incident = 0;
+    float lowest = std::numeric_limits<float>::max();
+    for (int i = 0; i < 4; ++i) {
+        const float d = inc.normals[i].dot(nr);
+        if (d <= lowest) {
+            lowest = d;
+            incident = i;
+        }
+    }
+    Vec3 face[2] = {inc.vertices[incident], inc.vertices[(incident + 1) % 4]};
+
+    Vec3 side = r2 - r1;
+    const float sideLength = std::sqrt(side.lengthSquared());
+    if (!(sideLength > 0.0f) || !std::isfinite(sideLength)) return false;
+    side = side / sideLength;
+    if (clipToPlane(false, -side, -r1.dot(side), face) < 2) return false;
+    if (clipToPlane(false, side, r2.dot(side), face) < 2) return false;
+
+    const Vec3 w(side.y, -side.x, 0.0f);
+    m.normal = aIsReference ? w : -w;
+    const float refC = w.dot(r1);
+    int count = 0;
+    const float s0 = face[0].dot(w) - refC;
+    if (s0 < 0.0f) {
+        m.contacts[0] = face[0];
+        m.penetration = -s0;
+        count = 1;
+    } else {
+        m.penetration = 0.0f;
+    }
+    const float s1 = face[1].dot(w) - refC;
+    if (s1 < 0.0f) {
+        m.contacts[count] = face[1];
+        m.penetration = (m.penetration - s1) / static_cast<float>(count + 1);
+        ++count;
+    }
+    m.contactCount = static_cast<std::int16_t>(count);
+    return count >= 1;
+}
+
+bool CollisionSystem::boxesOverlap(const BoxShape& a, const BoxShape& b) {
+    const bool aPoint = isPointBox(a), bPoint = isPointBox(b);
+    if (aPoint && bPoint) return a.vertices[0].x == b.vertices[0].x && a.vertices[0].y == b.vertices[0].y;
+    if (aPoint) return pointInShape(a.vertices[0], b);
+    if (bPoint) return pointInShape(b.vertices[0], a);
+    for (const Vec3& n : a.normals)
+        if (apartOn(a, b, n)) return false;
+    for (const Vec3& n : b.normals)
+        if (apartOn(a, b, n)) return false;
+    return true;
+}
+
+// --- Queries ---
+
+bool CollisionSystem::pointInBox(const Vec3& point, const Collider& collider) {
+    const Entity* owner = collider.getGameObject();
+    if (!owner || !owner->getActive() || !collider.active) return false;
+    return pointInShape(point, collider.box);
+}
+
+Entity* CollisionSystem::intersectLayer(const BoxShape& box, const std::string& layer,
+                                        std::vector<Entity*>* list) {
+    Entity* found = nullptr;
+    const std::vector<Entity*>& members = layers[layer].entities;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Entity* member = members[i];
+        const Collider* collider = member ? member->getComponent<Collider>() : nullptr;
+        if (!collider || !collider->active || !boxesOverlap(collider->box, box)) continue;
+        if (list) list->push_back(member);
+        found = member;
+    }
+    return found;
+}
+
+Entity* CollisionSystem::isIntersectingCollisionLayer(const Collider* collider, const std::string& layer) {
+    if (!collider) {
+        getLayer(layer);
+        return nullptr;
+    }
+    return intersectLayer(collider->box, layer);
+}
+
+Entity* CollisionSystem::getEntityAtPoint(const Vec3& point, const std::string& layer) {
+    for (Entity* member : layers[layer].entities) {
+        const Collider* collider = member ? member->getComponent<Collider>() : nullptr;
+        if (collider && pointInBox(point, *collider)) return member;
+    }
+    return nullptr;
+}
+
+bool CollisionSystem::containsPoint(const Vec3& point, const Collider* collider) const {
+    return collider && pointInBox(point, *collider);
+}
+
+namespace {
+
+// The ground's centre x and half width; false when it has no Transform or Collider.
+bool groundSpan(const Entity* ground, float& centre, float& half) {
+    if (!ground) return false;
+    const Transform* transform = ground->getComponent<Transform>();
+    const Collider* collider = ground->getComponent<Collider>();
+    if (!transform || !collider) return false;
+    centre = transform->position.x;
+    half = collider->box.width / 2.0f;
+    return true;
+}
+
+} // namespace
+
+bool CollisionSystem::hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) const {
+    float g = 0.0f, h = 0.0f;
+    if (!groundSpan(ground, g, h)) return false;
+    const float r = width / 2.0f + GROUND_AHEAD_MARGIN;
+    return facingLeft ? x - r > g - h : g + h > x + r;
+}
+
+bool CollisionSystem::isWithinGround(float x, float width, Entity* ground) const {
+    float g = 0.0f, h = 0.0f;
+    if (!groundSpan(ground, g, h)) return false;
+    return x - width / 2.0f > g - h && g + h > x + width / 2.0f;
+}
+
+} // namespace collision
+} // namespace tork

@@ -1,0 +1,123 @@
+// The collision engine system: every collider entity in a dynamic or static list and in a
+// named layer; once per due step in PLAY, falling dynamic colliders against static ones (with
+// the one-way rule of platforms that are not solid), contact manifolds by separating axes,
+// landings, hand-over to the physics system and its post-step; and the queries the creatures,
+// the cursor tools, the input system and the scripts ask. The Lua global "Collision".
+// Depends on the entity layer, the Body, Collider, Lure, AI and Renderer components, and the
+// physics and particle systems.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ISystem.h"
+#include "core/Vector3D.h"
+#include "game/SceneState.h"
+
+namespace tork {
+
+class Body;
+class BoxShape;
+class Collider;
+class Transform;
+class Entity;
+struct Manifold;
+
+// The members of one named layer, in registration order; not owning.
+struct CollisionLayer {
+    std::vector<Entity*> entities;
+};
+
+namespace collision {
+
+class CollisionSystem : public system::ISystem {
+public:
+    using LayerMap = std::unordered_map<std::string, CollisionLayer>;
+    using SceneStateSource = std::function<SceneState()>;
+
+    // A platform that is not solid stops only what is at least this far above its position.
+    static constexpr float ONE_WAY_CLEARANCE = 25.0f;
+    // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
+    static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
+
+    // Becomes the process-wide collision system (the Lua global "Collision").
+    CollisionSystem();
+    CollisionSystem(const CollisionSystem&) = delete;
+    CollisionSystem& operator=(const CollisionSystem&) = delete;
+    ~CollisionSystem() override;
+
+    // The collision system constructed last and not yet destroyed; null when there is none.
+    static CollisionSystem* get();
+
+    // In PLAY only: the collision pass of every due step, each ended by the physics post-step.
+    void update(float dt, int* steps) override;
+    std::string getName() const override { return "Coliision"; }
+
+    // Joins the dynamic or static list and the layer of that name (created when new). An
+    // entity that lacks what its list needs (a Transform and a Collider; a Body for a dynamic
+    // one; a static Body for a static one) is refused with one line naming it.
+    void addEntity(bool isDynamic, Entity* entity, const std::string& layer);
+    // The first entity of the chosen list with this id leaves it, then the first member with
+    // this id leaves every layer.
+    void removeEntity(bool isDynamic, unsigned id);
+    // Both lists emptied and every layer deleted.
+    void clearEntities();
+
+    // The last member of the layer, in layer order, whose active collider's box overlaps box;
+    // every overlapping member is appended to list when one is given. Null when none.
+    Entity* intersectLayer(const BoxShape& box, const std::string& layer,
+                           std::vector<Entity*>* list = nullptr);
+    Entity* isIntersectingCollisionLayer(const Collider* collider, const std::string& layer);
+    // The first member of the layer whose collider box contains the point; null when none.
+    Entity* getEntityAtPoint(const Vec3& point, const std::string& layer);
+    // Edges included; false for an inactive collider or entity.
+    bool containsPoint(const Vec3& point, const Collider* collider) const;
+    // Whether the ground reaches strictly more than 60 beyond the front edge of a creature
+    // of this width standing at x. False without ground.
+    bool hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) const;
+    // Whether a creature of this width at x stands strictly inside the ground's span.
+    bool isWithinGround(float x, float width, Entity* ground) const;
+    // The contact of two colliders' boxes by separating axes; true with at least one contact.
+    bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
+
+    // The separating-axis pieces, on boxes.
+    // The greatest separation of b from a's faces, and that face; stops once it is >= 0.
+    static float leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face);
+    // Keeps the points of face behind the plane dot(p, n) = c (negated first when negate is
+    // set), plus the crossing point; returns how many the face holds afterwards.
+    static int clipToPlane(bool negate, Vec3 n, float c, Vec3 face[2]);
+    // Touching counts; a box of zero size is a point.
+    static bool boxesOverlap(const BoxShape& a, const BoxShape& b);
+    static bool pointInBox(const Vec3& point, const Collider& collider);
+
+    const std::vector<Entity*>& getDynamicEntities() const { return dynamicEntities; }
+    const std::vector<Entity*>& getStaticEntities() const { return staticEntities; }
+    std::uint32_t getDynamicCount() const { return dynamicCount; }
+    std::uint32_t getStaticCount() const { return staticCount; }
+    const LayerMap& getLayers() const { return layers; }
+    // The layer of that name, created empty when new; as every query does.
+    CollisionLayer& getLayer(const std::string& name);
+
+    // Where the update reads the scene state; the default asks the current scene. An empty
+    // function restores the default.
+    void setSceneStateSource(SceneStateSource source);
+    bool isPlaying() const;
+
+private:
+    // An airborne creature takes its landing picture and loses its upward state; a lure that
+    // has not landed yet spawns its landing effect once.
+    void land(Entity& entity, Body& body, Transform& transform, const Collider& ground);
+
+    std::vector<Entity*> dynamicEntities; // not owning
+    std::vector<Entity*> staticEntities;  // not owning
+    LayerMap layers;
+    std::uint32_t dynamicCount = 0;
+    std::uint32_t staticCount = 0;
+    SceneStateSource sceneState;
+};
+
+} // namespace collision
+} // namespace tork

@@ -1,0 +1,94 @@
+// The physics engine system: the dynamic and static body entities, the fixed-step integration
+// with its post-step, the impulse resolution of contacts the collision system hands over, and
+// the impulses with which creatures walk, jump, hop, bounce and throw.
+// Depends on the entity layer (Entity, Transform) and the Body and Collider components.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/ISystem.h"
+#include "core/Vector3D.h"
+#include "game/SceneState.h"
+
+namespace tork {
+
+class Body;
+class Entity;
+class Transform;
+struct Manifold;
+
+namespace physics {
+
+class PhysicsSystem : public system::ISystem {
+public:
+    // Units per second squared; enters the impulse accumulator once per step.
+    static constexpr float GRAVITY_Y = -300.0f;
+    // Turns per step stay within this many radians of the Transform's initial rotation.
+    static constexpr float ROTATION_LIMIT = 0.087f;
+    static constexpr int RESOLUTION_PASSES = 15;
+    static constexpr float POSITIONAL_CORRECTION = 0.4f;
+
+    using SceneStateSource = std::function<SceneState()>;
+
+    // Becomes the process-wide physics system (not published to Lua).
+    PhysicsSystem();
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+    ~PhysicsSystem() override;
+
+    // The physics system constructed last and not yet destroyed; null when there is none.
+    static PhysicsSystem* get();
+    static Vec3 gravity() { return Vec3(0.0f, GRAVITY_Y, 0.0f); }
+
+    // PHYSICS_POST_STEP runs postStep; every other message is ignored.
+    void handleMessage(msg::Message* message) override;
+    // In PLAY only: stores dt as the step length and integrates every dynamic body once per
+    // due step.
+    void update(float dt, int* steps) override;
+    std::string getName() const override { return "Physics"; }
+
+    // A null entity is refused with one line.
+    void addEntity(bool isDynamic, Entity* entity);
+    // The first entity of that list with this id leaves it; the others keep their order.
+    void removeEntity(bool isDynamic, unsigned id);
+    void clearEntities();
+
+    // velocity += force, then the Transform moves and turns by one step.
+    void integrate(Body& body, Transform& transform);
+    // Every dynamic body: integrate again, refresh its collider, empty its accumulator.
+    void postStep();
+    // Impulses along the normal with friction, 15 passes, then the positional correction.
+    void resolveCollision(Manifold& manifold);
+
+    // Creature impulses; an entity without a Body, or a null one, is left alone.
+    void jump(Entity* entity);
+    void hop(Entity* entity, const bool& towardRight, const float& side, const float& extraUp);
+    void bounce(Entity* entity, float height);
+    void throwBody(Body* body, float strength, bool facingLeft);
+    void walk(bool facingLeft, Body* body);
+
+    const std::vector<Entity*>& getDynamicEntities() const { return dynamicEntities; }
+    const std::vector<Entity*>& getStaticEntities() const { return staticEntities; }
+    std::uint32_t getDynamicCount() const { return dynamicCount; }
+    std::uint32_t getStaticCount() const { return staticCount; }
+    float getStepLength() const { return stepLength; }
+
+    // Where the update reads the scene state; the default asks the current scene. An empty
+    // function restores the default.
+    void setSceneStateSource(SceneStateSource source);
+    bool isPlaying() const;
+
+private:
+    std::vector<Entity*> dynamicEntities; // not owning
+    std::vector<Entity*> staticEntities;  // not owning
+    std::uint32_t dynamicCount = 0;
+    std::uint32_t staticCount = 0;
+    float stepLength = 1.0f / 60.0f;
+    SceneStateSource sceneState;
+};
+
+} // namespace physics
+} // namespace tork
