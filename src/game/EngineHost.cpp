@@ -6,6 +6,7 @@
 #include "core/Engine.h"
 #include "entity/EntityFactory.h"
 #include "game/CurrentScene.h"
+#include "game/CursorObject.h"
 #include "game/GameSceneBase.h"
 #include "game/Transitions.h"
 #include "graphics/GameCamera.h"
@@ -79,6 +80,7 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
     // After the engine's own interface: these names collide with none of its globals.
     scripting.addInterfaceRegistration([](LuaState& lua) {
         GameSceneBase::registerLuaBindings(lua);
+        CursorObject::registerLuaBindings(lua);
         Transitions::registerLuaBindings(lua);
         lua.setGlobal("Scene", getCurrentScene());
     });
