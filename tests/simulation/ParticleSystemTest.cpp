@@ -282,7 +282,28 @@ TEST_F(ParticleSystemTest, ANonLoopingRunDestroysItsEntityOnlyWithParticlesAlive
             EXPECT_EQ(e.getParticles().size(), 100u);
         }
         factory->unloadLevel();
+        EXPECT_TRUE(system->getEmitters().empty()) << "the unload empties the system's list";
     }
+}
+
+TEST_F(ParticleSystemTest, LevelEmittersJoinTheSystemReadyToRun) {
+    const std::string level = dir.write("level.json", R"({"entities": [
+        {"Name": "Leaves", "Active": true, "TransformComponent": {"x": 10, "y": 20},
+         "ParticleEmitterComponent": {"maxParticles": 6, "isEnabled": true}},
+        {"Name": "Star", "Prefab": "STAR_BURST", "Active": true, "TransformComponent": {"x": 1, "y": 2}}]})");
+    factory->loadLevel(level);
+    ASSERT_EQ(factory->getActiveEntities().size(), 2u);
+    ASSERT_EQ(system->getEmitters().size(), 2u);
+    const ParticleEmitter* leaves = system->getEmitters()[0];
+    const ParticleEmitter* star = system->getEmitters()[1];
+    EXPECT_EQ(leaves->getParticles().size(), 6u);
+    EXPECT_EQ(star->getParticles().size(), 8u);
+    EXPECT_FALSE(star->isEnabled) << "copies of a blueprint start disabled";
+    frame(1);
+    EXPECT_EQ(leaves->getActiveCount(), 6);
+    EXPECT_EQ(star->getActiveCount(), 0);
+    factory->unloadLevel();
+    EXPECT_TRUE(system->getEmitters().empty());
 }
 
 TEST_F(ParticleSystemTest, TheRemovalQueueAndTheWalkThroughTheList) {
