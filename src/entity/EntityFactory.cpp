@@ -23,6 +23,8 @@
 #include "simulation/AISystem.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 #include "simulation/Tiles.h"
 
 namespace tork {
@@ -335,6 +337,11 @@ void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
             if (entity.hasComponent<Lure>()) creatures->releaseLure(&entity);
         }
     }
+    // The particle system frees a destroyed effect's particles at its next update.
+    if (how == Leaving::Destroyed)
+        if (ParticleEmitter* emitter = entity.getComponent<ParticleEmitter>())
+            if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+                particles->removeEmitter(emitter);
     if (how == Leaving::ToPool)
         if (Script* script = entity.getComponent<Script>())
             if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
@@ -356,6 +363,8 @@ void EntityFactory::unloadLevel() {
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     if (ai::AISystem* creatures = ai::AISystem::get()) creatures->clearEntities();
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->clearEmitters();
     for (Entity* entity : activeEntities)
         if (entity) unregisterEntity(*entity, Leaving::Unloaded);
     // Every entity sits in one place only, but a set costs little against deleting one twice.

@@ -7,6 +7,7 @@
 #include "editor/EditorSetup.h"
 #include "entity/EntityFactory.h"
 #include "game/CurrentScene.h"
+#include "game/CursorObject.h"
 #include "game/GameSceneBase.h"
 #include "game/Transitions.h"
 #include "graphics/GameCamera.h"
@@ -83,6 +84,7 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
     // After the engine's own interface: these names collide with none of its globals.
     scripting.addInterfaceRegistration([](LuaState& lua) {
         GameSceneBase::registerLuaBindings(lua);
+        CursorObject::registerLuaBindings(lua);
         Transitions::registerLuaBindings(lua);
         lua.setGlobal("Scene", getCurrentScene());
     });

@@ -8,6 +8,7 @@
 #include "entity/EntityFactory.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
+#include "platform/InputSystem.h"
 #include "scripting/LuaState.h"
 
 using tork::SceneState;
@@ -28,6 +29,9 @@ void Game::update(float dt, int* steps) {
     tork::ProfileScope scope("Scene Base", true);
     // The frame clock's count of due steps, as the engine hands it to every system.
     const int due = steps ? *steps : 0;
+    if (cursor.getActive())
+        if (const tork::input::InputSystem* input = tork::input::InputSystem::get())
+            cursor.update(tork::Vec3(input->getCursorPosition(true)));
     for (int i = 0; i < due; ++i) {
         updateCamera();
         if (debugDraw) drawDebugOverlay();
@@ -36,10 +40,14 @@ void Game::update(float dt, int* steps) {
 }
 
 void Game::init() {
+    cursor.init("res/graphics/item/item_glove_tool_sheet.png", 75.0f, 75.0f);
     GameSceneBase::init();
     if (tork::factory::EntityFactory* entityFactory = tork::factory::EntityFactory::get())
         entityFactory->loadLevel(levelPath);
-    if (tork::LuaState* lua = hooks.scriptState ? hooks.scriptState() : nullptr) transitions.publish(*lua);
+    if (tork::LuaState* lua = hooks.scriptState ? hooks.scriptState() : nullptr) {
+        cursor.publish(*lua);
+        transitions.publish(*lua);
+    }
 
     tork::Graphics* graphics = tork::Graphics::get();
     if (playOnStart) {
@@ -55,11 +63,12 @@ void Game::init() {
 }
 
 void Game::onStateChanged() {
-    // Only the cursor object follows the state (shown and working in PLAY alone), and the scene
-    // has none yet.
+    cursor.setActive(state == SceneState::PLAY);
 }
 
 void Game::unload() {
+    // The held lure goes with the level.
+    cursor.forgetHeld();
     if (tork::factory::EntityFactory* entityFactory = tork::factory::EntityFactory::get())
         entityFactory->unloadLevel();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/CursorObject.h"
 #include "game/GameSceneBase.h"
 
 class Game : public tork::GameSceneBase {
@@ -14,10 +15,12 @@ public:
 
     // MOUSE_WHEEL zooms the camera in EDITOR_PAUSE and the start state; nothing else is handled.
     void handleMessage(tork::msg::Message* message) override;
-    // The due steps (*steps, as the frame clock counts them): camera, then the debug overlay when
-    // on, then the level change when one runs, once per step.
+    // The cursor follows the mouse once a frame while it is shown; then the due steps (*steps, as
+    // the frame clock counts them): camera, then the debug overlay when on, then the level change
+    // when one runs, once per step.
     void update(float dt, int* steps) override;
-    // The fade quad, the level at levelPath, the Lua global "Transition", then PLAY when
+    // The cursor, the fade quad, the level at levelPath, the Lua globals "Cursor" and
+    // "Transition", then PLAY when
     // playOnStart is set (the editor switched off) or the editor viewport otherwise, and the
     // memory manager's report on the error stream.
     void init() override;
@@ -26,4 +29,9 @@ public:
     void unload() override;
     // The memory manager's report on the error stream.
     void reportMemory() override;
+
+    tork::CursorObject& getCursor() { return cursor; }
+
+    // The in-game pointer with its tools; the Lua global "Cursor".
+    tork::CursorObject cursor;
 };

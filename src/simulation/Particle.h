@@ -16,7 +16,7 @@ class Particle : public Entity {
 public:
     // Builds the components from the emitter's settings, numbers the particle and registers it
     // with the graphics system; it starts hidden until spawned.
-    explicit Particle(ParticleEmitter* emitter);
+    explicit Particle(ParticleEmitter* owningEmitter);
     Particle(const Particle&) = delete;
     Particle& operator=(const Particle&) = delete;
     ~Particle() override = default;

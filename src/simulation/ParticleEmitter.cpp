@@ -1,18 +1,44 @@
 #include "simulation/ParticleEmitter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <limits>
+#include <type_traits>
+#include <unordered_map>
 
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
+#include "core/Random.h"
+#include "core/Vector2D.h"
 #include "entity/Entity.h"
+#include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/Transform.h"
+#include "game/CurrentScene.h"
+#include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
+#include "graphics/ShaderRegistry.h"
+#include "graphics/TextureStore.h"
+#include "simulation/Particle.h"
+#include "simulation/ParticleSystem.h"
 
 namespace tork {
 
 namespace {
 
 const char* const MEMBER = "ParticleEmitterComponent";
+
+// One fixed step, as every gameplay timer counts.
+constexpr float STEP = 1.0f / 60.0f;
+// An hour: a longer life from a file is a typo, and a float lifetime that large no longer
+// shrinks by a step.
+constexpr float MAX_LIFETIME = 3600.0f;
+
+std::string ownerName(const Entity* owner) {
+    return owner ? "\"" + owner->name + "\"" : std::string("no entity");
+}
 
 // Every setting with its key, in declaration order. The reader and the writer both walk this
 // one list, so a key can never be written under one name and read under another.
@@ -129,53 +155,310 @@ ParticleEmitter* build(Entity& entity, const Json::Value& object, const ReadCont
     return emitter;
 }
 
+// The float settings of a new emitter by key: what a value that is not a number falls back to.
+struct Defaults {
+    std::unordered_map<std::string, float> floats;
+};
+
 } // namespace
 
-ParticleEmitter::ParticleEmitter(Entity* owner) : Component(owner) {}
+namespace {
 
-ParticleEmitter::~ParticleEmitter() {}
+const Defaults& defaultSettings() {
+    static const Defaults table = [] {
+        Defaults d;
+        ParticleEmitter fresh(nullptr);
+        forEachSetting(fresh, [&d](const char* key, const auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, float>) d.floats[key] = field;
+        });
+        return d;
+    }();
+    return table;
+}
+
+} // namespace
+
+ParticleEmitter::ParticleEmitter(Entity* owner)
+    : Component(owner), quad(0, ShaderRegistry::getInstance().getShaderId("UIShader"), 1.0f, 1.0f),
+      rng(std::random_device{}()) {
+    quad.layer = 2;
+    addAnimation(animations, static_cast<animation::AnimState>(animState), 1, 1.0f, true);
+}
+
+ParticleEmitter::~ParticleEmitter() {
+    releaseParticles();
+    // The system keeps plain pointers; none may name this emitter once it is gone.
+    if (particlesystem::ParticleSystem* system = particlesystem::ParticleSystem::get())
+        system->forgetEmitter(this);
+}
 
 void ParticleEmitter::setGameObject(Entity* entity) {
     owner = entity;
+    initialize();
+    if (particlesystem::ParticleSystem* system = particlesystem::ParticleSystem::get())
+        system->addEmitter(this);
 }
 
-void ParticleEmitter::initialize() {}
-void ParticleEmitter::clearParticles() {}
+void ParticleEmitter::initialize() {
+    sanitize();
+    run.textureId = tork::getTextureId(textureName);
+    quad.textureId = run.textureId;
+    // Blueprints only keep settings: their copies get the pools.
+    if (owner && !owner->isBlueprint) {
+        addAnimation(animations, static_cast<animation::AnimState>(animState), frames, animSpeed, animLoop);
+        rebuildPool();
+        run.elapsed = STEP;
+        coolingDown = false;
+        run.delayTimer = 0.0f;
+        run.emissionTimer = 0.0f;
+        if (randomVel) rng.seed(static_cast<unsigned>(static_cast<int>(rand15() / 32767.0 * 1000.0)));
+        if (scaleOverTime) {
+            // Particles that never die keep their starting scale instead of dividing by zero.
+            const float rate = startLifeTime != 0.0f
+                                   ? (scaleOverTimeEndingScale - scaleOverTimeStartingScale) / startLifeTime
+                                   : 0.0f;
+            run.scaleRate = Vec3(rate, rate, rate);
+        } else if (scaleLerp) {
+            run.scaleRate = Vec3(scaleMin, scaleMin, scaleMin);
+        }
+    }
+    // A whole number of steps; a negative warm-up runs one. The warm-up is capped by sanitize,
+    // so this ends.
+    run.warmupTimer = warmupTime;
+    while (run.warmupTimer != 0.0f) {
+        int one = 1;
+        update(&one);
+        run.warmupTimer -= STEP;
+        if (run.warmupTimer <= 0.0f) run.warmupTimer = 0.0f;
+    }
+}
+
+void ParticleEmitter::releaseParticles() {
+    Graphics* graphics = Graphics::get();
+    for (Particle* particle : run.particles) {
+        if (!particle) continue;
+        if (graphics && particle->id != Entity::NO_ID) {
+            graphics->removeAnimator(particle->id);
+            graphics->removeEntity(particle->id);
+        }
+        memory::destroy(particle);
+    }
+    run.particles.clear();
+}
+
+void ParticleEmitter::clearParticles() {
+    releaseParticles();
+    // Nothing is alive without a pool; a count left behind would point past its end.
+    run.activeCount = 0;
+}
+
+void ParticleEmitter::rebuildPool() {
+    releaseParticles();
+    const int count = std::clamp(maxParticles, 0, MAX_POOL);
+    run.particles.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Particle* particle = memory::create<Particle>(this);
+        if (!particle) {
+            std::cerr << "Particle emitter of " << ownerName(owner) << ": room for " << i << " of " << count
+                      << " particles only" << std::endl;
+            break;
+        }
+        run.particles.push_back(particle);
+    }
+    run.activeCount = 0;
+}
+
 void ParticleEmitter::update(int* steps) {
-    (void)steps;
+    if (!isEnabled) return;
+    const int n = steps ? *steps : 0;
+    run.elapsed += static_cast<float>(n) * STEP;
+    if (!looping && run.elapsed >= duration) {
+        coolingDown = true;
+        if (run.activeCount == 0) isEnabled = false;
+    }
+    if (!isEnabled || n <= 0) return;
+
+    bool delayed = true;
+    for (int i = 0; i < n && delayed; ++i) {
+        run.delayTimer += STEP;
+        if (run.delayTimer >= startDelay) delayed = false;
+    }
+    if (delayed) return;
+
+    if (coolingDown) {
+        // The finished effect takes its entity with it. An entity outside the running level
+        // (pooled or parked) cannot be destroyed: its particles then live out their lives and the
+        // emitter switches itself off once they are gone.
+        if (owner && owner->active) {
+            if (factory::EntityFactory* factory = factory::EntityFactory::get()) {
+                factory->destroy(owner);
+                return;
+            }
+        }
+    } else {
+        emit(steps);
+    }
+
+    Transform* ownerTransform = owner ? owner->getComponent<Transform>() : nullptr;
+    if (ownerTransform && currentSceneState() != SceneState::PLAY) {
+        const Vec3 p = ownerTransform->getPosition();
+        const float cx = p.x + shapePosition.x;
+        const float cy = p.y + shapePosition.y;
+        // The corners as the editor's box keeps them: left-top, right-bottom.
+        aabbMin = Vec3(cx - shapeScale.x / 2.0f, cy + shapeScale.y / 2.0f, 0.0f);
+        aabbMax = Vec3(cx + shapeScale.x / 2.0f, cy - shapeScale.y / 2.0f, 0.0f);
+        if (isEnabled && aabbIsVisible)
+            if (Graphics* graphics = Graphics::get())
+                graphics->addDebugRect(Vec2(aabbMin.x, aabbMin.y), Vec2(aabbMax.x, aabbMax.y));
+    }
+
+    if (run.particles.empty() || run.activeCount <= 0) return;
+    // The live particles are the first activeCount; a dead one swaps with the last live one,
+    // which is then examined at the same index.
+    for (int i = 0; i < run.activeCount;) {
+        Particle* particle = run.particles[static_cast<std::size_t>(i)];
+        if (particle->updateLifetime(n)) {
+            std::swap(run.particles[static_cast<std::size_t>(i)],
+                      run.particles[static_cast<std::size_t>(run.activeCount - 1)]);
+            --run.activeCount;
+            continue;
+        }
+        particle->updateOverLife(n);
+        ++i;
+    }
 }
-void ParticleEmitter::rebuildPool() {}
+
 void ParticleEmitter::emit(int* steps) {
-    (void)steps;
+    if (!owner || !owner->active || !emission) return;
+    const Transform* ownerTransform = owner->getComponent<Transform>();
+    if (!ownerTransform) return;
+    const int n = steps ? *steps : 0;
+    // Never past the pool, whatever maxParticles says now.
+    const int cap = std::min(maxParticles, static_cast<int>(run.particles.size()));
+    for (int step = 0; step < n; ++step) {
+        run.emissionTimer -= STEP;
+        while (run.emissionTimer < 0.0f) {
+            if (particletoSpawn == 0) particletoSpawn = maxParticles;
+            if (run.activeCount >= cap) {
+                run.emissionTimer = 0.0f;
+                break;
+            }
+            const Vec3 origin = ownerTransform->getPosition();
+            int spawned = 0;
+            float ox = 0.0f;
+            float oy = 0.0f;
+            while (spawned < particletoSpawn && run.activeCount < cap) {
+                if (randomSpawnPoint || spawned == 0) {
+                    ox = random(-shapeScale.x / 2.0f, shapeScale.x / 2.0f);
+                    oy = random(-shapeScale.y / 2.0f, shapeScale.y / 2.0f);
+                }
+                spawnOne(Vec3(origin.x + ox + shapePosition.x, origin.y + oy + shapePosition.y, 0.0f));
+                ++spawned;
+            }
+            run.emissionTimer += emissionOverTime > 0.0001f ? emissionOverTime : 10000.0f;
+            if (particletoSpawn < 1 && spawned == 0) run.emissionTimer = 0.0f;
+        }
+    }
 }
-void ParticleEmitter::initializeAndEnable() {}
-void ParticleEmitter::initializeAndDisable() {}
+
+void ParticleEmitter::spawnOne(const Vec3& point) {
+    Particle* particle = run.particles[static_cast<std::size_t>(run.activeCount)];
+    particle->spawn(point);
+    // A particle has no children, so switching its own Renderer is the whole of setActive.
+    if (renderParticles)
+        if (Renderer* renderer = particle->getRenderer()) renderer->active = true;
+    ++run.activeCount;
+}
+
+void ParticleEmitter::initializeAndEnable() {
+    isEnabled = true;
+    initialize();
+}
+
+void ParticleEmitter::initializeAndDisable() {
+    isEnabled = false;
+    initialize();
+}
+
 void ParticleEmitter::emissionUpdate(int mode) {
-    (void)mode;
+    emissionOverTime = mode == 2 ? 0.5f : mode == 3 ? 0.25f : 1.0f;
+    initializeAndEnable();
 }
+
 void ParticleEmitter::spawnStar(const Vec3& position) {
-    (void)position;
+    if (particlesystem::ParticleSystem* system = particlesystem::ParticleSystem::get())
+        system->spawnParticleAt(position, "STAR_BURST", 0, false);
 }
+
 void ParticleEmitter::setTransparency(float alpha) {
     transparency = alpha;
-    (void)run;
+    applyQuadColour();
 }
+
 void ParticleEmitter::setColor(float r, float g, float b) {
     colorR = r;
     colorG = g;
     colorB = b;
+    applyQuadColour();
 }
-void ParticleEmitter::sanitize(const std::string& where) {
-    (void)where;
+
+void ParticleEmitter::applyQuadColour() {
+    quad.alpha = transparency;
+    quad.r = colorR;
+    quad.g = colorG;
+    quad.b = colorB;
+    for (QuadVertex& v : quad.vertices) {
+        v.alpha = transparency;
+        v.r = colorR;
+        v.g = colorG;
+        v.b = colorB;
+    }
+    quad.width = textureWidth;
+    quad.height = textureHeight;
+    quad.layer = static_cast<int>(textureDepth);
 }
+
 float ParticleEmitter::random(float a, float b) {
-    return a + (b - a) * 0.0f;
+    const float r = std::generate_canonical<float, std::numeric_limits<float>::digits>(rng);
+    return r * (b - a) + a;
 }
-void ParticleEmitter::releaseParticles() {}
-void ParticleEmitter::spawnOne(const Vec3& point) {
-    (void)point;
+
+void ParticleEmitter::sanitize(const std::string& where) {
+    const Defaults& fallback = defaultSettings();
+    auto report = [&](const char* key, const std::string& was, const std::string& now) {
+        if (!where.empty())
+            std::cerr << where << ": '" << key << "' " << was << " is out of range; using " << now
+                      << std::endl;
+    };
+    forEachSetting(*this, [&](const char* key, auto& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, float>) {
+            if (!std::isfinite(field)) {
+                const float value = fallback.floats.at(key);
+                report(key, "(not a finite number)", std::to_string(value));
+                field = value;
+            }
+        }
+    });
+    auto clampInt = [&](const char* key, int& field, int lo, int hi) {
+        if (field < lo || field > hi) {
+            const int value = std::clamp(field, lo, hi);
+            report(key, std::to_string(field), std::to_string(value));
+            field = value;
+        }
+    };
+    clampInt("maxParticles", maxParticles, 0, MAX_POOL);
+    clampInt("particletoSpawn", particletoSpawn, std::numeric_limits<int>::min(), MAX_POOL);
+    clampInt("frames", frames, 0, MAX_ANIMATION_FRAMES);
+    auto clampFloat = [&](const char* key, float& field, float hi) {
+        if (field > hi) {
+            report(key, std::to_string(field), std::to_string(hi));
+            field = hi;
+        }
+    };
+    clampFloat("warmupTime", warmupTime, MAX_WARMUP);
+    clampFloat("startLifeTime", startLifeTime, MAX_LIFETIME);
 }
-void ParticleEmitter::applyQuadColour() {}
 
 Component* ParticleEmitter::clone() const {
     return memory::create<ParticleEmitter>(*this);
@@ -196,15 +479,25 @@ void ParticleEmitter::deserialize(const Json::Value& object, const std::string& 
         return;
     }
     forEachSetting(*this, [&](const char* key, auto& field) { readSetting(object, key, field, at); });
+    sanitize(at);
+    applyQuadColour();
 }
 
 void ParticleEmitter::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
-    entity.addComponent(build(entity, object, ctx));
+    ParticleEmitter* emitter = build(entity, object, ctx);
+    if (!emitter) return;
+    emitter->initialize();
+    if (particlesystem::ParticleSystem* system = particlesystem::ParticleSystem::get())
+        system->addEmitter(emitter);
+    // A second emitter on the entity is destroyed here, and its destructor unregisters it.
+    entity.addComponent(emitter);
 }
 
 Component* ParticleEmitter::readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
     ParticleEmitter* emitter = build(entity, object, ctx);
-    if (emitter) emitter->isEnabled = false;
+    if (!emitter) return nullptr;
+    emitter->initialize();
+    emitter->isEnabled = false;
     return emitter;
 }
 

@@ -70,6 +70,29 @@ TEST_F(GameTest, InitPublishesTheFadeObjectAndSetsUpItsQuad) {
     EXPECT_EQ(3, graphics.getHooks().sceneState());
 }
 
+TEST_F(GameTest, TheCursorIsPublishedAndShownInPlayOnly) {
+    tork::LuaState lua;
+    scene.getHooks().scriptState = [&lua] { return &lua; };
+    start();
+    tork::CursorObject& cursor = scene.getCursor();
+    EXPECT_FALSE(cursor.getActive());
+    EXPECT_GE(graphics.findSlot(cursor.id), 0);
+    ASSERT_TRUE(lua.runText("Cursor:setState(CursorState.HAMMER)", "test").ok());
+    EXPECT_EQ(tork::CursorState::HAMMER, cursor.getState());
+    for (SceneState state :
+         {SceneState::PLAY, SceneState::GAME_PAUSE, SceneState::PLAY, SceneState::EDITOR_PAUSE}) {
+        scene.state = state;
+        scene.onStateChanged();
+        EXPECT_EQ(state == SceneState::PLAY, cursor.getActive());
+        EXPECT_EQ(state == SceneState::PLAY, cursor.getComponent<tork::Renderer>()->getActive());
+    }
+    // Every initialisation numbers the cursor afresh and returns to the glove.
+    const std::uint32_t first = cursor.id;
+    start();
+    EXPECT_NE(first, cursor.id);
+    EXPECT_EQ(tork::CursorState::GLOVE, cursor.getState());
+}
+
 TEST_F(GameTest, EveryInitialisationWritesOneMemoryReport) {
     start();
     EXPECT_EQ(1, count(takeErr(), "Memory Manager"));

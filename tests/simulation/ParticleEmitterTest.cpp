@@ -149,6 +149,15 @@ protected:
         }
         return e.getComponent<ParticleEmitter>();
     }
+    // The settings alone, without the start of a run that the full reader adds (which builds a
+    // pool and clears coolingDown).
+    ParticleEmitter* settings(const Json::Value& object) {
+        Entity& e = make();
+        auto* emitter = tork::allocateComponent<ParticleEmitter>(&e);
+        emitter->deserialize(object, "res/json/BP/PS_Leaf.json");
+        e.addComponent(emitter);
+        return emitter;
+    }
 };
 
 TEST_F(ParticleEmitterTest, ANewEmitterWritesEveryKeyWithItsDefaultAndType) {
@@ -167,7 +176,7 @@ TEST_F(ParticleEmitterTest, ANewEmitterWritesEveryKeyWithItsDefaultAndType) {
 
 TEST_F(ParticleEmitterTest, EveryKeySurvivesReadWriteRead) {
     const Json::Value input = everyKeyChanged();
-    ParticleEmitter* first = read(ReadMode::Full, input);
+    ParticleEmitter* first = settings(input);
     ASSERT_NE(first, nullptr);
     const Json::Value out = written(*first);
     for (const auto& [key, value] : defaults()) {
@@ -183,7 +192,7 @@ TEST_F(ParticleEmitterTest, EveryKeySurvivesReadWriteRead) {
     EXPECT_EQ(first->aabbMax.y, static_cast<float>(input["AABBmaxy"].asDouble()));
     EXPECT_EQ(first->startDir.y, static_cast<float>(input["startDir.y"].asDouble()));
 
-    ParticleEmitter* second = read(ReadMode::Full, out);
+    ParticleEmitter* second = settings(out);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(written(*second), out);
 }
@@ -281,10 +290,9 @@ TEST_F(ParticleEmitterTest, BadValuesAreReportedInOneLineAndKeepTheirSetting) {
 }
 
 TEST_F(ParticleEmitterTest, CloneIsASeparateCopyWithEverySetting) {
-    Entity& e = make();
-    ParticleEmitter::readFull(e, everyKeyChanged(), ReadContext());
-    ParticleEmitter* source = e.getComponent<ParticleEmitter>();
+    ParticleEmitter* source = settings(everyKeyChanged());
     ASSERT_NE(source, nullptr);
+    Entity& e = *entities.back();
     auto* copy = static_cast<ParticleEmitter*>(source->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
