@@ -21,7 +21,7 @@ namespace tork {
 namespace {
 constexpr int DEFAULT_WIDTH = 1280;
 constexpr int DEFAULT_HEIGHT = 720;
-}
+} // namespace
 
 EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), config(readConfig(configPath)) {
     // A window of 0 x 0 would give the camera infinite projections; a usable size is the safe reading.
@@ -47,8 +47,8 @@ void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
     input.setViewportSource([] {
         const Graphics* graphics = Graphics::get();
         if (!graphics) return input::Viewport{};
-        return input::Viewport{graphics->getViewportX(), graphics->getViewportY(), graphics->getViewportWidth(),
-                               graphics->getViewportHeight()};
+        return input::Viewport{graphics->getViewportX(), graphics->getViewportY(),
+                               graphics->getViewportWidth(), graphics->getViewportHeight()};
     });
     input.setCameraSource([] {
         const GameCamera* camera = GameCamera::getInstance();
@@ -95,7 +95,8 @@ int EngineHost::init(const std::string& caption) {
     const bool windowOpen = window->isOpen();
     // Added before the scripting system adds its own at init, so the music is muted or back at
     // full volume before the scripts hear of the focus change.
-    window->addFocusListener([](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
+    window->addFocusListener(
+        [](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
     auto* input = new input::InputSystem();
     engine->addSystem(input);
 
@@ -121,7 +122,10 @@ int EngineHost::init(const std::string& caption) {
         scene->savePath = config.firstLevelFilePath;
         connectSceneAndScripts(*scene, *scripting);
     }
-    entityFactory->setLevelPath(scene ? scene->levelPath : config.firstLevelFilePath);
+    if (scene)
+        entityFactory->bindLevelPath(&scene->levelPath);
+    else
+        entityFactory->setLevelPath(config.firstLevelFilePath);
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
     if (scene) engine->addSystem(scene);

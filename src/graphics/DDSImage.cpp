@@ -223,16 +223,22 @@ std::unique_ptr<DDSImage> parseDDS(const unsigned char* bytes, std::size_t size,
 }
 
 std::unique_ptr<DDSImage> loadDDS(const std::string& path, int& width, int& height, int& channels) {
-    std::string reason;
-    std::unique_ptr<DDSImage> image;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        reason = "file not found";
-    } else {
-        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file),
-                                               std::istreambuf_iterator<char>()};
-        image = parseDDS(bytes.data(), bytes.size(), width, height, channels, reason);
+        std::cerr << "Error! file " << path << " not found!" << std::endl;
+        std::cerr << "Error loading image file: " << path << std::endl;
+        return nullptr;
     }
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file),
+                                           std::istreambuf_iterator<char>()};
+    // Reading on past a wrong magic would upload whatever the bytes happen to say.
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "DDS ", 4) != 0) {
+        std::cerr << "Error! File is not of type .dds" << std::endl;
+        std::cerr << "Error loading image file: " << path << std::endl;
+        return nullptr;
+    }
+    std::string reason;
+    std::unique_ptr<DDSImage> image = parseDDS(bytes.data(), bytes.size(), width, height, channels, reason);
     if (!image) std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
     return image;
 }

@@ -185,7 +185,8 @@ void Graphics::installDrawingHooks() {
         hooks.animate = [](Animator& animator, Renderer& renderer) {
             animator.animate(renderer, FrameRateController::getSteps());
         };
-    if (!hooks.runFrameCallbacks) hooks.runFrameCallbacks = [] { ShaderRegistry::getInstance().runFrameCallbacks(); };
+    if (!hooks.runFrameCallbacks)
+        hooks.runFrameCallbacks = [] { ShaderRegistry::getInstance().runFrameCallbacks(); };
     if (!hooks.setWaterUniforms)
         hooks.setWaterUniforms = [](const QuadMesh& quad) {
             setWaterUniforms(quad.waterAmplitude, quad.waterFrequency, quad.waterNoise, quad.waterHeight,
@@ -194,7 +195,8 @@ void Graphics::installDrawingHooks() {
             bindWaterTextures();
         };
     if (!hooks.drawText)
-        hooks.drawText = [](const std::string& text, float x, float y, float scale, const Vec3& colour, int align) {
+        hooks.drawText = [](const std::string& text, float x, float y, float scale, const Vec3& colour,
+                            int align) {
             TextRenderer::getInstance()->drawText(text, x, y, scale, colour, align);
         };
 }
@@ -471,9 +473,7 @@ void Graphics::addEntity(Entity* entity) {
         fillSlot(slots[existing->second], *entity, true);
         return;
     }
-    if (!entity->hasComponent<Renderer>() && !entity->hasComponent<Animator>() &&
-        !entity->hasComponent<Text>())
-        return;
+    // A freed slot is taken whatever the entity carries; only a new slot needs something to draw.
     if (!freeSlots.empty()) {
         const unsigned index = freeSlots.back();
         freeSlots.pop_back();
@@ -481,6 +481,9 @@ void Graphics::addEntity(Entity* entity) {
         slotIndexById[entity->id] = index;
         return;
     }
+    if (!entity->hasComponent<Renderer>() && !entity->hasComponent<Animator>() &&
+        !entity->hasComponent<Text>())
+        return;
     RenderSlot slot;
     fillSlot(slot, *entity, true);
     slots.push_back(slot);

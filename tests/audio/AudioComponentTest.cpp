@@ -3,6 +3,9 @@
 #include <json/json.h>
 
 #include "audio/AudioComponent.h"
+#include "audio/Sound.h"
+#include "core/Enums.h"
+#include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "support/ComponentFixture.h"
 
@@ -49,6 +52,32 @@ TEST_F(AudioComponentTest, CloneIsASeparateAudioComponentWithTheSameOwner) {
     EXPECT_NE(dynamic_cast<AudioComponent*>(copy), nullptr);
     EXPECT_EQ(copy->getGameObject(), entity);
     tork::memory::destroy(copy);
+}
+
+// Each component has an audio service of its own: its own device and channels, no tracks, and
+// never the game's service.
+TEST_F(AudioComponentTest, OwnsAnAudioServiceOfItsOwn) {
+    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
+    AudioComponent& audio = *entity->getComponent<AudioComponent>();
+    tork::Sound& sound = audio.getSound();
+    EXPECT_NE(&sound, tork::Sound::getInstance());
+    EXPECT_TRUE(sound.getDevice().isInitialised());
+    EXPECT_EQ(sound.getDevice().getChannelCount(), tork::Sound::CHANNEL_COUNT);
+    EXPECT_EQ(sound.getDevice().getSoundCount(), 0);
+    for (int id = 0; id < tork::Sound::SLOT_COUNT; ++id)
+        EXPECT_FALSE(sound.isTrackLoaded(id)) << id;
+
+    EXPECT_EQ(sound.playMusic(tork::SOUND_ID(0)), 1);
+    sound.setMusicVolume(0.25f);
+    auto* copy = static_cast<AudioComponent*>(audio.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(&copy->getSound().getDevice(), &sound.getDevice());
+    EXPECT_TRUE(copy->getSound().getDevice().isInitialised());
+    EXPECT_EQ(copy->getSound().getPlayCounter(), 1);
+    EXPECT_EQ(copy->getSound().getMusicVolume(), 0.25f);
+    tork::memory::destroy(copy);
+    // The original's device outlives the copy's release.
+    EXPECT_EQ(sound.playMusic(tork::SOUND_ID(0)), 2);
 }
 
 TEST_F(AudioComponentTest, ABlueprintCloneCarriesItsAudioComponent) {

@@ -75,7 +75,7 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ(level, scene->levelPath);
         EXPECT_EQ(level, scene->savePath);
         ASSERT_NE(nullptr, tork::factory::EntityFactory::get());
-        EXPECT_EQ(level, tork::factory::EntityFactory::get()->getLevelPath());
+        EXPECT_EQ(&scene->levelPath, &tork::factory::EntityFactory::get()->getLevelPath());
         ASSERT_NE(nullptr, tork::Graphics::get());
         EXPECT_TRUE(tork::Graphics::get()->isReady());
         EXPECT_FALSE(tork::Graphics::get()->isEditorUIOn());

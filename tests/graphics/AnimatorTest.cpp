@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "graphics/Animation.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureStore.h"
+#include "support/ComponentFixture.h"
 
 using tork::allocateComponent;
 using tork::Animation;
@@ -247,6 +247,7 @@ TEST_F(AnimatorTest, HasAnimEndedOnTheLastFrameAndResetKeepsTheTime) {
 
     a.setAnimState(anim::SWIM);
     EXPECT_FALSE(a.hasAnimEnded()) << "no animation for the state";
+    EXPECT_EQ(a.controller.animations.count(anim::SWIM), 1u);
 }
 
 TEST_F(AnimatorTest, TheRenderersStateDrivesTheAnimationAndItsFrameReachesTheQuad) {

@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "support/ComponentFixture.h"
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "entity/Entity.h"
@@ -19,6 +18,7 @@
 #include "platform/WindowSystem.h"
 #include "simulation/BoxShape.h"
 #include "simulation/Collider.h"
+#include "support/ComponentFixture.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -102,6 +102,19 @@ TEST_F(GraphicsTest, FreedSlotsAreReusedMostRecentFirst) {
     EXPECT_EQ(1, graphics.findSlot(5));
     EXPECT_EQ(3, graphics.getSlotCount());
     EXPECT_EQ(rendererOf(d), graphics.getSlots()[0].renderer);
+    EXPECT_TRUE(graphics.getFreeSlots().empty());
+
+    // A freed slot goes to the next entity even when it has nothing to draw: it holds only
+    // the Transform, and nothing of the earlier entity stays in it.
+    graphics.removeEntity(5);
+    Entity& bare = make("bare");
+    bare.id = 6;
+    bare.addComponent(allocateComponent<tork::Transform>(&bare));
+    graphics.addEntity(&bare);
+    EXPECT_EQ(1, graphics.findSlot(6));
+    EXPECT_EQ(bare.getComponent<tork::Transform>(), graphics.getSlots()[1].transform);
+    EXPECT_EQ(nullptr, graphics.getSlots()[1].renderer);
+    EXPECT_EQ(3, graphics.getSlotCount());
     EXPECT_TRUE(graphics.getFreeSlots().empty());
 }
 

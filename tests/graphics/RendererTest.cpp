@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "entity/Transform.h"
@@ -15,6 +14,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/TextureStore.h"
+#include "support/ComponentFixture.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -564,8 +564,9 @@ TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderLayerOrType) {
     EXPECT_EQ(shaderOf(r), "WaterShader");
     EXPECT_EQ(r.quad.layer, 1);
     EXPECT_EQ(r.type, tork::ENTITY);
-    EXPECT_EQ(r.quad.waterHeight, 3.0f);
-    EXPECT_EQ(r.quad.waterNoise, 4.0f);
+    // By name here, unlike a full entity: "Height" is the height and "Noise" the noise.
+    EXPECT_EQ(r.quad.waterHeight, 4.0f);
+    EXPECT_EQ(r.quad.waterNoise, 3.0f);
     ASSERT_EQ(r.textureStates.size(), 2u);
     EXPECT_EQ(r.textureStates[1].state, tork::animation::JUMP);
     EXPECT_EQ(r.getTextureState(), 0);
