@@ -1,21 +1,28 @@
 // The sample game as a player starts it: the real systems, the real res/ folder (copied, so the
 // save data the scripts write stays out of the repository), a few seconds of frames, and ENTER
 // pressed once to move on to the second level.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/Game.h"
+#include "graphics/GameCamera.h"
+#include "graphics/Graphics.h"
 #include "graphics/Text.h"
 #include "platform/InputSystem.h"
+#include "platform/KeyState.h"
+#include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
 
@@ -59,14 +66,33 @@ public:
     int enterPressedAt = -1;
 };
 
-TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
+// A copy of the sample's res/ folder as the working directory, for one test.
+class SampleFolder {
+public:
+    SampleFolder() : previous(fs::current_path()) {
+        fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res",
+                 fs::copy_options::recursive);
+        fs::remove(fs::path(dir.path) / "res/saveData.json");
+        fs::current_path(dir.path);
+        tork::Profiler::getInstance().resetForTests();
+        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    }
+    ~SampleFolder() {
+        fs::current_path(previous);
+        tork::Profiler::getInstance().resetForTests();
+    }
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+
     tork::test::TempDir dir;
-    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
-    fs::remove(fs::path(dir.path) / "res/saveData.json");
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.path);
-    tork::Profiler::getInstance().resetForTests();
-    tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+
+private:
+    fs::path previous;
+};
+
+TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
+    SampleFolder folder;
+    tork::test::TempDir& dir = folder.dir;
 
     firstTitle.clear();
     secondTitle.clear();
@@ -80,7 +106,8 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
             tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i) keys[i] = 0;
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
                 if (enterDown) keys[13] = 0x80;
             });
             host.run();
@@ -88,8 +115,6 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
         EXPECT_EQ(started, 0);
     }
     const std::string errors = testing::internal::GetCapturedStderr();
-    fs::current_path(previous);
-    tork::Profiler::getInstance().resetForTests();
 
     // The first level's script counts its 90 seconds down on the title.
     EXPECT_EQ(firstTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u) << firstTitle;
@@ -98,6 +123,106 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     const Json::Value saved = tork::loadJsonFile(dir.path + "/res/saveData.json");
     EXPECT_EQ(saved["level1Starts"].asInt(), 1);
     // Every script loaded and ran without an error.
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The pause button, clicked as a player clicks it ---
+
+bool leftButtonDown = false;
+// The scene state after each click, as the frame that followed it ended.
+std::vector<tork::SceneState> statesAfterClicks;
+
+// Moves the pointer over the pause button through SDL's event queue (so the window's pump and
+// event handler carry it), then presses and releases the left button through the key snapshot,
+// twice, and notes the scene state after each click.
+class ClickingGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 900 || statesAfterClicks.size() == 2) {
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (phase == Phase::Waiting) {
+            // The level's scripts have started and drawn a few frames.
+            if (frames < 10 || getState() != tork::SceneState::PLAY) return;
+            if (!pointAtPauseButton()) return;
+            phase = Phase::Pointed;
+            phaseFrame = frames;
+        } else if (phase == Phase::Pointed && frames - phaseFrame >= 2) {
+            leftButtonDown = true;
+            phase = Phase::Pressed;
+            phaseFrame = frames;
+        } else if (phase == Phase::Pressed && frames - phaseFrame >= 2) {
+            leftButtonDown = false;
+            phase = Phase::Released;
+            phaseFrame = frames;
+        } else if (phase == Phase::Released && frames - phaseFrame >= 2) {
+            statesAfterClicks.push_back(getState());
+            phase = Phase::Pointed;
+            phaseFrame = frames;
+        }
+    }
+
+    // Queues a pointer motion to the button's centre, in client pixels, through the viewport and
+    // the camera zoom the input system maps with.
+    static bool pointAtPauseButton() {
+        tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+        tork::Entity* button = nullptr;
+        for (tork::Entity* e : entities ? entities->getActiveEntities() : std::vector<tork::Entity*>())
+            if (e && e->name == "PauseButton") button = e;
+        tork::Graphics* graphics = tork::Graphics::get();
+        tork::WindowSystem* window = tork::WindowSystem::get();
+        if (!button || !button->getComponent<tork::Transform>() || !graphics || !window) return false;
+        const tork::Vec3 at = button->getComponent<tork::Transform>()->getPosition();
+        const float zoom = tork::GameCamera::getInstance()->zoom;
+        const float width = static_cast<float>(graphics->getViewportWidth());
+        const float height = static_cast<float>(graphics->getViewportHeight());
+        const float centreX = graphics->getViewportX() + width / 2.0f;
+        const float centreY =
+            static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
+        motion.motion.x = static_cast<int>(centreX + at.x * width / (1920.0f * zoom));
+        motion.motion.y = static_cast<int>(centreY - at.y * height / (1080.0f * zoom));
+        return SDL_PushEvent(&motion) == 1;
+    }
+
+    enum class Phase { Waiting, Pointed, Pressed, Released };
+    Phase phase = Phase::Waiting;
+    int frames = 0;
+    int phaseFrame = 0;
+};
+
+// The scripts' mouse callbacks reach the button only when the input system is wired to them:
+// a click on the sample's pause button pauses the game, and a second one lets it run on.
+TEST(SampleGameGl, ClickingThePauseButtonPausesAndResumesTheGame) {
+    SampleFolder folder;
+    leftButtonDown = false;
+    statesAfterClicks.clear();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto* game = new ClickingGame();
+        tork::setCurrentScene(game);
+        host.setScene(game);
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            // The keys as the platform reports them, with the left button as the test holds it.
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(statesAfterClicks,
+              (std::vector<tork::SceneState>{tork::SceneState::GAME_PAUSE, tork::SceneState::PLAY}));
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
