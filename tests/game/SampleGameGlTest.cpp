@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,9 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     testing::internal::CaptureStderr();
     {
         tork::EngineHost host("res/json/config.json");
-        auto* game = new WatchedGame();
-        tork::setCurrentScene(game);
-        host.setScene(game);
+        auto game = std::make_unique<WatchedGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
         const int started = host.init("Quillisk!");
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
@@ -205,9 +206,9 @@ TEST(SampleGameGl, ClickingThePauseButtonPausesAndResumesTheGame) {
     testing::internal::CaptureStderr();
     {
         tork::EngineHost host("res/json/config.json");
-        auto* game = new ClickingGame();
-        tork::setCurrentScene(game);
-        host.setScene(game);
+        auto game = std::make_unique<ClickingGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
         const int started = host.init("Quillisk!");
         tork::test::keepGlDriverLoaded();
         if (started == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -466,10 +467,8 @@ TEST(GraphicsViewport, EditorViewportArithmetic) {
 
 TEST(GraphicsViewport, ResizeChoosesTheViewportByTheSceneState) {
     tork::Engine engine;
-    tork::WindowSystem window;
-    Graphics graphics;
-    engine.addSystem(&window);
-    engine.addSystem(&graphics);
+    tork::WindowSystem& window = *engine.addSystem(std::make_unique<tork::WindowSystem>());
+    Graphics& graphics = *engine.addSystem(std::make_unique<Graphics>());
     int state = 3;
     graphics.getHooks().sceneState = [&] { return state; };
 

@@ -38,10 +38,8 @@ template <typename Condition> bool pumpUntil(tork::WindowSystem& window, Conditi
 
 class WindowSystemGlTest : public ::testing::Test {
 protected:
-    WindowSystemGlTest() { engine.addSystem(&recorder); }
-
     tork::Engine engine;
-    MessageRecorder recorder;
+    MessageRecorder& recorder = *engine.addSystem(std::make_unique<MessageRecorder>());
 };
 
 TEST_F(WindowSystemGlTest, OpensTheWindowAndDrawsAFrame) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,10 +45,8 @@ Event wheel(int delta, int x, int y) {
 // A window system without a window, inside a real engine with one system listening.
 class WindowSystemTest : public ::testing::Test {
 protected:
-    WindowSystemTest() { engine.addSystem(&recorder); }
-
     tork::Engine engine;
-    MessageRecorder recorder;
+    MessageRecorder& recorder = *engine.addSystem(std::make_unique<MessageRecorder>());
     tork::WindowSystem window;
 };
 
