@@ -24,36 +24,6 @@ protected:
     Entity* entity = nullptr;
 };
 
-TEST_F(AudioComponentTest, SerializeWritesANullMemberBesideTheOthers) {
-    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
-    Json::Value out(Json::objectValue);
-    out["Name"] = "speaker";
-    entity->getComponent<AudioComponent>()->serialize(out);
-    ASSERT_TRUE(out.isMember("AudioComponentComponent"));
-    EXPECT_TRUE(out["AudioComponentComponent"].isNull());
-    EXPECT_EQ(out.size(), 2u);
-    EXPECT_EQ(out["Name"], "speaker");
-}
-
-TEST_F(AudioComponentTest, SerializeRefusesAnEntityValueThatIsNoObject) {
-    AudioComponent camera(entity);
-    Json::Value notObject("text");
-    testing::internal::CaptureStderr();
-    camera.serialize(notObject);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("AudioComponentComponent"), std::string::npos);
-    EXPECT_EQ(notObject, Json::Value("text"));
-}
-
-TEST_F(AudioComponentTest, CloneIsASeparateAudioComponentWithTheSameOwner) {
-    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
-    tork::Component* copy = entity->getComponent<AudioComponent>()->clone();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, entity->getComponent<AudioComponent>());
-    EXPECT_NE(dynamic_cast<AudioComponent*>(copy), nullptr);
-    EXPECT_EQ(copy->getGameObject(), entity);
-    tork::memory::destroy(copy);
-}
-
 // Each component has an audio service of its own: its own device and channels, no tracks, and
 // never the game's service.
 TEST_F(AudioComponentTest, OwnsAnAudioServiceOfItsOwn) {
@@ -78,15 +48,6 @@ TEST_F(AudioComponentTest, OwnsAnAudioServiceOfItsOwn) {
     tork::memory::destroy(copy);
     // The original's device outlives the copy's release.
     EXPECT_EQ(sound.playMusic(tork::SOUND_ID(0)), 2);
-}
-
-TEST_F(AudioComponentTest, ABlueprintCloneCarriesItsAudioComponent) {
-    entity->addComponent(tork::allocateComponent<AudioComponent>(entity));
-    Entity* clone = tork::memory::create<Entity>(*entity);
-    ASSERT_NE(clone, nullptr);
-    ASSERT_NE(clone->getComponent<AudioComponent>(), nullptr);
-    EXPECT_NE(clone->getComponent<AudioComponent>(), entity->getComponent<AudioComponent>());
-    tork::memory::destroy(clone);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "graphics/Renderer.h"
 #include "simulation/Lure.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Transform;

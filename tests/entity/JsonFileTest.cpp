@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/TempDir.h"
 #include "entity/JsonFile.h"
+#include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

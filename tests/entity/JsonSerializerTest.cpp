@@ -2,8 +2,9 @@
 
 #include <filesystem>
 
-#include "support/TempDir.h"
 #include "entity/JsonSerializer.h"
+#include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

@@ -16,6 +16,7 @@
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Transform;

@@ -8,6 +8,7 @@
 
 #include "entity/SaveData.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

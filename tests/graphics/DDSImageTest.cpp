@@ -6,6 +6,7 @@
 
 #include "graphics/DDSImage.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 namespace {
 

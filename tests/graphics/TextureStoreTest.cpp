@@ -11,6 +11,7 @@
 
 #include "graphics/TextureStore.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::TextureStore;
 

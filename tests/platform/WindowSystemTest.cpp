@@ -12,6 +12,7 @@
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "support/MessageRecorder.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST(WindowSystemFailedOpen, ReportsOneLineAndStaysSafe) {
 
         EXPECT_FALSE(window.isOpen());
         EXPECT_EQ(error.rfind("Quillisk!: cannot create the window: ", 0), 0u) << error;
-        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(tork::test::countLines(error), 1) << error;
         EXPECT_EQ(window.getWindowWidth(), 320);
         EXPECT_EQ(window.getWindowHeight(), 200);
 
