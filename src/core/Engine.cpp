@@ -10,7 +10,9 @@ namespace {
 Engine* processEngine = nullptr;
 }
 
-Engine* Engine::get() { return processEngine; }
+Engine* Engine::get() {
+    return processEngine;
+}
 
 Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
     memory::setGlobalAllocator(&memoryBlock);
@@ -19,6 +21,8 @@ Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
 }
 
 Engine::~Engine() {
+    // Systems keep their entities and components in the block: they go first.
+    destroySystems();
     releaseMemory();
     if (processEngine == this) processEngine = nullptr;
 }
@@ -28,14 +32,16 @@ void Engine::releaseMemory() {
     if (memory::getGlobalAllocator() == &memoryBlock) memory::setGlobalAllocator(nullptr);
 }
 
-void Engine::addSystem(system::ISystem* system) { systems.push_back(system); }
+void Engine::append(std::unique_ptr<system::ISystem> system) {
+    if (system) systems.push_back(std::move(system));
+}
 
 void Engine::init() {
     Profiler& profiler = Profiler::getInstance();
     const size_t count = systems.size();
     for (size_t i = 0; i < count; ++i) {
         systems[i]->init();
-        profiler.registerSystem(systems[i]);
+        profiler.registerSystem(systems[i].get());
     }
     profiler.calibrate();
 }
@@ -48,7 +54,8 @@ int Engine::mainLoop() {
         profiler.beginFrame();
         // The count is taken once: a frame updates exactly the systems that existed when it began.
         const size_t count = systems.size();
-        for (size_t i = 0; i < count; ++i) systems[i]->update(fixedDeltaTime(), &steps);
+        for (size_t i = 0; i < count; ++i)
+            systems[i]->update(fixedDeltaTime(), &steps);
         profiler.endFrame();
         FrameRateController::endFrame();
     }
@@ -57,17 +64,19 @@ int Engine::mainLoop() {
 
 void Engine::broadcastMessage(msg::Message* message) {
     if (message->id == msg::QUIT) running = false;
-    for (system::ISystem* system : systems)
-        if (system) system->handleMessage(message);
+    // By index: a system may add another while it handles the message.
+    for (std::size_t i = 0; i < systems.size(); ++i)
+        if (systems[i]) systems[i]->handleMessage(message);
 }
 
 void Engine::destroySystems() {
-    for (size_t i = systems.size(); i-- > 0;) {
-        delete systems[i];
-        systems[i] = nullptr;
-    }
+    for (size_t i = systems.size(); i-- > 0;)
+        systems[i].reset();
+    systems.clear();
 }
 
-void Engine::quit() { running = false; }
+void Engine::quit() {
+    running = false;
+}
 
 } // namespace tork

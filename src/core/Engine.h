@@ -1,6 +1,9 @@
 // The engine: owner of the ordered system list, the memory block and the main loop.
 #pragma once
 
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/AllocBlock.h"
@@ -15,31 +18,44 @@ public:
     static constexpr unsigned MEMORY_BLOCK_BYTES = memory::ENGINE_BLOCK_BYTES;
 
     Engine();
+    // Deletes the systems still there, last first, then gives the memory block back.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    void addSystem(system::ISystem* system);
+    // Appends a system, which the engine owns from now on; returns it, borrowed, for wiring:
+    //   auto* physics = engine.addSystem(std::make_unique<PhysicsSystem>());
+    // A null system is not added.
+    template <class System> System* addSystem(std::unique_ptr<System> system) {
+        static_assert(std::is_base_of<system::ISystem, System>::value,
+                      "an engine system derives from ISystem");
+        System* added = system.get();
+        append(std::move(system));
+        return added;
+    }
     // Each system's init, then its registration with the profiler; the profiler calibrates last.
     void init();
     // Runs frames until the running flag is cleared; returns 1.
     int mainLoop();
     void broadcastMessage(msg::Message* message);
-    // Deletes the systems from the last to the first; the list is not used afterwards.
+    // Deletes the systems from the last to the first and empties the list. While one is deleted
+    // its entry is already null, so messages sent meanwhile reach only the systems still there.
     void destroySystems();
     void quit();
     // Gives the memory block back; everything placed in it must be gone by then.
     void releaseMemory();
 
     bool isRunning() const { return running; }
-    const std::vector<system::ISystem*>& getSystems() const { return systems; }
+    const std::vector<std::unique_ptr<system::ISystem>>& getSystems() const { return systems; }
 
     // The one engine of the process; null before it is built and after it is gone.
     static Engine* get();
 
 private:
+    void append(std::unique_ptr<system::ISystem> system);
+
     bool running = true;
-    std::vector<system::ISystem*> systems;
+    std::vector<std::unique_ptr<system::ISystem>> systems;
     memory::AllocBlock memoryBlock;
 };
 

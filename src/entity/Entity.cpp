@@ -1,5 +1,6 @@
 #include "entity/Entity.h"
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_set>
 
@@ -109,6 +110,17 @@ bool Entity::addChild(Entity* child) {
         if (up == child) return refuse("it is an ancestor of " + quoted(name));
     child->parent = this;
     children.push_back(child);
+    childIds.push_back(static_cast<std::int32_t>(child->id));
+    return true;
+}
+
+bool Entity::removeChild(Entity* child) {
+    auto it = std::find(children.begin(), children.end(), child);
+    if (!child || it == children.end()) return false;
+    children.erase(it);
+    auto number = std::find(childIds.begin(), childIds.end(), static_cast<std::int32_t>(child->id));
+    if (number != childIds.end()) childIds.erase(number);
+    child->parent = nullptr;
     return true;
 }
 

@@ -59,8 +59,12 @@ public:
 
     // Links a child under this entity. Refuses, with one line on the error stream, a null
     // child, the entity itself, a child that already has a parent and an ancestor of this
-    // entity, so the hierarchy stays a forest. childIds is left to the level reader.
+    // entity, so the hierarchy stays a forest. The child's entity number joins childIds, which
+    // the editor's hierarchy reads beside children.
     bool addChild(Entity* child);
+    // Unlinks a child of this entity: it leaves children and childIds and has no parent after.
+    // False, with nothing changed, when child is not a child of this entity.
+    bool removeChild(Entity* child);
 
     bool isBlueprint = false;
     std::string name;
@@ -73,6 +77,8 @@ public:
     std::uint32_t fileId = NO_ID;  // the level entry's "ID", used while a level is read
     Entity* parent = nullptr;      // not owning
     std::vector<Entity*> children; // not owning
+    // The children's entity numbers, in children order; while a level is read, the "Childs" IDs
+    // of the file until the children are linked.
     std::vector<std::int32_t> childIds;
     bool selected = false;
 

@@ -443,11 +443,19 @@ void EntityFactory::loadBlueprints() {
     }
 }
 
-void EntityFactory::loadLevelBlueprints() {
-    if (levelPath.empty()) {
-        std::cerr << "Entity Factory: no level path to read the level blueprints from" << std::endl;
+void EntityFactory::bindLevelPath(std::string* scenePath) {
+    if (scenePath == levelPath) return;
+    if (!scenePath) {
+        ownLevelPath = *levelPath;
+        levelPath = &ownLevelPath;
         return;
     }
+    levelPath = scenePath;
+}
+
+void EntityFactory::loadLevelBlueprints() {
+    // A copy: nothing below may change what the messages name.
+    const std::string levelPath = getLevelPath();
     const Json::Value root = loadJsonFile(levelPath);
     if (root.isNull()) return;
     if (!root.isObject()) {
@@ -513,7 +521,7 @@ Entity* EntityFactory::saveBlueprint(Entity* entity, bool alreadyPrefab) {
     Json::Value root(Json::objectValue);
     writeChilds(*entity, root);
     serializeComponents(*entity, root);
-    if (!saveJsonFile(root, path)) {
+    if (!writeJsonFile(root, path)) {
         entity->prefabName = previousPrefab;
         deleteEntity(fresh);
         return nullptr;
@@ -599,29 +607,30 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
 
 void EntityFactory::loadLevel(const std::string& path) {
     const std::size_t first = activeEntities.size();
-    levelPath = path;
-    if (path.empty()) {
-        std::cerr << "Entity Factory: no level file named; the level is empty" << std::endl;
-        return;
-    }
-    const Json::Value root = loadJsonFile(path);
+    // path may be the bound level path itself, which a caller may change while entities load.
+    const std::string where = path;
+    const Json::Value root = loadJsonFile(where);
+    *levelPath = where;
     if (root.isNull()) {
-        std::cerr << path << ": nothing loaded; the level is empty" << std::endl;
+        if (where.empty())
+            std::cerr << "Entity Factory: no level file named; the level is empty" << std::endl;
+        else
+            std::cerr << where << ": nothing loaded; the level is empty" << std::endl;
         return;
     }
     if (!root.isObject()) {
-        std::cerr << path << ": a level is a JSON object; the level is empty" << std::endl;
+        std::cerr << where << ": a level is a JSON object; the level is empty" << std::endl;
         return;
     }
     // A broken file can say the same thing about each of thousands of entities.
-    const RepeatLimiter limiter(path, std::cerr);
-    if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, path);
+    const RepeatLimiter limiter(where, std::cerr);
+    if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, where);
     if (const Json::Value* ui = findMember(root, "ui")) {
         if (!ui->isArray()) {
-            std::cerr << path << ": member 'ui' is not an array; not read" << std::endl;
+            std::cerr << where << ": member 'ui' is not an array; not read" << std::endl;
         } else {
             for (const Json::Value& entry : *ui) {
-                Entity* entity = readEntity(entry, true, path);
+                Entity* entity = readEntity(entry, true, where);
                 if (!entity) continue;
                 activeEntities.push_back(entity);
                 registerWithSystems(entity);
@@ -630,21 +639,22 @@ void EntityFactory::loadLevel(const std::string& path) {
     }
 
     // Link the entities of this file only: "ID" numbers mean nothing outside it. addChild
-    // refuses a second parent, a cycle and an entity as its own child.
+    // refuses a second parent, a cycle and an entity as its own child, and puts the child's new
+    // number in childIds in place of the file's, so childIds stays in step with children.
     for (std::size_t p = first; p < activeEntities.size(); ++p) {
         Entity* parent = activeEntities[p];
-        for (const std::int32_t childId : parent->childIds) {
+        std::vector<std::int32_t> fileChildIds;
+        fileChildIds.swap(parent->childIds);
+        for (const std::int32_t childId : fileChildIds) {
             const auto number = static_cast<std::uint32_t>(childId);
             if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
             for (std::size_t c = first; c < activeEntities.size(); ++c)
                 if (activeEntities[c]->fileId == number) parent->addChild(activeEntities[c]);
         }
     }
-    for (std::size_t i = first; i < activeEntities.size(); ++i) {
+    for (std::size_t i = first; i < activeEntities.size(); ++i)
         activeEntities[i]->fileId = Entity::NO_ID;
-        activeEntities[i]->childIds.clear();
-    }
-    if (activeEntities.size() == first) std::cerr << path << ": the level has no entities" << std::endl;
+    if (activeEntities.size() == first) std::cerr << where << ": the level has no entities" << std::endl;
 }
 
 bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path) const {
@@ -672,7 +682,7 @@ bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::s
         if (!entity->tag.empty()) object["Tag"] = entity->tag;
         root["entities"].append(object);
     }
-    return saveJsonFile(root, path);
+    return writeJsonFile(root, path);
 }
 
 } // namespace factory

@@ -49,9 +49,12 @@ public:
 
     // --- Level and blueprint files ---
 
-    // The level path that init reads the blueprint list from; loadLevel sets it.
-    void setLevelPath(const std::string& path) { levelPath = path; }
-    const std::string& getLevelPath() const { return levelPath; }
+    // The scene's current level path: init reads the blueprint list from it and loadLevel sets
+    // it. Bound to the scene's own string, so the two never disagree; without a scene (null) the
+    // factory keeps one of its own, starting from the value the bound one had.
+    void bindLevelPath(std::string* scenePath);
+    void setLevelPath(const std::string& path) { *levelPath = path; }
+    const std::string& getLevelPath() const { return *levelPath; }
 
     // Reads a level into the running level; a missing or unreadable file gives an empty level.
     void loadLevel(const std::string& path);
@@ -142,7 +145,8 @@ private:
     bool holds(const Entity* entity) const;
 
     std::string blueprintFolder;
-    std::string levelPath;
+    std::string ownLevelPath;
+    std::string* levelPath = &ownLevelPath; // the scene's when bound; never null
 
     EntityMap blueprints;                // owned
     EntityMap levelBlueprints;           // the same entities as in blueprints, not owned

@@ -87,7 +87,11 @@ bool saveJsonFile(const Json::Value& value, const std::string& path) {
     return true;
 }
 
-bool writeFileSafely(const std::string& path, const std::string& text) {
+bool writeJsonFile(const Json::Value& value, const std::string& path) {
+    return writeFileSafely(path, json::toText(value), true);
+}
+
+bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
     // Beside the target, so the final rename stays within one file system and is atomic.
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -98,6 +102,7 @@ bool writeFileSafely(const std::string& path, const std::string& text) {
                   << std::endl;
         return false;
     }
+    if (announceOpen) std::cout << "File opened successfully" << std::endl;
     const char* failed = nullptr;
     int error = 0;
     const char* next = text.data();

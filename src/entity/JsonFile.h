@@ -21,11 +21,16 @@ bool readJsonText(const std::string& path, std::string& text, std::string& reaso
 // leaving a partly written file, then prints "Saved data to: <path>". False when nothing was written.
 bool saveJsonFile(const Json::Value& value, const std::string& path);
 
+// Writes value like saveJsonFile, but says "File opened successfully" on standard output as soon as
+// the file is open (the level and blueprint writers' line) and nothing once it is written.
+bool writeJsonFile(const Json::Value& value, const std::string& path);
+
 // Replaces the content of path with text through a temporary file beside it that is renamed over
 // the target once complete, so the old file survives any failure. A failure is reported in one line
 // on the error stream (and "Failed to open:<path>" on standard output when the file cannot be
-// created); no temporary file is left behind.
-bool writeFileSafely(const std::string& path, const std::string& text);
+// created); no temporary file is left behind. With announceOpen, "File opened successfully" goes
+// to standard output once the temporary file is open.
+bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false);
 
 namespace json {
 

@@ -25,7 +25,8 @@ constexpr int DEFAULT_WIDTH = 1280;
 constexpr int DEFAULT_HEIGHT = 720;
 } // namespace
 
-EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), config(readConfig(configPath)) {
+EngineHost::EngineHost(const std::string& configPath)
+    : engine(std::make_unique<Engine>()), config(readConfig(configPath)) {
     // A window of 0 x 0 would give the camera infinite projections; a usable size is the safe reading.
     if (config.width <= 0 || config.height <= 0) {
         std::cerr << configPath << ": no usable \"resolution\" (" << config.width << " x " << config.height
@@ -36,11 +37,10 @@ EngineHost::EngineHost(const std::string& configPath) : engine(new Engine()), co
 }
 
 EngineHost::~EngineHost() {
-    // After a failed start run() never happened; the systems still go, in reverse order.
-    engine->destroySystems();
-    engine->releaseMemory();
-    delete engine;
-    engine = nullptr;
+    // After a failed start run() never happened; the systems still go, in reverse order, and a
+    // scene that never reached the engine goes before them, as it would have in the engine.
+    ownScene.reset();
+    engine.reset();
 }
 
 // The input system maps the mouse through the viewport and the camera that drawing uses, and
@@ -98,32 +98,29 @@ bool EngineHost::checkResourceFolder(const std::filesystem::path& dir, std::ostr
     return false;
 }
 
-void EngineHost::setScene(GameSceneBase* gameScene) {
-    scene = gameScene;
+void EngineHost::setScene(std::unique_ptr<GameSceneBase> gameScene) {
+    ownScene = std::move(gameScene);
+    scene = ownScene.get();
     if (scene) scene->setPlayOnStart(config.playOnStart);
 }
 
 int EngineHost::init(const std::string& caption) {
-    auto* window = new WindowSystem(caption, config.fullscreen, config.width, config.height);
-    engine->addSystem(window);
+    auto* window = engine->addSystem(
+        std::make_unique<WindowSystem>(caption, config.fullscreen, config.width, config.height));
     const bool windowOpen = window->isOpen();
     // Added before the scripting system adds its own at init, so the music is muted or back at
     // full volume before the scripts hear of the focus change.
     window->addFocusListener(
         [](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
-    auto* input = new input::InputSystem();
-    engine->addSystem(input);
+    auto* input = engine->addSystem(std::make_unique<input::InputSystem>());
 
     // The AI, physics and collision systems will stand between input and graphics.
-    auto* graphics = new Graphics();
-    engine->addSystem(graphics);
+    auto* graphics = engine->addSystem(std::make_unique<Graphics>());
     installEditor(*graphics);
     connectInputAndDrawing(*input);
 
-    auto* entityFactory = new factory::EntityFactory();
-    engine->addSystem(entityFactory);
-    auto* scripting = new ScriptSystem();
-    engine->addSystem(scripting);
+    auto* entityFactory = engine->addSystem(std::make_unique<factory::EntityFactory>());
+    auto* scripting = engine->addSystem(std::make_unique<ScriptSystem>());
     // Scripts get their mouse callbacks from the input system, which the scripting system asks
     // to dispatch them before the scripts' update.
     scripting->setInputSystem(input);
@@ -137,10 +134,13 @@ int EngineHost::init(const std::string& caption) {
         scene->savePath = config.firstLevelFilePath;
         connectSceneAndScripts(*scene, *scripting);
     }
-    entityFactory->setLevelPath(scene ? scene->levelPath : config.firstLevelFilePath);
+    if (scene)
+        entityFactory->bindLevelPath(&scene->levelPath);
+    else
+        entityFactory->setLevelPath(config.firstLevelFilePath);
 
     // The scene goes last, also after a failed start, so that the engine owns and deletes it.
-    if (scene) engine->addSystem(scene);
+    if (ownScene) engine->addSystem(std::move(ownScene));
     if (!windowOpen) return 1;
     engine->init();
     // Without a GL context nothing can be drawn; the context's own line has said why.

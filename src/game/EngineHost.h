@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "entity/EngineConfig.h"
@@ -23,8 +24,8 @@ public:
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
 
-    // Keeps the scene, appended last by init, and gives it the configured play-on-start.
-    void setScene(GameSceneBase* gameScene);
+    // Takes the scene, appended last by init, and gives it the configured play-on-start.
+    void setScene(std::unique_ptr<GameSceneBase> gameScene);
     // Creates and appends the systems, hands the configured first level to the scene, appends
     // the scene, then initialises them all. Returns 0 when the window and everything the game
     // cannot run without came up, non-zero otherwise.
@@ -35,15 +36,16 @@ public:
     // line saying so and how to start the game goes to err.
     static bool checkResourceFolder(const std::filesystem::path& dir, std::ostream& err);
 
-    Engine* getEngine() const { return engine; }
+    Engine* getEngine() const { return engine.get(); }
     const EngineConfig& getConfig() const { return config; }
 
 private:
     static void connectInputAndDrawing(input::InputSystem& input);
     static void connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& scripting);
 
-    Engine* engine = nullptr;
-    GameSceneBase* scene = nullptr; // owned by the engine once appended
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GameSceneBase> ownScene; // until init hands it to the engine
+    GameSceneBase* scene = nullptr;          // the scene, wherever it is owned
     EngineConfig config;
 };
 

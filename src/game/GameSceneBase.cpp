@@ -20,6 +20,9 @@ GameSceneBase::GameSceneBase() = default;
 
 GameSceneBase::~GameSceneBase() {
     if (getCurrentScene() == this) setCurrentScene(nullptr);
+    // The factory may outlive the scene; it must not keep reading a freed string.
+    factory::EntityFactory* entityFactory = factory::EntityFactory::get();
+    if (entityFactory && &entityFactory->getLevelPath() == &levelPath) entityFactory->bindLevelPath(nullptr);
 }
 
 void GameSceneBase::init() {

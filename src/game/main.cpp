@@ -2,6 +2,7 @@
 // takes them down again.
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
@@ -14,10 +15,9 @@ int main() {
     const std::filesystem::path here = std::filesystem::current_path(ec);
     if (!tork::EngineHost::checkResourceFolder(ec ? std::filesystem::path(".") : here, std::cerr)) return 1;
     tork::EngineHost host("res/json/config.json");
-    // The engine deletes the scene once init has appended it, also after a failed start.
-    Game* game = new Game();
-    tork::setCurrentScene(game);
-    host.setScene(game);
+    auto game = std::make_unique<Game>();
+    tork::setCurrentScene(game.get());
+    host.setScene(std::move(game));
     if (host.init("Quillisk!") != 0) return 1;
     host.run();
     return 0;

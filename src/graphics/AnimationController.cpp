@@ -9,8 +9,7 @@ namespace {
 // The one step the whole game counts in: 1/60 s as a float.
 constexpr float STEP_SECONDS = 0.016666668f;
 
-// Lookups never insert: the map is written to files as it stands, so a state that was only
-// asked about must not turn up there with an empty animation.
+// Looks without adding: the frame shown falls back to state 0 rather than making an entry.
 const Animation* find(const AnimationMap& animations, int state) {
     auto it = animations.find(static_cast<animation::AnimState>(state));
     return it == animations.end() ? nullptr : &it->second;
@@ -25,8 +24,13 @@ void AnimationController::setState(int newState) {
     time = 0.0f;
     frameIndex = 0;
     state = newState;
-    const Animation* a = find(animations, newState);
-    loop = a ? a->loop : false;
+    loop = animationOf(newState).loop;
+}
+
+Animation& AnimationController::animationOf(int forState) {
+    // A state without an animation gets an empty one (no frames, no loop) that stays in the map,
+    // so the Animator's writer and the animation editor list every state it was asked to show.
+    return animations[static_cast<animation::AnimState>(forState)];
 }
 
 void AnimationController::update() {
@@ -35,13 +39,13 @@ void AnimationController::update() {
 
 void AnimationController::update(int steps) {
     for (int i = 0; i < steps; ++i) {
-        const Animation* a = find(animations, state);
-        if (!a || a->frames <= 1) continue;
-        if (!loop && frameIndex == a->frames - 1) return;
+        const Animation& a = animationOf(state);
+        if (a.frames <= 1) continue;
+        if (!loop && frameIndex == a.frames - 1) return;
         time += STEP_SECONDS;
-        if (time >= a->speed) {
+        if (time >= a.speed) {
             ++frameIndex;
-            if (frameIndex >= a->frames) frameIndex = 0;
+            if (frameIndex >= a.frames) frameIndex = 0;
             time = 0.0f;
         }
     }

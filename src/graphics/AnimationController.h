@@ -10,9 +10,11 @@ public:
     AnimationController() = default;
     explicit AnimationController(const AnimationMap& animations) : animations(animations) {}
 
-    // Restarts at frame 0 with the loop flag of the new state's animation (false when the state
-    // has none); the state already playing is left alone.
+    // Restarts at frame 0 with the loop flag of the new state's animation; the state already
+    // playing is left alone. A state without an animation gets an empty one (so no loop).
     void setState(int newState);
+    // The state's animation; a state without one gets an empty animation added for it.
+    Animation& animationOf(int forState);
     // Advances by the fixed steps due this frame (the frame clock's count).
     void update();
     // Advances by steps fixed steps of 1/60 s. A frame is shown for at least its animation's

@@ -79,10 +79,8 @@ void Animator::setAnimState(int state) {
     controller.setState(state);
 }
 
-bool Animator::hasAnimEnded() const {
-    auto it = controller.animations.find(static_cast<animation::AnimState>(controller.state));
-    if (it == controller.animations.end()) return false;
-    return controller.frameIndex + 1 == it->second.frames;
+bool Animator::hasAnimEnded() {
+    return controller.frameIndex + 1 == controller.animationOf(controller.state).frames;
 }
 
 void Animator::animate(Renderer& renderer, int steps) {

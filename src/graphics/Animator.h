@@ -32,7 +32,7 @@ public:
     // Back to frame 0; the time on the frame is kept.
     void resetFrameIndex() { controller.frameIndex = 0; }
     // The playing animation shows its last frame; false for a state without an animation.
-    bool hasAnimEnded() const;
+    bool hasAnimEnded();
 
     // One frame of the graphics system's animation pass for an active renderer: advances by
     // steps fixed steps, follows the renderer's texture state when it changed, and gives the

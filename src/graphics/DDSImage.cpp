@@ -224,11 +224,21 @@ std::unique_ptr<DDSImage> parseDDS(const unsigned char* bytes, std::size_t size,
 
 std::unique_ptr<DDSImage> loadDDS(const std::string& path, int& width, int& height, int& channels) {
     std::string reason;
-    std::unique_ptr<DDSImage> image;
     std::string bytes;
-    if (FileReader::read(path, FileReader::IMAGE_LIMIT, bytes, reason))
-        image = parseDDS(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), width, height,
-                         channels, reason);
+    if (!FileReader::read(path, FileReader::IMAGE_LIMIT, bytes, reason)) {
+        if (FileReader::isMissing(path))
+            std::cerr << "Error! file " << path << " not found!" << std::endl;
+        std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
+        return nullptr;
+    }
+    // Reading on past a wrong magic would upload whatever the bytes happen to say.
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "DDS ", 4) != 0) {
+        std::cerr << "Error! File is not of type .dds" << std::endl;
+        std::cerr << "Error loading image file: " << path << std::endl;
+        return nullptr;
+    }
+    std::unique_ptr<DDSImage> image = parseDDS(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                               width, height, channels, reason);
     if (!image) std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
     return image;
 }

@@ -42,7 +42,9 @@ std::uint64_t ddsLevelBytes(std::uint64_t w, std::uint64_t h, unsigned blockByte
 std::unique_ptr<DDSImage> parseDDS(const unsigned char* bytes, std::size_t size, int& width, int& height,
                                    int& channels, std::string& reason);
 
-// parseDDS of the file; a failure is one line: "Error loading image file: <path>: <reason>".
+// parseDDS of the file. A file that does not open or lacks the magic gets the reader's own line
+// ("Error! file <path> not found!" or "Error! File is not of type .dds"), then "Error loading image
+// file: <path>"; any other failure is one line: "Error loading image file: <path>: <reason>".
 std::unique_ptr<DDSImage> loadDDS(const std::string& path, int& width, int& height, int& channels);
 
 // Flips every level of the blocks upside down in place: rows of blocks are exchanged and the

@@ -488,9 +488,7 @@ void Graphics::addEntity(Entity* entity) {
         fillSlot(slots[existing->second], *entity, true);
         return;
     }
-    if (!entity->hasComponent<Renderer>() && !entity->hasComponent<Animator>() &&
-        !entity->hasComponent<Text>())
-        return;
+    // A freed slot is taken whatever the entity carries; only a new slot needs something to draw.
     if (!freeSlots.empty()) {
         const unsigned index = freeSlots.back();
         freeSlots.pop_back();
@@ -498,6 +496,9 @@ void Graphics::addEntity(Entity* entity) {
         slotIndexById[entity->id] = index;
         return;
     }
+    if (!entity->hasComponent<Renderer>() && !entity->hasComponent<Animator>() &&
+        !entity->hasComponent<Text>())
+        return;
     RenderSlot slot;
     fillSlot(slot, *entity, true);
     slots.push_back(slot);

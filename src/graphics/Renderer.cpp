@@ -115,10 +115,19 @@ std::string checkedShader(const std::string& name, const std::string& where) {
     return ShaderRegistry::DEFAULT_SHADER;
 }
 
-// "shaderinfo" as the writer makes it (an array of one object) or a plain object. The writer
-// files the noise value under "Height" and the height value under "Noise"; reading them the
-// same way round keeps a saved level's water exact. Absent values keep the Renderer's.
-void readWater(Renderer& r, const Json::Value& info, const std::string& where) {
+// Which water value each "shaderinfo" label carries.
+enum class WaterLabels {
+    // The writer files the noise value under "Height" and the height value under "Noise"; a
+    // full entity is read the same way round, so a saved level keeps its water exactly.
+    AsWritten,
+    // A prefab entry's overrides take "Height" and "Noise" by their names. The writer never
+    // puts "shaderinfo" in a prefab entry, so no saved file is read differently.
+    ByName,
+};
+
+// "shaderinfo" as the writer makes it (an array of one object) or a plain object. Absent values
+// keep the Renderer's.
+void readWater(Renderer& r, const Json::Value& info, WaterLabels labels, const std::string& where) {
     const Json::Value* object = &info;
     if (info.isArray()) {
         if (info.empty()) {
@@ -137,8 +146,9 @@ void readWater(Renderer& r, const Json::Value& info, const std::string& where) {
           noise = q.waterNoise, speed = q.waterSpeed;
     json::readFloat(*object, "Amplitude", amplitude, at);
     json::readFloat(*object, "Frequency", frequency, at);
-    json::readFloat(*object, "Noise", height, at);
-    json::readFloat(*object, "Height", noise, at);
+    const bool crossed = labels == WaterLabels::AsWritten;
+    json::readFloat(*object, crossed ? "Noise" : "Height", height, at);
+    json::readFloat(*object, crossed ? "Height" : "Noise", noise, at);
     json::readFloat(*object, "Speed", speed, at);
     r.setWaterParameters(amplitude, frequency, height, noise, speed);
 }
@@ -398,7 +408,8 @@ void Renderer::applyOverrides(const Json::Value& object, const std::string& wher
     bool on = false;
     json::readBool(*r, "active", on, where);
     setActive(on);
-    if (r->isMember("shader") && r->isMember("shaderinfo")) readWater(*this, (*r)["shaderinfo"], where);
+    if (r->isMember("shader") && r->isMember("shaderinfo"))
+        readWater(*this, (*r)["shaderinfo"], WaterLabels::ByName, where);
     readTextureStates(*this, (*r)["textureStates"], where);
 }
 
@@ -433,7 +444,8 @@ void Renderer::readFull(Entity& entity, const Json::Value& member, const ReadCon
         std::cerr << where << ": no memory for the Renderer of \"" << entity.name << "\"" << std::endl;
         return;
     }
-    if (shader == "WaterShader" && object.isMember("shaderinfo")) readWater(*r, object["shaderinfo"], where);
+    if (shader == "WaterShader" && object.isMember("shaderinfo"))
+        readWater(*r, object["shaderinfo"], WaterLabels::AsWritten, where);
     if (object.isMember("textureStates")) readTextureStates(*r, object["textureStates"], where);
     r->setTextureState(0);
     entity.addComponent(r);

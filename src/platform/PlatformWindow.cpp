@@ -50,29 +50,7 @@ PlatformWindow::~PlatformWindow() {
 bool PlatformWindow::open(const std::string& windowCaption, int width, int height) {
     close();
     caption = windowCaption;
-    const bool skipWayland = SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && waylandUnreachable();
-    if (skipWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, DRIVERS_WITHOUT_WAYLAND);
-    // SDL's event subsystem turns SIGINT and SIGTERM into its quit event from here on.
-    const bool started = SDL_InitSubSystem(SUBSYSTEMS) == 0;
-    if (skipWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!started) {
-        if (skipWayland)
-            std::fprintf(stderr, "%s: cannot create the window: no display to show it on\n", caption.c_str());
-        else
-            std::fprintf(stderr, "%s: cannot create the window: %s\n", caption.c_str(), SDL_GetError());
-        return false;
-    }
-    sdlStarted = true;
-    // With no display SDL falls back to drawing nowhere; a game nobody can see or close is a
-    // failure, unless that driver was asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(requested && std::strstr(requested, driver))) {
-        std::fprintf(stderr, "%s: cannot create the window: no display to show it on\n", caption.c_str());
-        close();
-        return false;
-    }
+    if (!startVideo()) return false;
     // The attributes are read when the window picks its visual, so they go first.
     setGLAttributes();
     // A missing configuration gives 0 x 0; SDL refuses sizes below one pixel.
@@ -86,6 +64,45 @@ bool PlatformWindow::open(const std::string& windowCaption, int width, int heigh
     }
     if (!mainWindow) mainWindow = window;
     return true;
+}
+
+bool PlatformWindow::startVideo() {
+    // A busy X server now and then refuses a new connection, and SDL then reports its driver as
+    // not available (or falls back to drawing nowhere); a moment later the same connection is
+    // accepted. A few tries keep a loaded machine from looking like one without a display.
+    constexpr int ATTEMPTS = 10;
+    constexpr Uint32 PAUSE_MS = 20;
+    const bool skipWayland = SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && waylandUnreachable();
+    bool noDisplay = false;
+    for (int attempt = 1; attempt <= ATTEMPTS; ++attempt) {
+        if (attempt > 1) SDL_Delay(PAUSE_MS);
+        if (skipWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, DRIVERS_WITHOUT_WAYLAND);
+        // SDL's event subsystem turns SIGINT and SIGTERM into its quit event from here on.
+        const bool started = SDL_InitSubSystem(SUBSYSTEMS) == 0;
+        if (skipWayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!started) {
+            // With Wayland out of reach as well, nothing is left that could show a window.
+            noDisplay = skipWayland;
+            continue;
+        }
+        sdlStarted = true;
+        // With no display SDL falls back to drawing nowhere; a game nobody can see or close is a
+        // failure, unless that driver was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !(requested && std::strstr(requested, driver))) {
+            noDisplay = true;
+            close();
+            continue;
+        }
+        return true;
+    }
+    if (noDisplay)
+        std::fprintf(stderr, "%s: cannot create the window: no display to show it on\n", caption.c_str());
+    else
+        std::fprintf(stderr, "%s: cannot create the window: %s\n", caption.c_str(), SDL_GetError());
+    return false;
 }
 
 void PlatformWindow::close() {

@@ -57,6 +57,9 @@ public:
     void* getNativeGLContext() const { return glContext; }
 
 private:
+    // Starts SDL's video and events on a real display; false, after one line, when none answers.
+    bool startVideo();
+
     SDL_Window* window = nullptr;
     void* glContext = nullptr;
     bool sdlStarted = false;

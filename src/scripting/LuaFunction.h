@@ -215,8 +215,9 @@ template <auto F> int function(lua_State* L) {
 template <auto... Fs> int overloads(lua_State* L) {
     const int count = lua_gettop(L);
     int results = -1;
-    ((results < 0 && detail::Signature<decltype(Fs)>::arity == count ? (results = method<Fs>(L), true)
-                                                                     : false),
+    // Each step is void, so no compiler takes the unused results of the fold for a mistake.
+    ((results < 0 && detail::Signature<decltype(Fs)>::arity == count ? void(results = method<Fs>(L))
+                                                                     : void()),
      ...);
     if (results < 0) argumentCountError(L, count, {detail::Signature<decltype(Fs)>::arity...});
     return results;
@@ -229,8 +230,8 @@ template <class... Sigs> int constructors(lua_State* L) {
         const int count = lua_gettop(L);
         int results = -1;
         ((results < 0 && detail::Constructor<Sigs>::arity == count
-              ? (results = detail::Constructor<Sigs>::construct(L), true)
-              : false),
+              ? void(results = detail::Constructor<Sigs>::construct(L))
+              : void()),
          ...);
         if (results < 0) argumentCountError(L, count, {detail::Constructor<Sigs>::arity...});
         return results;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ public:
 
 // A clock that moves 20 ms each time it is read, so every frame finds its 1/60 s already spent.
 std::int64_t fakeNow = 0;
-std::int64_t advancingClock() { return fakeNow += 20'000'000; }
+std::int64_t advancingClock() {
+    return fakeNow += 20'000'000;
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -59,7 +62,8 @@ protected:
 
 TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
     tork::Engine engine;
-    for (const char* name : {"Window", "Input", "Graphics"}) engine.addSystem(new RecordingSystem(name));
+    for (const char* name : {"Window", "Input", "Graphics"})
+        engine.addSystem(std::make_unique<RecordingSystem>(name));
     engine.init();
     engine.destroySystems();
     EXPECT_EQ((std::vector<std::string>{"init Window", "init Input", "init Graphics", "delete Graphics",
@@ -72,8 +76,8 @@ TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
 
 TEST_F(EngineTest, QuitBroadcastClearsRunningAndStillReachesEverySystem) {
     tork::Engine engine;
-    engine.addSystem(new RecordingSystem("A"));
-    engine.addSystem(new RecordingSystem("B"));
+    engine.addSystem(std::make_unique<RecordingSystem>("A"));
+    engine.addSystem(std::make_unique<RecordingSystem>("B"));
     tork::msg::Message quit(tork::msg::QUIT);
     engine.broadcastMessage(&quit);
     EXPECT_FALSE(engine.isRunning());
@@ -83,7 +87,7 @@ TEST_F(EngineTest, QuitBroadcastClearsRunningAndStillReachesEverySystem) {
 
 TEST_F(EngineTest, OtherMessagesKeepTheEngineRunning) {
     tork::Engine engine;
-    engine.addSystem(new RecordingSystem("A"));
+    engine.addSystem(std::make_unique<RecordingSystem>("A"));
     tork::msg::Message resized(tork::msg::WINDOW_RESIZED);
     engine.broadcastMessage(&resized);
     EXPECT_TRUE(engine.isRunning());
@@ -93,11 +97,9 @@ TEST_F(EngineTest, OtherMessagesKeepTheEngineRunning) {
 
 TEST_F(EngineTest, QuitInsideAFrameLetsEveryLaterSystemFinishThatFrame) {
     tork::Engine engine;
-    auto* first = new RecordingSystem("First");
-    auto* second = new RecordingSystem("Second");
+    auto* first = engine.addSystem(std::make_unique<RecordingSystem>("First"));
+    auto* second = engine.addSystem(std::make_unique<RecordingSystem>("Second"));
     first->quitOnUpdate = 3;
-    engine.addSystem(first);
-    engine.addSystem(second);
     engine.init();
     journal.clear();
     EXPECT_EQ(1, engine.mainLoop());
@@ -112,10 +114,36 @@ TEST_F(EngineTest, QuitInsideAFrameLetsEveryLaterSystemFinishThatFrame) {
 
 TEST_F(EngineTest, DestroySystemsSkipsEntriesAlreadyGone) {
     tork::Engine engine;
-    engine.addSystem(new RecordingSystem("A"));
+    engine.addSystem(std::make_unique<RecordingSystem>("A"));
+    engine.addSystem(std::unique_ptr<RecordingSystem>());
+    EXPECT_EQ(1u, engine.getSystems().size()) << "a null system is not added";
     engine.destroySystems();
     engine.destroySystems();
     EXPECT_EQ((std::vector<std::string>{"delete A"}), journal);
+    EXPECT_TRUE(engine.getSystems().empty());
+}
+
+// A system being deleted may still send a message: it reaches only the systems still there.
+class FarewellSystem : public RecordingSystem {
+public:
+    using RecordingSystem::RecordingSystem;
+    ~FarewellSystem() override {
+        tork::msg::Message bye(tork::msg::WINDOW_RESIZED);
+        tork::Engine::get()->broadcastMessage(&bye);
+    }
+};
+
+TEST_F(EngineTest, TheEngineOwnsItsSystemsAndDeletesThemLastFirst) {
+    {
+        tork::Engine engine;
+        engine.addSystem(std::make_unique<RecordingSystem>("A"));
+        engine.addSystem(std::make_unique<FarewellSystem>("B"));
+        std::unique_ptr<tork::system::ISystem> asBase = std::make_unique<RecordingSystem>("C");
+        tork::system::ISystem* c = engine.addSystem(std::move(asBase));
+        EXPECT_EQ(engine.getSystems().back().get(), c);
+        journal.clear();
+    }
+    EXPECT_EQ((std::vector<std::string>{"delete C", "message A 11", "delete B", "delete A"}), journal);
 }
 
 TEST_F(EngineTest, TheEngineInstallsItsBlockAsTheProcessAllocatorAndTakesItBack) {

@@ -30,6 +30,7 @@
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::factory::EntityFactory;

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "support/TempDir.h"
 #include "entity/EngineConfig.h"
+#include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

@@ -13,10 +13,13 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
-#include "simulation/Lure.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
+#include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
+#include "simulation/Lure.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Transform;
@@ -185,6 +188,46 @@ TEST_F(EntityFactoryTest, DestroyAndDeactivateActOnlyOnTheRunningLevel) {
     EXPECT_EQ(f.getPools().at("Fox").size(), 1u);
     EXPECT_EQ(f.getPools().count("Rock"), 0u);
     EXPECT_TRUE(outsider.active);
+}
+
+// Every way out of the running level gives the entity's render slot back, once: refused second
+// attempts free nothing, and a copy taken out again gets the slot freed last.
+TEST_F(EntityFactoryTest, LeavingTheLevelFreesTheRenderSlotOnce) {
+    tork::Graphics graphics;
+    dir.write("BP/Lamp.json", R"({"TransformComponent": {"x": 0, "y": 0},
+        "RendererComponent": {"filename": "res/lamp.png", "width": 8, "height": 8, "shader": "BasicTexShader"}})");
+    EntityFactory& f = make();
+    f.createGameObjectPool("Lamp", 3);
+    Entity* pooledAway = f.activateGameObjectFromPool("Lamp");
+    Entity* destroyed = f.activateGameObjectFromPool("Lamp");
+    Entity* kept = f.activateGameObjectFromPool("Lamp");
+    ASSERT_TRUE(pooledAway && destroyed && kept);
+    ASSERT_EQ(graphics.getSlotCount(), 3);
+    const int keptSlot = graphics.findSlot(kept->id);
+
+    f.deactivateGameObjectFromPool("Lamp", pooledAway);
+    f.destroy(destroyed);
+    EXPECT_EQ(graphics.findSlot(pooledAway->id), -1);
+    EXPECT_EQ(graphics.findSlot(destroyed->id), -1);
+    EXPECT_EQ(graphics.getFreeSlots().size(), 2u);
+
+    testing::internal::CaptureStderr();
+    f.deactivateGameObjectFromPool("Lamp", pooledAway);
+    f.destroy(pooledAway);
+    f.destroy(destroyed);
+    f.deactivateGameObjectFromPool("Lamp", destroyed);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(graphics.getFreeSlots().size(), 2u) << "a slot freed twice would be handed out twice";
+    EXPECT_EQ(graphics.findSlot(kept->id), keptSlot);
+    EXPECT_EQ(graphics.getSlots()[keptSlot].renderer, kept->getComponent<tork::Renderer>());
+
+    Entity* again = f.activateGameObjectFromPool("Lamp");
+    ASSERT_EQ(again, pooledAway);
+    EXPECT_EQ(graphics.getFreeSlots().size(), 1u);
+    EXPECT_EQ(graphics.getSlots()[graphics.findSlot(again->id)].renderer,
+              again->getComponent<tork::Renderer>());
+    EXPECT_EQ(graphics.getSlotCount(), 3);
+    factory.reset(); // while the graphics system is still there
 }
 
 TEST_F(EntityFactoryTest, UnloadDeletesEveryEntityOnceAndKeepsTheBlueprints) {

@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
@@ -236,12 +238,14 @@ TEST_F(EntityTest, AddChildRefusesWhatWouldBreakTheHierarchy) {
     middle.name = "Middle";
     leaf.name = "Leaf";
     other.name = "Other";
+    middle.id = 11;
+    leaf.id = 12;
     ASSERT_TRUE(root.addChild(&middle));
     ASSERT_TRUE(middle.addChild(&leaf));
     EXPECT_EQ(leaf.parent, &middle);
     ASSERT_EQ(middle.children.size(), 1u);
     EXPECT_EQ(middle.children[0], &leaf);
-    EXPECT_TRUE(middle.childIds.empty());
+    EXPECT_EQ(middle.childIds, std::vector<std::int32_t>{12});
 
     struct Case {
         const char* what;
@@ -270,6 +274,35 @@ TEST_F(EntityTest, AddChildRefusesWhatWouldBreakTheHierarchy) {
     EXPECT_TRUE(other.children.empty());
     EXPECT_TRUE(leaf.children.empty());
     EXPECT_EQ(middle.children.size(), 1u);
+    EXPECT_EQ(middle.childIds, std::vector<std::int32_t>{12});
+    EXPECT_TRUE(other.childIds.empty());
+}
+
+// The editor's hierarchy reads childIds beside children: re-parenting keeps the two in step.
+TEST_F(EntityTest, ChildNumbersFollowTheChildren) {
+    Entity parent, a, b, c, stranger;
+    a.id = 1;
+    b.id = 2;
+    c.id = 3;
+    for (Entity* child : {&a, &b, &c})
+        ASSERT_TRUE(parent.addChild(child));
+    EXPECT_EQ(parent.childIds, (std::vector<std::int32_t>{1, 2, 3}));
+
+    EXPECT_TRUE(parent.removeChild(&b));
+    EXPECT_EQ(parent.children, (std::vector<Entity*>{&a, &c}));
+    EXPECT_EQ(parent.childIds, (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(b.parent, nullptr);
+
+    // Not a child: nothing changes, and the unlinked entity may be linked anew elsewhere.
+    EXPECT_FALSE(parent.removeChild(&stranger));
+    EXPECT_FALSE(parent.removeChild(&b));
+    EXPECT_FALSE(parent.removeChild(nullptr));
+    EXPECT_EQ(parent.childIds, (std::vector<std::int32_t>{1, 3}));
+    ASSERT_TRUE(c.addChild(&b));
+    EXPECT_EQ(c.childIds, std::vector<std::int32_t>{2});
+    EXPECT_TRUE(parent.removeChild(&c));
+    EXPECT_EQ(parent.childIds, std::vector<std::int32_t>{1});
+    EXPECT_EQ(b.parent, &c);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "entity/JsonFile.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;

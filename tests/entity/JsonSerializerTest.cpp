@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
+#include "entity/JsonSerializer.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
-#include "entity/JsonSerializer.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

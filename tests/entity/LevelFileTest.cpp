@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "entity/Transform.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Transform;
@@ -104,6 +106,40 @@ TEST_F(LevelFileTest, StartUpReadsBlueprintsAndTheLevelListWithoutNoise) {
     ASSERT_EQ(f.getLevelBlueprints().count("Fox"), 1u);
     EXPECT_EQ(f.getLevelBlueprints().at("Fox"), f.getBlueprint("Fox"));
     EXPECT_TRUE(f.getBlueprint("Fox")->children.empty());
+}
+
+// The factory reads and writes the scene's level path itself, so the editor's choice of a level
+// is what the next load and the blueprint list see.
+TEST_F(LevelFileTest, TheLevelPathIsTheScenes) {
+    std::string scenePath = DATA + "level_roundtrip.json";
+    factory = std::make_unique<EntityFactory>(bpDir());
+    factory->bindLevelPath(&scenePath);
+    testing::internal::CaptureStderr();
+    factory->init();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(factory->getLevelBlueprints().count("Fox"), 1u);
+
+    const std::string other = dir.write("other.json", "{}");
+    factory->loadLevel(other);
+    EXPECT_EQ(scenePath, other);
+    factory->loadLevel(scenePath); // the bound string itself
+    EXPECT_EQ(scenePath, other);
+    scenePath = "res/json/chosen.json";
+    EXPECT_EQ(factory->getLevelPath(), "res/json/chosen.json");
+
+    // Unbound (the scene is gone), it keeps the last value as its own.
+    factory->bindLevelPath(nullptr);
+    scenePath = "changed";
+    EXPECT_EQ(factory->getLevelPath(), "res/json/chosen.json");
+}
+
+TEST_F(LevelFileTest, AnEmptyLevelPathIsAFileThatDoesNotOpen) {
+    testing::internal::CaptureStdout();
+    EntityFactory& f = start("");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Failed to open:\n"), std::string::npos) << out;
+    EXPECT_EQ(startErrors, "Creating Blueprints...\nCreating Level Blueprints...\n");
+    EXPECT_TRUE(f.getLevelBlueprints().empty());
 }
 
 TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
@@ -196,6 +232,8 @@ TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {
     Entity* parent = level()[0];
     EXPECT_EQ(parent->tag, "boss");
     EXPECT_EQ(parent->children, (std::vector<Entity*>{level()[1], level()[2]}));
+    // The file's "Childs" IDs give way to the children's own numbers.
+    EXPECT_EQ(parent->childIds, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(level()[1]->parent, parent);
     expectPose(parent->getComponent<Transform>(), {Vec3(1.0f, 2.0f, 3.0f), 0.25f, 0.0f, 1.5f, 2.0f});
 
@@ -246,6 +284,26 @@ TEST_F(LevelFileTest, SaveLoadSaveGivesTheSameFile) {
     EXPECT_EQ(entities[5]["Name"].asString(), "Score");
 }
 
+// Both writers announce the opened file, not the save data's "Saved data to:" line.
+TEST_F(LevelFileTest, WritersSayTheFileOpened) {
+    start();
+    loadText(R"({"entities": [{"Name": "Crate"}]})");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(factory->saveLevel(level(), dir.file("out.json")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File opened successfully\n");
+
+    testing::internal::CaptureStdout();
+    ASSERT_NE(factory->saveBlueprint(level()[0], false), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File opened successfully\n");
+
+    const std::string nowhere = dir.file("no/such/folder.json");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(factory->saveLevel(level(), nowhere));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open:" + nowhere + "\n");
+}
+
 TEST_F(LevelFileTest, TransientEntitiesAreNotSaved) {
     start();
     loadText(R"({"entities": [{"Name": "kept"}, {"Name": "spark"}]})");
@@ -276,8 +334,11 @@ TEST_F(LevelFileTest, LinksThatBreakTheHierarchyAreRefused) {
     EXPECT_TRUE(named("Self")->children.empty());
     EXPECT_EQ(named("Self")->parent, nullptr);
     EXPECT_EQ(named("D")->children, std::vector<Entity*>{named("E")});
+    EXPECT_EQ(named("D")->childIds, std::vector<std::int32_t>{static_cast<std::int32_t>(named("E")->id)});
     EXPECT_TRUE(named("F")->children.empty());
     EXPECT_TRUE(named("G")->children.empty());
+    for (const char* refused : {"B", "Self", "F", "G"})
+        EXPECT_TRUE(named(refused)->childIds.empty()) << refused;
     EXPECT_EQ(named("NoId")->parent, nullptr);
 }
 

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
-#include "support/TempDir.h"
 #include "entity/SaveData.h"
+#include "support/TempDir.h"
+#include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -50,11 +52,42 @@ TEST(SaveData, NothingToSaveUntilAKeyIsTouched) {
     EXPECT_EQ("There is nothing to save\n", GetCapturedStdout());
     EXPECT_FALSE(std::filesystem::exists(path));
 
+    // Reading an absent key of either kind leaves it in the data as null.
     EXPECT_EQ(0.0f, data.getFloat("level"));
+    EXPECT_EQ(0, data.getInt("stars"));
     CaptureStdout();
     EXPECT_TRUE(data.save());
     GetCapturedStdout();
-    EXPECT_EQ("{\n\t\"level\" : null\n}", readText(path));
+    EXPECT_EQ("{\n\t\"level\" : null,\n\t\"stars\" : null\n}", readText(path));
+}
+
+// When no backup name is free the bad file cannot be set aside, and nothing may be written over
+// it: it may still be the player's only copy of the progress.
+TEST(SaveData, AnUnreadableFileThatCannotBeSetAsideIsNeverSavedOver) {
+    TempDir dir;
+    const std::string path = dir.write("saveData.json", R"({"stars": 3)");
+    dir.write("saveData.json.corrupt", "taken");
+    for (int n = 1; n <= 1000; ++n)
+        dir.write("saveData.json.corrupt." + std::to_string(n), "taken");
+    CaptureStdout();
+    CaptureStderr();
+    tork::SaveData data(path);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    EXPECT_NE(
+        std::string::npos,
+        err.find(path + ": not valid save data and it could not be kept aside; it will not be saved over\n"))
+        << err;
+
+    data.setInt("stars", 1);
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_FALSE(data.save());
+    EXPECT_EQ("", GetCapturedStdout());
+    EXPECT_EQ(path + ": not saved, the unreadable file there is kept\n", GetCapturedStderr());
+    EXPECT_EQ(R"({"stars": 3)", readText(path));
+    EXPECT_EQ("taken", readText(path + ".corrupt"));
+    EXPECT_EQ(1, data.getInt("stars")) << "the game goes on with what it set";
 }
 
 TEST(SaveData, MemberThatIsNotANumberReadsZero) {

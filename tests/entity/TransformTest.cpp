@@ -14,6 +14,7 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "support/TestText.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -356,8 +357,7 @@ TEST_F(TransformTest, DeserializeReadsTheFullEntityForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        Json::Value object;
-        ASSERT_TRUE(Json::Reader().parse(c.json, object));
+        const Json::Value object = tork::test::parseJson(c.json);
         Entity& e = make("E");
         testing::internal::CaptureStderr();
         tf(e).deserialize(object);

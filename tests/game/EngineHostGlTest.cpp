@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,10 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
                                                             R"("})");
     {
         tork::EngineHost host(config);
-        auto* scene = new QuittingGame();
+        auto owned = std::make_unique<QuittingGame>();
+        QuittingGame* scene = owned.get();
         tork::setCurrentScene(scene);
-        host.setScene(scene);
+        host.setScene(std::move(owned));
         EXPECT_TRUE(scene->playOnStart);
         ASSERT_EQ(0, host.init("Quillisk!"));
         tork::test::keepGlDriverLoaded();
@@ -68,14 +70,14 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         EXPECT_EQ("Entity Factory", systems[3]->getName());
         EXPECT_EQ("Scripting", systems[4]->getName());
         EXPECT_EQ("Scene Base", systems[5]->getName());
-        EXPECT_EQ(scene, systems[5]);
-        EXPECT_EQ(tork::ScriptSystem::get(), systems[4]);
+        EXPECT_EQ(scene, systems[5].get());
+        EXPECT_EQ(tork::ScriptSystem::get(), systems[4].get());
         // Play on start: running, with the editor off, before the first frame.
         EXPECT_EQ(tork::SceneState::PLAY, scene->getState());
         EXPECT_EQ(level, scene->levelPath);
         EXPECT_EQ(level, scene->savePath);
         ASSERT_NE(nullptr, tork::factory::EntityFactory::get());
-        EXPECT_EQ(level, tork::factory::EntityFactory::get()->getLevelPath());
+        EXPECT_EQ(&scene->levelPath, &tork::factory::EntityFactory::get()->getLevelPath());
         ASSERT_NE(nullptr, tork::Graphics::get());
         EXPECT_TRUE(tork::Graphics::get()->isReady());
         EXPECT_FALSE(tork::Graphics::get()->isEditorUIOn());

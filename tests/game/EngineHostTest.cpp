@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_P(EngineHostConfig, ResolutionFallsBackToAUsableSize) {
     EXPECT_EQ(c.height, host.getConfig().height);
     if (c.reported) {
         EXPECT_EQ(0u, err.find(path + ": no usable \"resolution\"")) << err;
-        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+        EXPECT_EQ(1, tork::test::countLines(err)) << err;
     } else {
         EXPECT_EQ("", err);
     }
@@ -40,11 +41,12 @@ TEST_P(EngineHostConfig, ResolutionFallsBackToAUsableSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineHostConfig,
-    ::testing::Values(ConfigCase{"Missing", nullptr, 1280, 720, true},
-                      ConfigCase{"NoResolution", R"({"fullscreen": false})", 1280, 720, true},
-                      ConfigCase{"ZeroWidth", R"({"resolution": {"width": 0, "height": 600}})", 1280, 720, true},
-                      ConfigCase{"Negative", R"({"resolution": {"width": 800, "height": -1}})", 1280, 720, true},
-                      ConfigCase{"Given", R"({"resolution": {"width": 800, "height": 600}})", 800, 600, false}),
+    ::testing::Values(
+        ConfigCase{"Missing", nullptr, 1280, 720, true},
+        ConfigCase{"NoResolution", R"({"fullscreen": false})", 1280, 720, true},
+        ConfigCase{"ZeroWidth", R"({"resolution": {"width": 0, "height": 600}})", 1280, 720, true},
+        ConfigCase{"Negative", R"({"resolution": {"width": 800, "height": -1}})", 1280, 720, true},
+        ConfigCase{"Given", R"({"resolution": {"width": 800, "height": 600}})", 800, 600, false}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

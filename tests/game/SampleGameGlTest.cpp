@@ -1,21 +1,29 @@
 // The sample game as a player starts it: the real systems, the real res/ folder (copied, so the
 // save data the scripts write stays out of the repository), a few seconds of frames, and ENTER
 // pressed once to move on to the second level.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/Game.h"
+#include "graphics/GameCamera.h"
+#include "graphics/Graphics.h"
 #include "graphics/Text.h"
 #include "platform/InputSystem.h"
+#include "platform/KeyState.h"
+#include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
 
@@ -24,17 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool enterDown = false;
-
-// The sample copied to a temporary folder, without a save, in a player's configuration: the
-// level plays at once, without the editor.
-void copySampleForPlaying(const std::string& dir) {
-    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir) / "res", fs::copy_options::recursive);
-    fs::remove(fs::path(dir) / "res/saveData.json");
-    Json::Value config = tork::loadJsonFile(dir + "/res/json/config.json");
-    config["playOnStart"] = true;
-    tork::saveJsonFile(config, dir + "/res/json/config.json");
-}
-
 // What the player saw; kept outside the scene, which the engine deletes at the end of the run.
 std::string firstTitle;
 std::string secondTitle;
@@ -70,22 +67,47 @@ public:
     int enterPressedAt = -1;
 };
 
-TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
+// A copy of the sample's res/ folder, without a save, as the working directory for one test.
+class SampleFolder {
+public:
+    SampleFolder() : previous(fs::current_path()) {
+        fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res",
+                 fs::copy_options::recursive);
+        fs::remove(fs::path(dir.path) / "res/saveData.json");
+        // A player's configuration: the level plays at once, without the editor.
+        const std::string config = dir.path + "/res/json/config.json";
+        Json::Value settings = tork::loadJsonFile(config);
+        settings["playOnStart"] = true;
+        tork::saveJsonFile(settings, config);
+        fs::current_path(dir.path);
+        tork::Profiler::getInstance().resetForTests();
+        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    }
+    ~SampleFolder() {
+        fs::current_path(previous);
+        tork::Profiler::getInstance().resetForTests();
+    }
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+
     tork::test::TempDir dir;
-    copySampleForPlaying(dir.path);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.path);
-    tork::Profiler::getInstance().resetForTests();
-    tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+
+private:
+    fs::path previous;
+};
+
+TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
+    SampleFolder folder;
+    tork::test::TempDir& dir = folder.dir;
 
     firstTitle.clear();
     secondTitle.clear();
     testing::internal::CaptureStderr();
     {
         tork::EngineHost host("res/json/config.json");
-        auto* game = new WatchedGame();
-        tork::setCurrentScene(game);
-        host.setScene(game);
+        auto game = std::make_unique<WatchedGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
         const int started = host.init("Quillisk!");
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
@@ -99,8 +121,6 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
         EXPECT_EQ(started, 0);
     }
     const std::string errors = testing::internal::GetCapturedStderr();
-    fs::current_path(previous);
-    tork::Profiler::getInstance().resetForTests();
 
     // The first level's script counts its 90 seconds down on the title.
     EXPECT_EQ(firstTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u) << firstTitle;
@@ -109,6 +129,106 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     const Json::Value saved = tork::loadJsonFile(dir.path + "/res/saveData.json");
     EXPECT_EQ(saved["level1Starts"].asInt(), 1);
     // Every script loaded and ran without an error.
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The pause button, clicked as a player clicks it ---
+
+bool leftButtonDown = false;
+// The scene state after each click, as the frame that followed it ended.
+std::vector<tork::SceneState> statesAfterClicks;
+
+// Moves the pointer over the pause button through SDL's event queue (so the window's pump and
+// event handler carry it), then presses and releases the left button through the key snapshot,
+// twice, and notes the scene state after each click.
+class ClickingGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 900 || statesAfterClicks.size() == 2) {
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (phase == Phase::Waiting) {
+            // The level's scripts have started and drawn a few frames.
+            if (frames < 10 || getState() != tork::SceneState::PLAY) return;
+            if (!pointAtPauseButton()) return;
+            phase = Phase::Pointed;
+            phaseFrame = frames;
+        } else if (phase == Phase::Pointed && frames - phaseFrame >= 2) {
+            leftButtonDown = true;
+            phase = Phase::Pressed;
+            phaseFrame = frames;
+        } else if (phase == Phase::Pressed && frames - phaseFrame >= 2) {
+            leftButtonDown = false;
+            phase = Phase::Released;
+            phaseFrame = frames;
+        } else if (phase == Phase::Released && frames - phaseFrame >= 2) {
+            statesAfterClicks.push_back(getState());
+            phase = Phase::Pointed;
+            phaseFrame = frames;
+        }
+    }
+
+    // Queues a pointer motion to the button's centre, in client pixels, through the viewport and
+    // the camera zoom the input system maps with.
+    static bool pointAtPauseButton() {
+        tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+        tork::Entity* button = nullptr;
+        for (tork::Entity* e : entities ? entities->getActiveEntities() : std::vector<tork::Entity*>())
+            if (e && e->name == "PauseButton") button = e;
+        tork::Graphics* graphics = tork::Graphics::get();
+        tork::WindowSystem* window = tork::WindowSystem::get();
+        if (!button || !button->getComponent<tork::Transform>() || !graphics || !window) return false;
+        const tork::Vec3 at = button->getComponent<tork::Transform>()->getPosition();
+        const float zoom = tork::GameCamera::getInstance()->zoom;
+        const float width = static_cast<float>(graphics->getViewportWidth());
+        const float height = static_cast<float>(graphics->getViewportHeight());
+        const float centreX = graphics->getViewportX() + width / 2.0f;
+        const float centreY =
+            static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
+        motion.motion.x = static_cast<int>(centreX + at.x * width / (1920.0f * zoom));
+        motion.motion.y = static_cast<int>(centreY - at.y * height / (1080.0f * zoom));
+        return SDL_PushEvent(&motion) == 1;
+    }
+
+    enum class Phase { Waiting, Pointed, Pressed, Released };
+    Phase phase = Phase::Waiting;
+    int frames = 0;
+    int phaseFrame = 0;
+};
+
+// The scripts' mouse callbacks reach the button only when the input system is wired to them:
+// a click on the sample's pause button pauses the game, and a second one lets it run on.
+TEST(SampleGameGl, ClickingThePauseButtonPausesAndResumesTheGame) {
+    SampleFolder folder;
+    leftButtonDown = false;
+    statesAfterClicks.clear();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<ClickingGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            // The keys as the platform reports them, with the left button as the test holds it.
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(statesAfterClicks,
+              (std::vector<tork::SceneState>{tork::SceneState::GAME_PAUSE, tork::SceneState::PLAY}));
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
@@ -142,19 +262,14 @@ std::string PausedGame::resumedTitle;
 bool PausedGame::changedWhilePaused = false;
 
 TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
-    tork::test::TempDir dir;
-    copySampleForPlaying(dir.path);
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.path);
-    tork::Profiler::getInstance().resetForTests();
-    tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    SampleFolder folder;
     enterDown = false;
     testing::internal::CaptureStderr();
     {
         tork::EngineHost host("res/json/config.json");
-        auto* game = new PausedGame();
-        tork::setCurrentScene(game);
-        host.setScene(game);
+        auto game = std::make_unique<PausedGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
         const int started = host.init("Quillisk!");
         tork::test::keepGlDriverLoaded();
         if (started == 0) {
@@ -168,8 +283,6 @@ TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
         EXPECT_EQ(started, 0);
     }
     testing::internal::GetCapturedStderr();
-    fs::current_path(previous);
-    tork::Profiler::getInstance().resetForTests();
 
     EXPECT_EQ(PausedGame::pausedTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u)
         << PausedGame::pausedTitle;

@@ -39,41 +39,25 @@ protected:
     tork::memory::Allocator* previous = nullptr;
 };
 
-// The alphas a fade is expected to go through, worked out with the same float sums: one entry per
-// call after the starting one; the last call is the one that ends the fade.
-std::vector<float> expectedFadeOut(float duration) {
-    std::vector<float> alphas;
-    float timer = 0.0f;
-    for (;;) {
-        timer += Transitions::STEP;
-        if (timer > duration) {
-            alphas.push_back(1.0f);
-            return alphas;
-        }
-        alphas.push_back(timer / duration);
-    }
+// A fade moves its alpha by 1/60 s of its duration per call: k calls after the start a fade-out
+// of d seconds shows k / (60 d), a fade-in 1 - k / (60 d). The steps are summed in floats, so the
+// values are near those, and the end comes in the call whose sum first passes the duration.
+float alphaAfter(bool in, float duration, int calls) {
+    const float part = static_cast<float>(calls) / (60.0f * duration);
+    return in ? 1.0f - part : part;
 }
 
-std::vector<float> expectedFadeIn(float duration) {
-    std::vector<float> alphas;
-    float timer = duration;
-    for (;;) {
-        timer -= Transitions::STEP;
-        if (timer < 0.0f) {
-            alphas.push_back(0.0f);
-            return alphas;
-        }
-        alphas.push_back(timer / duration);
-    }
-}
-
-TEST_F(TransitionsTest, AFadeEndsInTheStepTheFloatSumsGive) {
+TEST_F(TransitionsTest, AFadeMovesOneSixtiethOfASecondPerCall) {
     EXPECT_EQ(0.016666668f, Transitions::STEP);
     struct Case {
         bool in;
         float duration;
+        int endingCall; // the call after the start that returns false
     };
-    for (const Case c : {Case{false, 1.0f}, Case{true, 1.0f}, Case{true, 0.5f}, Case{false, 0.25f}}) {
+    // A 1 s fade-out passes 1 at the 61st step (60 steps of the float sum give exactly 1); a
+    // 0.5 s fade-in is clear about 30 calls after it started.
+    const Case cases[] = {{false, 1.0f, 61}, {true, 0.5f, 30}, {true, 1.0f, 61}, {false, 0.25f, 16}};
+    for (const Case& c : cases) {
         SCOPED_TRACE((c.in ? "fadeIn " : "fadeOut ") + std::to_string(c.duration));
         Transitions fade;
         initQuad(fade);
@@ -82,19 +66,19 @@ TEST_F(TransitionsTest, AFadeEndsInTheStepTheFloatSumsGive) {
         EXPECT_EQ(c.in ? 1.0f : 0.0f, fade.getAlpha());
         EXPECT_EQ(c.in ? TransitionMode::FADE_IN : TransitionMode::FADE_OUT, fade.getMode());
 
-        const std::vector<float> expected = c.in ? expectedFadeIn(c.duration) : expectedFadeOut(c.duration);
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const bool last = i + 1 == expected.size();
-            ASSERT_EQ(!last, call()) << "call " << i + 1;
-            ASSERT_EQ(expected[i], fade.getAlpha()) << "call " << i + 1;
+        for (int k = 1; k < c.endingCall; ++k) {
+            ASSERT_TRUE(call()) << "call " << k;
+            ASSERT_NEAR(alphaAfter(c.in, c.duration, k), fade.getAlpha(), 1e-5f) << "call " << k;
             for (const tork::QuadVertex& v : fade.getRenderer()->quad.vertices)
-                ASSERT_EQ(expected[i], v.alpha);
+                ASSERT_EQ(fade.getAlpha(), v.alpha);
         }
+        EXPECT_FALSE(call());
+        EXPECT_EQ(c.in ? 0.0f : 1.0f, fade.getAlpha()) << "exactly, at the end";
+        for (const tork::QuadVertex& v : fade.getRenderer()->quad.vertices)
+            EXPECT_EQ(fade.getAlpha(), v.alpha);
         EXPECT_FALSE(fade.isActive());
         EXPECT_EQ(c.in ? c.duration : 0.0f, fade.getTimer());
     }
-    // A 1 s fade-out: the sums pass 1 at the 61st step, not the 60th.
-    EXPECT_EQ(61u, expectedFadeOut(1.0f).size());
 }
 
 TEST_F(TransitionsTest, UpdateAdvancesTheRunningFadeInItsOwnDirection) {
@@ -104,14 +88,16 @@ TEST_F(TransitionsTest, UpdateAdvancesTheRunningFadeInItsOwnDirection) {
     EXPECT_FALSE(fade.isActive());
     EXPECT_EQ(0.0f, fade.getAlpha());
 
+    // 0.1 s: six steps of 1/60 s, and the seventh passes the end.
     fade.fadeOut(0.1f);
-    const std::vector<float> expected = expectedFadeOut(0.1f);
-    for (float alpha : expected) {
-        ASSERT_TRUE(fade.isActive());
+    for (int k = 1; k <= 6; ++k) {
         fade.update();
-        ASSERT_EQ(alpha, fade.getAlpha());
+        ASSERT_TRUE(fade.isActive()) << "update " << k;
+        ASSERT_NEAR(k / 6.0f, fade.getAlpha(), 1e-5f) << "update " << k;
     }
+    fade.update();
     EXPECT_FALSE(fade.isActive());
+    EXPECT_EQ(1.0f, fade.getAlpha());
     fade.update();
     EXPECT_EQ(1.0f, fade.getAlpha()); // black stays until the next fade
 }

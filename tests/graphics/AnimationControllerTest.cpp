@@ -74,7 +74,17 @@ TEST(AnimationControllerTest, AnimationsOfOneFrameOrNoneNeverMove) {
     c.update(10);
     EXPECT_EQ(c.frameIndex, 0);
     EXPECT_EQ(c.time, 0.0f);
-    EXPECT_EQ(c.animations.size(), 1u) << "asking about a state does not add it";
+    // The state shown gets an empty animation of its own, which the writers then list.
+    ASSERT_EQ(c.animations.size(), 2u);
+    const tork::Animation& added = c.animations.at(anim::SWIM);
+    EXPECT_EQ(added.frames, 0);
+    EXPECT_EQ(added.speed, 0.0f);
+    EXPECT_FALSE(added.loop);
+    EXPECT_TRUE(added.frameUVs.empty());
+    EXPECT_FALSE(c.loop);
+    // Drawing it shows state 0's frame and adds nothing more.
+    EXPECT_EQ(c.getCurrentFrame(anim::JUMP), &c.animations.at(anim::IDLE).frameUVs[0]);
+    EXPECT_EQ(c.animations.size(), 2u);
 }
 
 TEST(AnimationControllerTest, SetStateRestartsOnlyWhenTheStateChanges) {

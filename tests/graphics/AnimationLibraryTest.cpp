@@ -6,6 +6,7 @@
 
 #include "graphics/AnimationLibrary.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::AnimationList;
 
@@ -22,15 +23,11 @@ std::string load(AnimationList& list, const std::string& path) {
     return testing::internal::GetCapturedStderr();
 }
 
-int lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 TEST(AnimationLibraryTest, CountedEntriesAreReadAndBadOnesSkippedInOneLineEach) {
     AnimationList list;
     const std::string err = load(list, DATA + "list.json");
     EXPECT_EQ(err.rfind("Loading animations...\n", 0), 0u) << err;
-    EXPECT_EQ(lines(err), 3) << err;
+    EXPECT_EQ(tork::test::countLines(err), 3) << err;
     EXPECT_NE(err.find("animation 2: \"frames\" is not an integer; skipped"), std::string::npos) << err;
     EXPECT_NE(err.find("animation 3: no \"filename\""), std::string::npos) << err;
 
@@ -70,7 +67,7 @@ TEST(AnimationLibraryTest, UnusableFilesLeaveTheListAsItWas) {
         AnimationList list;
         list["res/kept.png"].frames = 2;
         const std::string err = load(list, c.path);
-        EXPECT_EQ(lines(err), 1 + c.lines) << err;
+        EXPECT_EQ(tork::test::countLines(err), 1 + c.lines) << err;
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list.at("res/kept.png").frames, 2);
@@ -83,7 +80,7 @@ TEST(AnimationLibraryTest, ACountPastTheArrayReadsOnlyWhatIsThere) {
         "short.json", R"({"NumberOfAnimations": 3, "Animations": [{"filename": "res/x.png", "frames": 2}]})");
     AnimationList list;
     const std::string err = load(list, path);
-    EXPECT_EQ(lines(err), 2) << err;
+    EXPECT_EQ(tork::test::countLines(err), 2) << err;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.begin()->first, "res/x.png") << "no nameless entries from past the end";
     EXPECT_EQ(list.begin()->second.frames, 2);
@@ -93,7 +90,7 @@ TEST(AnimationLibraryTest, ACountPastTheArrayReadsOnlyWhatIsThere) {
 TEST(AnimationLibraryTest, TheShippedListReadsCleanAndNamesFollowIt) {
     AnimationList shipped;
     const std::string err = load(shipped, tork::ANIMATION_LIST_FILE);
-    EXPECT_EQ(lines(err), 1) << "only the loading line: " << err;
+    EXPECT_EQ(tork::test::countLines(err), 1) << "only the loading line: " << err;
     ASSERT_EQ(shipped.count("res/graphics/creatures/fox_walk.png"), 1u);
     for (const auto& entry : shipped) {
         SCOPED_TRACE(entry.first);

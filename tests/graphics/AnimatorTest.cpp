@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "graphics/Animation.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureStore.h"
+#include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::allocateComponent;
 using tork::Animation;
@@ -21,6 +22,8 @@ using tork::ReadContext;
 using tork::ReadMode;
 using tork::Renderer;
 namespace anim = tork::animation;
+
+using tork::test::parseJson;
 
 namespace {
 
@@ -81,7 +84,7 @@ TEST_F(AnimatorTest, FullAndBlueprintModesStoreAnimationsAndGiveTheRendererItsSt
         SCOPED_TRACE(mode == ReadMode::Full ? "full" : "blueprint");
         Entity& e = make("fox");
         Renderer& r = addRenderer(e, "res/fox_main.png");
-        const Json::Value list = parse(foxAnimations);
+        const Json::Value list = parseJson(foxAnimations);
         Animator* a = nullptr;
         if (mode == ReadMode::Full) {
             Animator::readFull(e, list, context(mode));
@@ -112,7 +115,7 @@ TEST_F(AnimatorTest, FullAndBlueprintModesStoreAnimationsAndGiveTheRendererItsSt
 
 TEST_F(AnimatorTest, WithoutARendererTheTextureIsReportedAndTheAnimationStillKept) {
     Entity& e = make("ghost");
-    const Json::Value list = parse(R"([{"state": "IDLE", "filename": "res/g.png", "frames": 2},
+    const Json::Value list = parseJson(R"([{"state": "IDLE", "filename": "res/g.png", "frames": 2},
         {"state": "WALK", "filename": "res/g_walk.png", "frames": 5, "speed": 0.1, "loop": true}])");
     std::string err;
     EXPECT_EQ(errorLines([&] { Animator::readFull(e, list, context(ReadMode::Full)); }, &err), 1);
@@ -143,7 +146,7 @@ TEST_F(AnimatorTest, BadElementsAreReportedInOneLineAndSkipped) {
         SCOPED_TRACE(c.label);
         Entity& e = make("bad");
         Renderer& r = addRenderer(e, "res/bad_main.png");
-        const Json::Value list = parse(c.list);
+        const Json::Value list = parseJson(c.list);
         std::string err;
         EXPECT_EQ(errorLines([&] { Animator::readFull(e, list, context(ReadMode::Full)); }, &err), c.lines);
         EXPECT_NE(err.find("Fox.json"), std::string::npos) << err;
@@ -161,7 +164,7 @@ TEST_F(AnimatorTest, BadElementsAreReportedInOneLineAndSkipped) {
 TEST_F(AnimatorTest, WritingAndReadingBackGivesTheSameObjects) {
     Entity& e = make("fox");
     Renderer& r = addRenderer(e, "C:/game/res/fox_main.png");
-    Animator::readFull(e, parse(foxAnimations), context(ReadMode::Full));
+    Animator::readFull(e, parseJson(foxAnimations), context(ReadMode::Full));
     Json::Value first;
     r.serialize(first);
     e.getComponent<Animator>()->serialize(first);
@@ -247,6 +250,7 @@ TEST_F(AnimatorTest, HasAnimEndedOnTheLastFrameAndResetKeepsTheTime) {
 
     a.setAnimState(anim::SWIM);
     EXPECT_FALSE(a.hasAnimEnded()) << "no animation for the state";
+    EXPECT_EQ(a.controller.animations.count(anim::SWIM), 1u);
 }
 
 TEST_F(AnimatorTest, TheRenderersStateDrivesTheAnimationAndItsFrameReachesTheQuad) {

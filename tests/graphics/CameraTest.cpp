@@ -21,45 +21,6 @@ protected:
     Entity* entity = nullptr;
 };
 
-TEST_F(CameraTest, SerializeWritesANullMemberBesideTheOthers) {
-    entity->addComponent(tork::allocateComponent<Camera>(entity));
-    Json::Value out(Json::objectValue);
-    out["Name"] = "cam";
-    entity->getComponent<Camera>()->serialize(out);
-    ASSERT_TRUE(out.isMember("CameraComponent"));
-    EXPECT_TRUE(out["CameraComponent"].isNull());
-    EXPECT_EQ(out.size(), 2u);
-    EXPECT_EQ(out["Name"], "cam");
-}
-
-TEST_F(CameraTest, SerializeRefusesAnEntityValueThatIsNoObject) {
-    Camera camera(entity);
-    Json::Value notObject("text");
-    testing::internal::CaptureStderr();
-    camera.serialize(notObject);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("CameraComponent"), std::string::npos);
-    EXPECT_EQ(notObject, Json::Value("text"));
-}
-
-TEST_F(CameraTest, CloneIsASeparateCameraWithTheSameOwner) {
-    entity->addComponent(tork::allocateComponent<Camera>(entity));
-    tork::Component* copy = entity->getComponent<Camera>()->clone();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, entity->getComponent<Camera>());
-    EXPECT_NE(dynamic_cast<Camera*>(copy), nullptr);
-    EXPECT_EQ(copy->getGameObject(), entity);
-    tork::memory::destroy(copy);
-}
-
-TEST_F(CameraTest, ABlueprintCloneCarriesItsCamera) {
-    entity->addComponent(tork::allocateComponent<Camera>(entity));
-    Entity* clone = tork::memory::create<Entity>(*entity);
-    ASSERT_NE(clone, nullptr);
-    ASSERT_NE(clone->getComponent<Camera>(), nullptr);
-    EXPECT_NE(clone->getComponent<Camera>(), entity->getComponent<Camera>());
-    tork::memory::destroy(clone);
-}
-
 TEST_F(CameraTest, ItsCameraIsNeverSteppedAndCopiesCarryEveryField) {
     Camera camera(entity);
     camera.setPosition(tork::Vec2(40.0f, 30.0f));

@@ -7,6 +7,7 @@
 #include "graphics/DDSImage.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -249,13 +250,32 @@ TEST(DDSImageTest, LoadingReportsEveryFailureInOneLine) {
     EXPECT_NE(tork::loadDDS(goodPath, width, height, channels), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    for (const std::string& path : {shortPath, dir.file("missing.dds")}) {
-        SCOPED_TRACE(path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tork::loadDDS(shortPath, width, height, channels), nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_EQ(err.rfind("Error loading image file: " + shortPath + ": ", 0), 0u) << err;
+
+    // The reader's own lines come first; a file without the magic is refused, not read on.
+    Bytes noMagic = good;
+    noMagic[0] = 'X';
+    const std::string noMagicPath = dir.write("png.dds", std::string(noMagic.begin(), noMagic.end()));
+    const std::string tinyPath = dir.write("tiny.dds", "DD");
+    const std::string missing = dir.file("missing.dds");
+    const struct {
+        std::string path;
+        std::string first;
+    } cases[] = {
+        {missing, "Error! file " + missing + " not found!"},
+        {noMagicPath, "Error! File is not of type .dds"},
+        {tinyPath, "Error! File is not of type .dds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(tork::loadDDS(path, width, height, channels), nullptr);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(tork::test::countLines(err), 1) << err;
-        EXPECT_EQ(err.rfind("Error loading image file: " + path, 0), 0u) << err;
+        EXPECT_EQ(tork::loadDDS(c.path, width, height, channels), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.first + "\nError loading image file: " + c.path + "\n");
     }
     for (const auto& c : tork::test::notAFileCases(dir, ".dds")) {
         SCOPED_TRACE(c.name);

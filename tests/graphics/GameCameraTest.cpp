@@ -13,6 +13,7 @@
 #include "graphics/GameCamera.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
+#include "support/TestText.h"
 #include "support/WindowEvents.h"
 
 using tork::GameCamera;
@@ -231,7 +232,7 @@ TEST_F(GameCameraTest, ZoomStaysAboveItsMinimum) {
         testing::internal::CaptureStderr();
         c.setZoom(bad);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
         EXPECT_EQ(c.zoom, GameCamera::MIN_ZOOM);
     }
     turnWheel(120);

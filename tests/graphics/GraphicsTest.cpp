@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "support/ComponentFixture.h"
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "entity/Entity.h"
@@ -19,6 +19,7 @@
 #include "platform/WindowSystem.h"
 #include "simulation/BoxShape.h"
 #include "simulation/Collider.h"
+#include "support/ComponentFixture.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -102,6 +103,19 @@ TEST_F(GraphicsTest, FreedSlotsAreReusedMostRecentFirst) {
     EXPECT_EQ(1, graphics.findSlot(5));
     EXPECT_EQ(3, graphics.getSlotCount());
     EXPECT_EQ(rendererOf(d), graphics.getSlots()[0].renderer);
+    EXPECT_TRUE(graphics.getFreeSlots().empty());
+
+    // A freed slot goes to the next entity even when it has nothing to draw: it holds only
+    // the Transform, and nothing of the earlier entity stays in it.
+    graphics.removeEntity(5);
+    Entity& bare = make("bare");
+    bare.id = 6;
+    bare.addComponent(allocateComponent<tork::Transform>(&bare));
+    graphics.addEntity(&bare);
+    EXPECT_EQ(1, graphics.findSlot(6));
+    EXPECT_EQ(bare.getComponent<tork::Transform>(), graphics.getSlots()[1].transform);
+    EXPECT_EQ(nullptr, graphics.getSlots()[1].renderer);
+    EXPECT_EQ(3, graphics.getSlotCount());
     EXPECT_TRUE(graphics.getFreeSlots().empty());
 }
 
@@ -463,10 +477,8 @@ TEST(GraphicsViewport, EditorViewportArithmetic) {
 
 TEST(GraphicsViewport, ResizeChoosesTheViewportByTheSceneState) {
     tork::Engine engine;
-    tork::WindowSystem window;
-    Graphics graphics;
-    engine.addSystem(&window);
-    engine.addSystem(&graphics);
+    tork::WindowSystem& window = *engine.addSystem(std::make_unique<tork::WindowSystem>());
+    Graphics& graphics = *engine.addSystem(std::make_unique<Graphics>());
     int state = 3;
     graphics.getHooks().sceneState = [&] { return state; };
 

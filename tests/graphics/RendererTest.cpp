@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ComponentFixture.h"
 #include "core/Enums.h"
 #include "entity/ReadContext.h"
 #include "entity/Transform.h"
@@ -15,6 +14,8 @@
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/TextureStore.h"
+#include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -23,6 +24,8 @@ using tork::ReadContext;
 using tork::ReadMode;
 using tork::Renderer;
 using tork::ShaderRegistry;
+
+using tork::test::parseJson;
 
 namespace {
 
@@ -431,7 +434,7 @@ TEST_F(RendererTest, FullModeShaderDepthTypeAndActiveRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const Json::Value entry = parse(c.entry);
+        const Json::Value entry = parseJson(c.entry);
         Entity& e = readFullEntry(entry, c.ui);
         const Renderer* r = e.getComponent<Renderer>();
         ASSERT_NE(r, nullptr);
@@ -444,7 +447,7 @@ TEST_F(RendererTest, FullModeShaderDepthTypeAndActiveRules) {
 }
 
 TEST_F(RendererTest, ShaderInfoIsReadAsAnArrayOrAPlainObjectOnlyForWater) {
-    const Json::Value asObject = parse(R"({"RendererComponent": {"shader": "WaterShader",
+    const Json::Value asObject = parseJson(R"({"RendererComponent": {"shader": "WaterShader",
         "shaderinfo": {"Amplitude": 1, "Frequency": 2, "Noise": 3, "Height": 4, "Speed": 5}}})");
     const Renderer* r = readFullEntry(asObject).getComponent<Renderer>();
     EXPECT_EQ(r->quad.waterAmplitude, 1.0f);
@@ -453,12 +456,12 @@ TEST_F(RendererTest, ShaderInfoIsReadAsAnArrayOrAPlainObjectOnlyForWater) {
     EXPECT_EQ(r->quad.waterNoise, 4.0f);
     EXPECT_EQ(r->quad.waterSpeed, 5.0f);
 
-    const Json::Value notWater = parse(R"({"RendererComponent": {"shader": "UIShader",
+    const Json::Value notWater = parseJson(R"({"RendererComponent": {"shader": "UIShader",
         "shaderinfo": [{"Amplitude": 1}]}})");
     EXPECT_FLOAT_EQ(readFullEntry(notWater).getComponent<Renderer>()->quad.waterAmplitude, 0.009f);
 
     const Json::Value broken =
-        parse(R"({"RendererComponent": {"shader": "WaterShader", "shaderinfo": [7]}})");
+        parseJson(R"({"RendererComponent": {"shader": "WaterShader", "shaderinfo": [7]}})");
     EXPECT_EQ(errorLines([&] { readFullEntry(broken); }), 1);
 }
 
@@ -482,7 +485,7 @@ TEST_F(RendererTest, UnknownNamesAreReportedInOneLineAndSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const Json::Value entry = parse(c.entry);
+        const Json::Value entry = parseJson(c.entry);
         Entity* e = nullptr;
         std::string err;
         EXPECT_EQ(errorLines([&] { e = &readFullEntry(entry); }, &err), 1) << err;
@@ -497,7 +500,7 @@ TEST_F(RendererTest, UnknownNamesAreReportedInOneLineAndSkipped) {
 }
 
 TEST_F(RendererTest, EntityTextureStatesNeedAStateAndTheStateEndsAtZero) {
-    const Json::Value entry = parse(R"({"RendererComponent": {"filename": "res/m.png", "textureStates": [
+    const Json::Value entry = parseJson(R"({"RendererComponent": {"filename": "res/m.png", "textureStates": [
         {"filename": "res/nostate.png"}, {"state": "IDLE", "filename": "res/m.png"},
         {"state": "WALK", "filename": "res/walk.png"}]}})");
     Entity* e = nullptr;
@@ -511,8 +514,8 @@ TEST_F(RendererTest, EntityTextureStatesNeedAStateAndTheStateEndsAtZero) {
 
 TEST_F(RendererTest, ASecondRendererIsRefusedAndTheFirstStays) {
     Entity& e = make("twice");
-    const Json::Value first = parse(R"({"RendererComponent": {"filename": "res/first.png"}})");
-    const Json::Value second = parse(R"({"RendererComponent": {"filename": "res/second.png"}})");
+    const Json::Value first = parseJson(R"({"RendererComponent": {"filename": "res/first.png"}})");
+    const Json::Value second = parseJson(R"({"RendererComponent": {"filename": "res/second.png"}})");
     const ReadContext ctx = context(ReadMode::Full);
     Renderer::readFull(e, first["RendererComponent"], ctx);
     EXPECT_EQ(errorLines([&] { Renderer::readFull(e, second["RendererComponent"], ctx); }), 1);
@@ -522,7 +525,7 @@ TEST_F(RendererTest, ASecondRendererIsRefusedAndTheFirstStays) {
 // ---------------------------------------------------------------- blueprint and prefab modes
 
 TEST_F(RendererTest, BlueprintModeBuildsFromTheShapeKeysOnly) {
-    const Json::Value object = parse(R"({"filename": "res/bp.png", "shader": "WaterShader", "width": 5,
+    const Json::Value object = parseJson(R"({"filename": "res/bp.png", "shader": "WaterShader", "width": 5,
         "height": 6, "depth": 2, "type": "BUTTON", "active": false, "shaderinfo": [{"Amplitude": 9}],
         "textureStates": [{"state": "PRESSED", "filename": "res/p.png"}]})");
     Entity& bp = makeBlueprint("Bp");
@@ -538,7 +541,7 @@ TEST_F(RendererTest, BlueprintModeBuildsFromTheShapeKeysOnly) {
     EXPECT_EQ(r->textureStates.size(), 1u);
     tork::memory::destroy(r);
 
-    const Json::Value noShader = parse(R"({"filename": "res/bp.png"})");
+    const Json::Value noShader = parseJson(R"({"filename": "res/bp.png"})");
     tork::Component* plain = nullptr;
     EXPECT_EQ(errorLines([&] { plain = Renderer::readBlueprint(bp, noShader, ctx); }), 1);
     EXPECT_EQ(shaderOf(*static_cast<Renderer*>(plain)), "BasicTexShader");
@@ -550,7 +553,8 @@ TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderLayerOrType) {
     Entity& bp = makeBlueprint("Chicken");
     addRenderer(bp, "res/chicken.png", 10, 10, "WaterShader", 1, tork::ENTITY);
     Entity& clone = cloneOf(bp);
-    const Json::Value entry = parse(R"({"Prefab": "Chicken", "RendererComponent": {"filename": "res/blue.png",
+    const Json::Value entry =
+        parseJson(R"({"Prefab": "Chicken", "RendererComponent": {"filename": "res/blue.png",
         "width": 20, "height": 30, "active": false, "shader": "UIShader", "depth": 3, "type": "TIMER",
         "shaderinfo": [{"Amplitude": 1, "Frequency": 2, "Noise": 3, "Height": 4, "Speed": 5}],
         "textureStates": [{"state": "JUMP", "filename": "res/jump.png"}, {"state": "NOPE", "filename": "x"}]}})");
@@ -564,8 +568,9 @@ TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderLayerOrType) {
     EXPECT_EQ(shaderOf(r), "WaterShader");
     EXPECT_EQ(r.quad.layer, 1);
     EXPECT_EQ(r.type, tork::ENTITY);
-    EXPECT_EQ(r.quad.waterHeight, 3.0f);
-    EXPECT_EQ(r.quad.waterNoise, 4.0f);
+    // By name here, unlike a full entity: "Height" is the height and "Noise" the noise.
+    EXPECT_EQ(r.quad.waterHeight, 4.0f);
+    EXPECT_EQ(r.quad.waterNoise, 3.0f);
     ASSERT_EQ(r.textureStates.size(), 2u);
     EXPECT_EQ(r.textureStates[1].state, tork::animation::JUMP);
     EXPECT_EQ(r.getTextureState(), 0);

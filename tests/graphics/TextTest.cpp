@@ -16,6 +16,7 @@
 #include "entity/Transform.h"
 #include "graphics/Text.h"
 #include "graphics/TextRenderer.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::ReadContext;
@@ -23,18 +24,14 @@ using tork::ReadMode;
 using tork::Text;
 using tork::Vec3;
 
+using tork::test::parseJson;
+
 namespace {
 
 Entity* signBlueprint = nullptr;
 
 Entity* lookUpSign(const std::string& name) {
     return name == "Sign" ? signBlueprint : nullptr;
-}
-
-Json::Value parse(const std::string& text) {
-    Json::Value v;
-    EXPECT_TRUE(tork::json::parse(text, v, "test")) << text;
-    return v;
 }
 
 void expectFields(const Text& t, const std::string& text, float size, Vec3 color, float ox, float oy,
@@ -150,7 +147,7 @@ TEST_F(TextTest, SerializeWritesEveryKeyForAPlainEntity) {
     Json::Value out(Json::objectValue);
     out["Name"] = "kept";
     e.getComponent<Text>()->serialize(out);
-    EXPECT_EQ(out, parse(R"({"Name": "kept", "TextComponent": {"active": true, "text": "Hi",
+    EXPECT_EQ(out, parseJson(R"({"Name": "kept", "TextComponent": {"active": true, "text": "Hi",
         "fontSize": 1.5, "offset": {"x": 3.0, "y": -4.0}, "color": {"r": 0.25, "g": 0.5, "b": 1.0}}})"));
     EXPECT_TRUE(out["TextComponent"]["fontSize"].isDouble());
 }
@@ -175,7 +172,7 @@ TEST_F(TextTest, FullAndBlueprintModesBuildFromTheObjectAndIgnoreActive) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(mode == ReadMode::Full ? "full " : "blueprint ") + c.object);
             Entity& e = make();
-            Text* t = readInto(e, mode, parse(c.object));
+            Text* t = readInto(e, mode, parseJson(c.object));
             ASSERT_NE(t, nullptr);
             expectFields(*t, c.text, c.size, c.color, c.ox, c.oy, true);
             EXPECT_EQ(t->getGameObject(), &e);
@@ -200,11 +197,11 @@ TEST_F(TextTest, WrongTypesAreReportedAndReadAsMissing) {
             SCOPED_TRACE(c.object);
             Entity& e = make();
             testing::internal::CaptureStderr();
-            Text* t = readInto(e, mode, parse(c.object));
+            Text* t = readInto(e, mode, parseJson(c.object));
             const std::string err = testing::internal::GetCapturedStderr();
             ASSERT_NE(t, nullptr);
             EXPECT_NE(err.find(c.message), std::string::npos) << err;
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(tork::test::countLines(err), 1) << err;
             EXPECT_FLOAT_EQ(t->offsetX, 0.0f);
             EXPECT_FLOAT_EQ(t->color.x, 0.0f);
         }
@@ -219,7 +216,7 @@ TEST_F(TextTest, WriteReadWriteGivesTheSameJson) {
     Json::Value first(Json::objectValue);
     t->serialize(first);
     // A level and a blueprint go through their text form.
-    const Json::Value reread = parse(tork::json::toText(first));
+    const Json::Value reread = parseJson(tork::json::toText(first));
     for (ReadMode mode : {ReadMode::Full, ReadMode::Blueprint}) {
         Entity& e = make();
         Text* read = readInto(e, mode, reread["TextComponent"]);
@@ -244,9 +241,9 @@ TEST_F(TextTest, InactiveTextComesBackActiveFromAFullEntry) {
 
 TEST_F(TextTest, FullModeRefusesASecondText) {
     Entity& e = make();
-    readInto(e, ReadMode::Full, parse(R"({"text": "first"})"));
+    readInto(e, ReadMode::Full, parseJson(R"({"text": "first"})"));
     testing::internal::CaptureStderr();
-    readInto(e, ReadMode::Full, parse(R"({"text": "second"})"));
+    readInto(e, ReadMode::Full, parseJson(R"({"text": "second"})"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("already exist"), std::string::npos) << err;
     EXPECT_EQ(e.getComponent<Text>()->text, "first");
@@ -280,7 +277,7 @@ TEST_F(TextTest, PrefabOverridesReadPresentKeysOverTheBlueprint) {
         Entity& e = makeInstance();
         // The clone was changed since it was made: absent keys go back to the blueprint's.
         e.getComponent<Text>()->offsetX = 99.0f;
-        const Json::Value entry = parse(c.entry);
+        const Json::Value entry = parseJson(c.entry);
         const ReadContext ctx = context(ReadMode::Prefab, &entry);
         Text::readPrefab(e, entry["TextComponent"], ctx);
         expectFields(*e.getComponent<Text>(), c.text, c.size, c.color, c.ox, c.oy, c.active);
@@ -290,7 +287,7 @@ TEST_F(TextTest, PrefabOverridesReadPresentKeysOverTheBlueprint) {
 TEST_F(TextTest, PrefabOverridesOfAWrongTypeKeepTheBlueprintValue) {
     Entity& e = makeInstance();
     const Json::Value entry =
-        parse(R"({"Prefab": "Sign", "TextComponent": {"fontSize": "big", "text": "ok"}})");
+        parseJson(R"({"Prefab": "Sign", "TextComponent": {"fontSize": "big", "text": "ok"}})");
     testing::internal::CaptureStderr();
     Text::readPrefab(e, entry["TextComponent"], context(ReadMode::Prefab, &entry));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -301,7 +298,7 @@ TEST_F(TextTest, PrefabOverridesOfAWrongTypeKeepTheBlueprintValue) {
 TEST_F(TextTest, PrefabOverridesWithoutABlueprintKeepTheClonesValues) {
     Entity& e = makeInstance();
     e.prefabName = "Gone";
-    const Json::Value entry = parse(R"({"Prefab": "Gone", "TextComponent": {"text": "new"}})");
+    const Json::Value entry = parseJson(R"({"Prefab": "Gone", "TextComponent": {"text": "new"}})");
     Text::readPrefab(e, entry["TextComponent"], context(ReadMode::Prefab, &entry));
     expectFields(*e.getComponent<Text>(), "new", 1.5f, Vec3(0.25f, 0.5f, 0.75f), 3.0f, -4.0f, true);
 }
@@ -310,7 +307,7 @@ TEST_F(TextTest, PrefabOverridesLeaveACloneWithoutTextAlone) {
     Entity& e = make();
     e.prefabName = "Sign";
     makeBlueprint();
-    const Json::Value entry = parse(R"({"Prefab": "Sign", "TextComponent": {"text": "x"}})");
+    const Json::Value entry = parseJson(R"({"Prefab": "Sign", "TextComponent": {"text": "x"}})");
     Text::readPrefab(e, entry["TextComponent"], context(ReadMode::Prefab, &entry));
     EXPECT_EQ(e.getComponent<Text>(), nullptr);
 }
@@ -318,7 +315,7 @@ TEST_F(TextTest, PrefabOverridesLeaveACloneWithoutTextAlone) {
 TEST_F(TextTest, DeserializeWithoutAPrefabReadsMissingKeysAsEmpty) {
     Entity& e = make();
     Text t(&e, "old", 2.0f, Vec3(1.0f, 1.0f, 1.0f), 5.0f, 5.0f);
-    t.deserialize(parse(R"({"TextComponent": {"fontSize": 0.5}})"));
+    t.deserialize(parseJson(R"({"TextComponent": {"fontSize": 0.5}})"));
     expectFields(t, "", 0.5f, Vec3(), 0.0f, 0.0f, false);
 }
 
@@ -351,7 +348,7 @@ TEST_F(TextTest, PrefabInstanceWritesOnlyWhatDiffersFromItsBlueprint) {
         Json::Value out(Json::objectValue);
         t.serialize(out);
         ASSERT_TRUE(out.isMember("TextComponent"));
-        EXPECT_EQ(out["TextComponent"], parse(c.expected));
+        EXPECT_EQ(out["TextComponent"], parseJson(c.expected));
     }
     Entity& e = makeInstance();
     e.getComponent<Text>()->fontSize = nan;

@@ -10,6 +10,7 @@
 #include "graphics/Texture.h"
 #include "graphics/TextureStore.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 namespace {
 

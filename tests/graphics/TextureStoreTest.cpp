@@ -12,6 +12,7 @@
 #include "graphics/TextureStore.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::TextureStore;
 

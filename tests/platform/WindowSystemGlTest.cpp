@@ -13,8 +13,8 @@
 
 #include "core/Engine.h"
 #include "core/Message.h"
-#include "support/MessageRecorder.h"
 #include "support/GlDriver.h"
+#include "support/MessageRecorder.h"
 
 namespace {
 
@@ -38,10 +38,8 @@ template <typename Condition> bool pumpUntil(tork::WindowSystem& window, Conditi
 
 class WindowSystemGlTest : public ::testing::Test {
 protected:
-    WindowSystemGlTest() { engine.addSystem(&recorder); }
-
     tork::Engine engine;
-    MessageRecorder recorder;
+    MessageRecorder& recorder = *engine.addSystem(std::make_unique<MessageRecorder>());
 };
 
 TEST_F(WindowSystemGlTest, OpensTheWindowAndDrawsAFrame) {
@@ -106,6 +104,10 @@ TEST_F(WindowSystemGlTest, QuitEventEndsTheMainLoop) {
 
 // Ctrl+C and a polite kill end the game like closing its window, once the window is open.
 TEST(WindowSystemSignals, SigintAndSigtermEndTheMainLoop) {
+    // Whatever else of SDL the process still runs (the game's audio service) may keep a handler
+    // of its own; what matters is that the window leaves things as it found them.
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &before), 0);
     for (int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
         tork::Engine engine;
@@ -121,10 +123,14 @@ TEST(WindowSystemSignals, SigintAndSigtermEndTheMainLoop) {
         window.update(1.0f / 60.0f, nullptr);
         EXPECT_FALSE(engine.isRunning());
     }
-    // With the window gone the default action is back, so a signal ends the process again.
+    // With the window gone the earlier action is back: alone, the default, so a signal ends the
+    // process again.
     struct sigaction after {};
     ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
-    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    if (SDL_WasInit(0) == 0) {
+        EXPECT_EQ(after.sa_handler, SIG_DFL);
+    }
 }
 
 TEST_F(WindowSystemGlTest, FullscreenRoundTripRestoresTheConfiguredSize) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "support/MessageRecorder.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -44,10 +46,8 @@ Event wheel(int delta, int x, int y) {
 // A window system without a window, inside a real engine with one system listening.
 class WindowSystemTest : public ::testing::Test {
 protected:
-    WindowSystemTest() { engine.addSystem(&recorder); }
-
     tork::Engine engine;
-    MessageRecorder recorder;
+    MessageRecorder& recorder = *engine.addSystem(std::make_unique<MessageRecorder>());
     tork::WindowSystem window;
 };
 
@@ -222,7 +222,7 @@ TEST(WindowSystemFailedOpen, ReportsOneLineAndStaysSafe) {
 
         EXPECT_FALSE(window.isOpen());
         EXPECT_EQ(error.rfind("Quillisk!: cannot create the window: ", 0), 0u) << error;
-        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(tork::test::countLines(error), 1) << error;
         EXPECT_EQ(window.getWindowWidth(), 320);
         EXPECT_EQ(window.getWindowHeight(), 200);
 

@@ -11,6 +11,7 @@
 
 #include "scripting/LuaState.h"
 #include "scripting/LuaUsertype.h"
+#include "support/TestText.h"
 
 using tork::LuaResult;
 using tork::LuaState;
@@ -369,7 +370,7 @@ TEST_F(LuaBindingTest, AnUnregisteredTypeIsReportedAndReachesLuaAsNil) {
     EXPECT_EQ(eval("hidden"), "nil");
     EXPECT_EQ(eval("copy"), "nil");
     EXPECT_NE(report.find("the type is not registered"), std::string::npos) << report;
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2) << report;
+    EXPECT_EQ(tork::test::countLines(report), 2) << report;
 }
 
 int sentinelsDestroyed = 0;

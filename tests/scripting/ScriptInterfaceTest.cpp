@@ -198,8 +198,9 @@ TEST_F(ScriptInterfaceTest, EveryTableGlobalAndFunctionIsThere) {
 TEST_F(ScriptInterfaceTest, KeysThroughTheInputGlobal) {
     tork::input::InputSystem input;
     input.setKeySource([](unsigned char keys[256]) {
-        for (int i = 0; i < 256; ++i) keys[i] = 0;
-        keys['A'] = 0x80;
+        for (int i = 0; i < 256; ++i)
+            keys[i] = 0;
+        keys[static_cast<unsigned char>('A')] = 0x80;
         keys[14] = 0x80;
     });
     input.update(1.0f / 60.0f, nullptr);

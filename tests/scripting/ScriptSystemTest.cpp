@@ -18,15 +18,16 @@
 #include "scripting/ScriptSystem.h"
 #include "support/ComponentTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::Entity;
 using tork::LuaRef;
 using tork::LuaState;
 using tork::Script;
 using tork::ScriptSystem;
 using tork::ScriptVariable;
+using tork::test::countLines;
+using tork::test::parseJson;
 using Log = std::vector<std::string>;
 
 namespace {
@@ -178,8 +179,8 @@ TEST_F(ScriptSystemTest, CallbacksAreFoundByName) {
     Script* s = add("res/scripts/callbacks.lua", "a");
     reload();
     log.clear();
-    for (const char* name : std::initializer_list<const char*>{"onMouseUp", "onGameFocused", "onMouseDownEnter",
-                                                               "noSuchCallback", nullptr})
+    for (const char* name : std::initializer_list<const char*>{"onMouseUp", "onGameFocused",
+                                                               "onMouseDownEnter", "noSuchCallback", nullptr})
         s->call(name);
     EXPECT_EQ(log, (Log{"a:onMouseUp", "a:onGameFocused"}));
 }
@@ -288,12 +289,12 @@ TEST_F(ScriptSystemTest, VariablesAreConvertedByDataTypeAndMisfitsSkippedWithALi
     for (const auto& c : cases) {
         const std::string label = std::string(c.dataType) + " " + c.json;
         Script* s = add("res/scripts/empty.lua", "v",
-                        {ScriptVariable{"value", c.dataType, parse(c.json)},
+                        {ScriptVariable{"value", c.dataType, parseJson(c.json)},
                          ScriptVariable{"after", "int", Json::Value(5)}});
         testing::internal::CaptureStderr();
         ASSERT_TRUE(system->loadScript(s, true)) << label;
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lineCount(err), c.reported ? 1 : 0) << label << "\n" << err;
+        EXPECT_EQ(countLines(err), c.reported ? 1 : 0) << label << "\n" << err;
         if (c.reported) {
             EXPECT_NE(err.find("'value'"), std::string::npos) << err;
             EXPECT_NE(err.find(c.dataType), std::string::npos) << err;
@@ -341,7 +342,7 @@ TEST_F(ScriptSystemTest, AScriptThatFailsToLoadIsOneLineAndTheOthersStillLoad) {
         testing::internal::CaptureStderr();
         reload();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lineCount(err), 1) << c.file << "\n" << err;
+        EXPECT_EQ(countLines(err), 1) << c.file << "\n" << err;
         EXPECT_NE(err.find(c.expected), std::string::npos) << err;
         if (*c.file) {
             EXPECT_NE(err.find(c.file), std::string::npos) << err;
@@ -351,7 +352,7 @@ TEST_F(ScriptSystemTest, AScriptThatFailsToLoadIsOneLineAndTheOthersStillLoad) {
             EXPECT_TRUE((bad->*slot).empty()) << c.file;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(system->loadScript(bad, true));
-        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+        EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
     }
 }
 
@@ -377,7 +378,7 @@ TEST_F(ScriptSystemTest, PrecompiledChunksAreRefused) {
     testing::internal::CaptureStderr();
     reload();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_EQ(countLines(err), 1) << err;
     EXPECT_NE(err.find("res/scripts/compiled.lua: sol: syntax error"), std::string::npos) << err;
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(s->init.empty());

@@ -4,13 +4,14 @@
 
 #include "scripting/Script.h"
 #include "support/ComponentTestSupport.h"
+#include "support/TestText.h"
 
 using componenttest::context;
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::Entity;
 using tork::ReadMode;
 using tork::Script;
+using tork::test::countLines;
+using tork::test::parseJson;
 
 namespace {
 
@@ -32,7 +33,7 @@ const char* const WITH_VARIABLES = R"({"filename": "res/scripts/Fox.lua", "varia
     {"name": "label", "dataType": "string"}]})";
 
 TEST_F(ScriptTest, FullAndBlueprintKeepTheFileAndEveryVariableValueUnchanged) {
-    const Json::Value object = parse(WITH_VARIABLES);
+    const Json::Value object = parseJson(WITH_VARIABLES);
     for (ReadMode mode : {ReadMode::Full, ReadMode::Blueprint}) {
         Script* s = read(makeEntity(), object, mode);
         ASSERT_NE(s, nullptr);
@@ -48,7 +49,7 @@ TEST_F(ScriptTest, FullAndBlueprintKeepTheFileAndEveryVariableValueUnchanged) {
 
 TEST_F(ScriptTest, WriteReadWriteGivesTheSameObjectWithOrWithoutVariables) {
     for (const char* text : {WITH_VARIABLES, R"({"filename": "a.lua"})"}) {
-        Script* s = read(makeEntity(), parse(text), ReadMode::Full);
+        Script* s = read(makeEntity(), parseJson(text), ReadMode::Full);
         Json::Value first;
         s->serialize(first);
         Script* again = read(makeEntity(), first["ScriptComponent"], ReadMode::Full);
@@ -57,8 +58,9 @@ TEST_F(ScriptTest, WriteReadWriteGivesTheSameObjectWithOrWithoutVariables) {
         EXPECT_EQ(first, second) << text;
     }
     Json::Value bare;
-    read(makeEntity(), parse(R"({"filename": "a.lua", "variables": []})"), ReadMode::Full)->serialize(bare);
-    EXPECT_EQ(bare, parse(R"({"ScriptComponent": {"filename": "a.lua"}})"));
+    read(makeEntity(), parseJson(R"({"filename": "a.lua", "variables": []})"), ReadMode::Full)
+        ->serialize(bare);
+    EXPECT_EQ(bare, parseJson(R"({"ScriptComponent": {"filename": "a.lua"}})"));
 }
 
 TEST_F(ScriptTest, MalformedVariablesAreReportedAndSkipped) {
@@ -76,36 +78,36 @@ TEST_F(ScriptTest, MalformedVariablesAreReportedAndSkipped) {
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        Script* s = read(makeEntity(), parse(c.text), ReadMode::Full);
+        Script* s = read(makeEntity(), parseJson(c.text), ReadMode::Full);
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(s, nullptr) << c.text;
-        EXPECT_EQ(lineCount(err), c.lines) << c.text << "\n" << err;
+        EXPECT_EQ(countLines(err), c.lines) << c.text << "\n" << err;
         EXPECT_EQ(s->variables.size(), c.kept) << c.text;
     }
 }
 
 TEST_F(ScriptTest, PrefabOverrideReplacesOnlyAGivenFileName) {
     Entity* e = makeEntity();
-    read(e, parse(WITH_VARIABLES), ReadMode::Blueprint);
+    read(e, parseJson(WITH_VARIABLES), ReadMode::Blueprint);
     Script* s = e->getComponent<Script>();
 
-    Script::readPrefab(*e, parse(R"({"filename": "b.lua", "variables": []})"), context(ReadMode::Prefab));
+    Script::readPrefab(*e, parseJson(R"({"filename": "b.lua", "variables": []})"), context(ReadMode::Prefab));
     EXPECT_EQ(s->filename, "b.lua");
     EXPECT_EQ(s->variables.size(), 3u);
 
-    Script::readPrefab(*e, parse(R"({"variables": []})"), context(ReadMode::Prefab));
+    Script::readPrefab(*e, parseJson(R"({"variables": []})"), context(ReadMode::Prefab));
     EXPECT_EQ(s->filename, "b.lua");
     Script::readPrefab(*e, Json::Value(), context(ReadMode::Prefab));
     EXPECT_EQ(s->filename, "b.lua");
 
     Entity* bare = makeEntity();
-    Script::readPrefab(*bare, parse(R"({"filename": "b.lua"})"), context(ReadMode::Prefab));
+    Script::readPrefab(*bare, parseJson(R"({"filename": "b.lua"})"), context(ReadMode::Prefab));
     EXPECT_EQ(bare->getComponent<Script>(), nullptr);
 }
 
 TEST_F(ScriptTest, CloneIsASeparateEqualScript) {
     Entity* e = makeEntity();
-    Script* source = read(e, parse(WITH_VARIABLES), ReadMode::Full);
+    Script* source = read(e, parseJson(WITH_VARIABLES), ReadMode::Full);
     Script* copy = static_cast<Script*>(source->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);

@@ -6,16 +6,17 @@
 #include "core/Random.h"
 #include "simulation/AI.h"
 #include "support/ComponentTestSupport.h"
+#include "support/TestText.h"
 
 using componenttest::context;
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::AI;
 using tork::AIState;
 using tork::AIType;
 using tork::Entity;
 using tork::ReadMode;
 using tork::Vec3;
+using tork::test::countLines;
+using tork::test::parseJson;
 
 namespace {
 
@@ -36,9 +37,9 @@ protected:
 
     AI* read(Entity* e, const std::string& text, ReadMode mode) {
         if (mode == ReadMode::Full) {
-            AI::readFull(*e, parse(text), context(mode));
+            AI::readFull(*e, parseJson(text), context(mode));
         } else {
-            e->addComponent(AI::readBlueprint(*e, parse(text), context(mode)));
+            e->addComponent(AI::readBlueprint(*e, parseJson(text), context(mode)));
         }
         return e->getComponent<AI>();
     }
@@ -138,7 +139,7 @@ TEST_F(AITest, UnknownNamesAndBadLureEntriesAreReportedAndDefaulted) {
         testing::internal::CaptureStderr();
         AI* ai = read(makeEntity(), c.text, ReadMode::Blueprint);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lineCount(err), c.lines) << c.text << "\n" << err;
+        EXPECT_EQ(countLines(err), c.lines) << c.text << "\n" << err;
         EXPECT_NE(err.find("level.json: AIComponent"), std::string::npos) << err;
         EXPECT_EQ(ai->type, c.type) << c.text;
         EXPECT_EQ(ai->initState, c.state) << c.text;
@@ -169,7 +170,7 @@ TEST_F(AITest, FinishReadSizesTheBoxesAroundTheTransform) {
     read(bare, CREATURE, ReadMode::Full);
     testing::internal::CaptureStderr();
     AI::finishRead(*bare, context(ReadMode::Full));
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << "no Transform: reported, not a crash";
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1) << "no Transform: reported, not a crash";
 }
 
 TEST_F(AITest, WriteReadWriteGivesTheSameObject) {
@@ -207,7 +208,7 @@ TEST_F(AITest, WriterOmitsAnEmptyLureListAndWritesTheBoxSizes) {
         ai.initState = c.state;
         testing::internal::CaptureStderr();
         ai.serialize(object);
-        EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << c.written;
+        EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1) << c.written;
         EXPECT_EQ(object["AIComponent"]["initState"], c.written);
     }
 }

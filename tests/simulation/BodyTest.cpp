@@ -5,13 +5,14 @@
 
 #include "simulation/Body.h"
 #include "support/ComponentTestSupport.h"
+#include "support/TestText.h"
 
 using componenttest::context;
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::Body;
 using tork::Entity;
 using tork::ReadMode;
+using tork::test::countLines;
+using tork::test::parseJson;
 
 namespace {
 
@@ -40,7 +41,7 @@ void expectValues(const Body* b, const Values& v, const std::string& what) {
 }
 
 TEST_F(BodyTest, KeysAndModesBuildTheirBodies) {
-    const Json::Value rigid = parse(R"({"walkSpeed": 80, "acceleration": 7, "mass": 50})");
+    const Json::Value rigid = parseJson(R"({"walkSpeed": 80, "acceleration": 7, "mass": 50})");
     const Json::Value none;
     Entity* fullRigid = makeEntity();
     Body::readRigidbodyFull(*fullRigid, rigid, context(ReadMode::Full));
@@ -67,16 +68,16 @@ TEST_F(BodyTest, KeysAndModesBuildTheirBodies) {
         expectValues(c.e->getComponent<Body>(), c.v, c.what);
 
     Entity* defaultMass = makeEntity();
-    Body::readRigidbodyFull(*defaultMass, parse("{}"), context(ReadMode::Full));
+    Body::readRigidbodyFull(*defaultMass, parseJson("{}"), context(ReadMode::Full));
     EXPECT_EQ(defaultMass->getComponent<Body>()->mass, 200.0f);
 }
 
 TEST_F(BodyTest, BothKeysInAFullEntryKeepTheFirstBody) {
     Entity* e = makeEntity();
-    Body::readRigidbodyFull(*e, parse(R"({"walkSpeed": 10})"), context(ReadMode::Full));
+    Body::readRigidbodyFull(*e, parseJson(R"({"walkSpeed": 10})"), context(ReadMode::Full));
     testing::internal::CaptureStderr();
     Body::readStaticbodyFull(*e, Json::Value(), context(ReadMode::Full));
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << "the duplicate is refused";
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1) << "the duplicate is refused";
     EXPECT_TRUE(e->getComponent<Body>()->isDynamic);
 }
 
@@ -92,18 +93,18 @@ TEST_F(BodyTest, UnusableMassOrInertiaIsRefusedInOneLine) {
     for (const auto& c : cases) {
         Entity* e = makeEntity();
         testing::internal::CaptureStderr();
-        Body::readRigidbodyFull(*e, parse(c.text), context(ReadMode::Full));
+        Body::readRigidbodyFull(*e, parseJson(c.text), context(ReadMode::Full));
         const std::string err = testing::internal::GetCapturedStderr();
         const Body* b = e->getComponent<Body>();
         EXPECT_EQ(b->mass, c.mass) << c.text;
         EXPECT_TRUE(std::isfinite(b->invMass)) << c.text;
-        EXPECT_EQ(lineCount(err), c.mass == 200 ? 1 : 0) << c.text << "\n" << err;
+        EXPECT_EQ(countLines(err), c.mass == 200 ? 1 : 0) << c.text << "\n" << err;
     }
 
     Entity* e = makeEntity();
     testing::internal::CaptureStderr();
     Body direct(e, true, 0.0f, 0.0f, 150.0f, 0.0f, -1.0f);
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 2);
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 2);
     EXPECT_EQ(direct.mass, 200.0f);
     EXPECT_EQ(direct.inertia, 8000.0f);
     EXPECT_FLOAT_EQ(direct.invInertia, 1.0f / 8000);
@@ -120,18 +121,18 @@ TEST_F(BodyTest, PrefabOverridesSwitchOnlyTheKind) {
     Body::readStaticbodyPrefab(*e, Json::Value(), context(ReadMode::Prefab));
     expectValues(b, {false, 30, 5, 120, 0, 0, 0, 0}, "made static");
 
-    Body::readRigidbodyPrefab(*e, parse("{}"), context(ReadMode::Prefab));
+    Body::readRigidbodyPrefab(*e, parseJson("{}"), context(ReadMode::Prefab));
     expectValues(b, {true, 30, 5, 120, 200, 0.005f, 8000, 1.0f / 8000},
                  "a static body made dynamic takes the defaults");
 
     // Both keys: the Rigidbody override runs first, so the clone ends static.
-    Body::readRigidbodyPrefab(*e, parse(R"({"walkSpeed": 99})"), context(ReadMode::Prefab));
+    Body::readRigidbodyPrefab(*e, parseJson(R"({"walkSpeed": 99})"), context(ReadMode::Prefab));
     Body::readStaticbodyPrefab(*e, Json::Value(), context(ReadMode::Prefab));
     EXPECT_FALSE(b->isDynamic);
     EXPECT_EQ(b->walkSpeed, 30.0f);
 
     Entity* bare = makeEntity();
-    Body::readRigidbodyPrefab(*bare, parse("{}"), context(ReadMode::Prefab));
+    Body::readRigidbodyPrefab(*bare, parseJson("{}"), context(ReadMode::Prefab));
     EXPECT_EQ(bare->getComponent<Body>(), nullptr);
 }
 
@@ -149,8 +150,8 @@ TEST_F(BodyTest, WriterWritesTheKindAndPrefabsOnlyADifferentKind) {
         return object;
     };
     const Json::Value rigid =
-        parse(R"({"RigidbodyComponent": {"walkSpeed": 80.0, "acceleration": 7.0, "jumpHeight": 140.0}})");
-    const Json::Value stat = parse(R"({"StaticbodyComponent": null})");
+        parseJson(R"({"RigidbodyComponent": {"walkSpeed": 80.0, "acceleration": 7.0, "jumpHeight": 140.0}})");
+    const Json::Value stat = parseJson(R"({"StaticbodyComponent": null})");
     const Json::Value nothing(Json::objectValue);
     const struct {
         bool dynamic;
@@ -167,7 +168,7 @@ TEST_F(BodyTest, WriterWritesTheKindAndPrefabsOnlyADifferentKind) {
 
 TEST_F(BodyTest, WriteReadWriteGivesTheSameObject) {
     Entity* e = makeEntity();
-    Body::readRigidbodyFull(*e, parse(R"({"walkSpeed": 12.5, "acceleration": 3, "jumpHeight": 150})"),
+    Body::readRigidbodyFull(*e, parseJson(R"({"walkSpeed": 12.5, "acceleration": 3, "jumpHeight": 150})"),
                             context(ReadMode::Full));
     Json::Value first;
     e->getComponent<Body>()->serialize(first);

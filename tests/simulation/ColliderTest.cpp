@@ -5,27 +5,28 @@
 
 #include "simulation/Collider.h"
 #include "support/ComponentTestSupport.h"
+#include "support/TestText.h"
 
 using componenttest::context;
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::Collider;
 using tork::Entity;
 using tork::ReadMode;
 using tork::Transform;
 using tork::Vec3;
+using tork::test::countLines;
+using tork::test::parseJson;
 
 namespace {
 
 class ColliderTest : public componenttest::ComponentTest {
 protected:
     Collider* readFull(Entity* e, const std::string& text, bool ui = false) {
-        Collider::readFull(*e, parse(text), context(ReadMode::Full, ui));
+        Collider::readFull(*e, parseJson(text), context(ReadMode::Full, ui));
         return e->getComponent<Collider>();
     }
     Collider* readBlueprint(Entity* e, const std::string& text) {
-        Collider* c =
-            static_cast<Collider*>(Collider::readBlueprint(*e, parse(text), context(ReadMode::Blueprint)));
+        Collider* c = static_cast<Collider*>(
+            Collider::readBlueprint(*e, parseJson(text), context(ReadMode::Blueprint)));
         if (c) e->addComponent(c);
         return c;
     }
@@ -92,7 +93,7 @@ TEST_F(ColliderTest, UnusableSizeIsRefusedInOneLineAndReadsAsOne) {
             ASSERT_NE(collider, nullptr) << text;
             EXPECT_EQ(collider->box.width, c.width) << text;
             EXPECT_EQ(collider->box.height, 8.0f) << text;
-            EXPECT_EQ(lineCount(err), c.width == 1.0f ? 1 : 0) << text << "\n" << err;
+            EXPECT_EQ(countLines(err), c.width == 1.0f ? 1 : 0) << text << "\n" << err;
             if (c.width == 1.0f) {
                 EXPECT_NE(err.find("level.json: ColliderComponent"), std::string::npos) << err;
             }
@@ -107,14 +108,15 @@ TEST_F(ColliderTest, ConstructorAndSetRefuseUnusableSizesToo) {
     Entity* e = makeEntity();
     testing::internal::CaptureStderr();
     Collider c(e, 0.0f, -2.0f, Vec3(), Vec3(), false, "DEFAULT", false);
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 2);
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 2);
     EXPECT_EQ(c.box.width, 1.0f);
     EXPECT_EQ(c.aabb.height, 1.0f);
 
     c.set(Vec3(), 30.0f, 20.0f, 0.0f, 0.0f, false, false, "DEFAULT");
     testing::internal::CaptureStderr();
     c.set(Vec3(), std::nanf(""), 1e-30f, 0.0f, 0.0f, false, false, "DEFAULT");
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1) << "a tiny positive size is still a size";
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1)
+        << "a tiny positive size is still a size";
     EXPECT_EQ(c.box.width, 30.0f);
     c.update(Vec3(1.0f, 1.0f), 0.2f);
     for (const Vec3& v : c.box.vertices)
@@ -125,7 +127,7 @@ TEST_F(ColliderTest, PrefabOverrideSetsEveryKeyOfAPresentObject) {
     Entity* e = makeEntityAt(100.0f, 50.0f);
     e->addComponent(tork::allocateComponent<Collider>(e, 30.0f, 30.0f, Vec3(), Vec3(1.0f, 2.0f), true,
                                                       std::string("ROCK"), true));
-    Collider::readPrefab(*e, parse(R"({"width": 60, "height": 10, "offsetY": 4})"),
+    Collider::readPrefab(*e, parseJson(R"({"width": 60, "height": 10, "offsetY": 4})"),
                          context(ReadMode::Prefab));
     Collider* c = e->getComponent<Collider>();
     EXPECT_EQ(c->box.width, 60.0f);
@@ -153,14 +155,14 @@ TEST_F(ColliderTest, PrefabOverrideChangesNothingWithoutAnObjectAndKeepsAUsableS
     EXPECT_EQ(c->layer, "ROCK");
 
     testing::internal::CaptureStderr();
-    Collider::readPrefab(*e, parse(R"({"width": 0, "height": -1, "layer": "ROCK"})"),
+    Collider::readPrefab(*e, parseJson(R"({"width": 0, "height": -1, "layer": "ROCK"})"),
                          context(ReadMode::Prefab));
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 2);
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 2);
     EXPECT_EQ(c->box.width, 30.0f);
     EXPECT_EQ(c->box.height, 20.0f);
 
     Entity* bare = makeEntity();
-    Collider::readPrefab(*bare, parse(R"({"width": 5, "height": 5})"), context(ReadMode::Prefab));
+    Collider::readPrefab(*bare, parseJson(R"({"width": 5, "height": 5})"), context(ReadMode::Prefab));
     EXPECT_EQ(bare->getComponent<Collider>(), nullptr) << "a clone without a collider gets none";
 }
 

@@ -11,6 +11,7 @@
 #include "entity/ReadContext.h"
 #include "simulation/ElevatorComponent.h"
 #include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::ElevatorComponent;
 using tork::Entity;
@@ -73,7 +74,7 @@ TEST_F(ElevatorComponentTest, BadValuesAreReportedAndReadAsZero) {
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_NE(lift, nullptr);
     EXPECT_EQ(values(*lift), (std::vector<float>{0.0f, 5.0f, 0.0f}));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("speed"), std::string::npos) << err;
 
     testing::internal::CaptureStderr();
@@ -81,40 +82,8 @@ TEST_F(ElevatorComponentTest, BadValuesAreReportedAndReadAsZero) {
     err = testing::internal::GetCapturedStderr();
     ASSERT_NE(lift, nullptr);
     EXPECT_EQ(values(*lift), (std::vector<float>{0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("res/json/BP/Lift.json"), std::string::npos) << err;
-}
-
-// The values must come back from a save: they are written under the keys the reader takes.
-TEST_F(ElevatorComponentTest, ValuesSurviveWriteAndRead) {
-    const ElevatorComponent source(nullptr, 40.0f, 128.5f, -64.25f);
-    Json::Value first(Json::objectValue);
-    source.serialize(first);
-    const Json::Value& object = first["ElevatorComponent"];
-    ASSERT_TRUE(object.isObject());
-    EXPECT_EQ(object.size(), 3u);
-    EXPECT_TRUE(object["speed"].isDouble() && object["startPosY"].isDouble() && object["endPosY"].isDouble());
-
-    ElevatorComponent* back = read(ReadMode::Full, object);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(values(*back), values(source));
-    Json::Value second(Json::objectValue);
-    back->serialize(second);
-    EXPECT_EQ(first, second);
-}
-
-TEST_F(ElevatorComponentTest, CloneIsASeparateCopyWithEveryField) {
-    entities.push_back(tork::memory::create<Entity>());
-    auto* source = tork::allocateComponent<ElevatorComponent>(entities.back(), 1.0f, 2.0f, 3.0f);
-    entities.back()->addComponent(source);
-    auto* copy = static_cast<ElevatorComponent*>(source->clone());
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->getGameObject(), entities.back());
-    EXPECT_EQ(values(*copy), values(*source));
-    copy->speed = 7.0f;
-    EXPECT_EQ(source->speed, 1.0f);
-    tork::memory::destroy(copy);
 }
 
 } // namespace

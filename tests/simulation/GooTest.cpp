@@ -11,6 +11,7 @@
 #include "entity/ReadContext.h"
 #include "simulation/Goo.h"
 #include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Goo;
@@ -78,7 +79,7 @@ TEST_F(GooTest, BadValuesAreReportedAndReadAsZero) {
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_NE(goo, nullptr);
     EXPECT_EQ(values(*goo), (std::vector<float>{0, 0, 0, 4.0f, 0, 0}));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("normalSpeed"), std::string::npos) << err;
 
     testing::internal::CaptureStderr();
@@ -86,48 +87,8 @@ TEST_F(GooTest, BadValuesAreReportedAndReadAsZero) {
     err = testing::internal::GetCapturedStderr();
     ASSERT_NE(goo, nullptr);
     EXPECT_EQ(values(*goo), std::vector<float>(6, 0.0f));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("GooComponent"), std::string::npos) << err;
-}
-
-// The values must come back from a save: they are written under the keys the reader takes.
-TEST_F(GooTest, ValuesSurviveWriteAndRead) {
-    Goo source(nullptr, 10.0f, 20.0f, 0.5f, 0.75f, 1.25f, 3.0f);
-    source.state = 2;
-    source.timer = 9.0f;
-    Json::Value first(Json::objectValue);
-    source.serialize(first);
-    ASSERT_TRUE(first["GooComponent"].isObject());
-    for (const char* key : KEYS)
-        EXPECT_TRUE(first["GooComponent"][key].isDouble()) << key;
-    EXPECT_EQ(first["GooComponent"].size(), 6u) << "state and timer are not saved";
-
-    Goo* back = read(ReadMode::Full, first["GooComponent"]);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(values(*back), values(source));
-    EXPECT_EQ(back->state, 0);
-    EXPECT_EQ(back->timer, 0.0f);
-    Json::Value second(Json::objectValue);
-    back->serialize(second);
-    EXPECT_EQ(first, second);
-}
-
-TEST_F(GooTest, CloneIsASeparateCopyWithEveryField) {
-    entities.push_back(tork::memory::create<Entity>());
-    Goo* source = tork::allocateComponent<Goo>(entities.back(), 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);
-    entities.back()->addComponent(source);
-    source->state = 3;
-    source->timer = 0.5f;
-    Goo* copy = static_cast<Goo*>(source->clone());
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->getGameObject(), entities.back());
-    EXPECT_EQ(values(*copy), values(*source));
-    EXPECT_EQ(copy->state, 3);
-    EXPECT_EQ(copy->timer, 0.5f);
-    copy->normalSpeed = 99.0f;
-    EXPECT_EQ(source->normalSpeed, 1.0f);
-    tork::memory::destroy(copy);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "entity/ReadContext.h"
 #include "simulation/Lure.h"
 #include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Lure;
@@ -32,7 +33,6 @@ protected:
         ComponentFixture::TearDown();
         tork::lurePlaceCounter = savedCounter;
     }
-
 
     // Reads object in the given mode onto a fresh entity; the lure it ends up with, or null.
     Lure* read(ReadMode mode, const Json::Value& object) {
@@ -96,7 +96,7 @@ TEST_F(LureTest, UnknownOrMissingTypeIsReportedInOneLineAndReadsAsCorn) {
             const std::string err = testing::internal::GetCapturedStderr();
             ASSERT_NE(lure, nullptr);
             EXPECT_EQ(lure->type, tork::CORN);
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(tork::test::countLines(err), 1) << err;
             EXPECT_NE(err.find("res/json/level.json"), std::string::npos) << err;
             EXPECT_NE(err.find("LureComponent"), std::string::npos) << err;
             EXPECT_NE(err.find("type"), std::string::npos) << err;

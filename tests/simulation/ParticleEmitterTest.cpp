@@ -11,6 +11,7 @@
 #include "entity/ReadContext.h"
 #include "simulation/ParticleEmitter.h"
 #include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::ParticleEmitter;
@@ -274,7 +275,7 @@ TEST_F(ParticleEmitterTest, BadValuesAreReportedInOneLineAndKeepTheirSetting) {
     EXPECT_EQ(e->textureDepth, 2u);
     EXPECT_TRUE(e->looping);
     EXPECT_EQ(e->startSpeed, 8.0f);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+    EXPECT_EQ(tork::test::countLines(err), 3) << err;
     for (const char* text : {"maxParticles", "texture.depth", "looping", "res/json/BP/PS_Leaf.json"})
         EXPECT_NE(err.find(text), std::string::npos) << text << " in " << err;
 
@@ -284,7 +285,7 @@ TEST_F(ParticleEmitterTest, BadValuesAreReportedInOneLineAndKeepTheirSetting) {
         err = testing::internal::GetCapturedStderr();
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->maxParticles, 100);
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
         EXPECT_NE(err.find(MEMBER), std::string::npos) << err;
     }
 }

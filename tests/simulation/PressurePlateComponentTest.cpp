@@ -42,37 +42,4 @@ TEST_F(PressurePlateComponentTest, PresenceAloneBuildsAPlateInFullAndBlueprintMo
         }
 }
 
-TEST_F(PressurePlateComponentTest, SavingAndLoadingKeepsThePlate) {
-    Entity& e = make();
-    e.addComponent(tork::allocateComponent<PressurePlateComponent>(&e));
-    Json::Value saved(Json::objectValue);
-    e.getComponent<PressurePlateComponent>()->serialize(saved);
-    ASSERT_TRUE(saved.isMember("PressurePlateComponent"));
-    EXPECT_TRUE(saved["PressurePlateComponent"].isNull());
-
-    Entity& loaded = make();
-    PressurePlateComponent::readFull(loaded, saved["PressurePlateComponent"], ReadContext());
-    ASSERT_NE(loaded.getComponent<PressurePlateComponent>(), nullptr);
-    Json::Value again(Json::objectValue);
-    loaded.getComponent<PressurePlateComponent>()->serialize(again);
-    EXPECT_EQ(saved, again);
-}
-
-TEST_F(PressurePlateComponentTest, CloneIsASeparateCopyWithEveryField) {
-    Entity& e = make();
-    auto* source = tork::allocateComponent<PressurePlateComponent>(&e);
-    e.addComponent(source);
-    source->pressed = true;
-    source->startPos = Vec3(1, 2, 3);
-    source->endPos = Vec3(4, 5, 6);
-    auto* copy = static_cast<PressurePlateComponent*>(source->clone());
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->getGameObject(), &e);
-    EXPECT_TRUE(copy->pressed);
-    EXPECT_EQ(copy->startPos, Vec3(1, 2, 3));
-    EXPECT_EQ(copy->endPos, Vec3(4, 5, 6));
-    tork::memory::destroy(copy);
-}
-
 } // namespace

@@ -15,10 +15,9 @@
 #include "simulation/Tiles.h"
 #include "support/ComponentTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using componenttest::context;
-using componenttest::lineCount;
-using componenttest::parse;
 using tork::Entity;
 using tork::ReadMode;
 using tork::Renderer;
@@ -26,6 +25,8 @@ using tork::TileInfo;
 using tork::Tiles;
 using tork::Transform;
 using tork::Vec3;
+using tork::test::countLines;
+using tork::test::parseJson;
 
 namespace {
 
@@ -48,7 +49,7 @@ const char* const TWO_TILES = R"({"size": 2, "tiles": [
 
 TEST_F(TilesTest, TileEntitiesStandOnTheGridWithATransformAndARenderer) {
     Entity* owner = nullptr;
-    EXPECT_EQ(readOnto(owner, parse(TWO_TILES), 100.0f, 50.0f), "");
+    EXPECT_EQ(readOnto(owner, parseJson(TWO_TILES), 100.0f, 50.0f), "");
     const Tiles* tiles = owner->getComponent<Tiles>();
     ASSERT_NE(tiles, nullptr);
     ASSERT_EQ(tiles->tiles.size(), 2u);
@@ -119,8 +120,8 @@ TEST_F(TilesTest, SizeNeverReadsPastTheTilesArray) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         Entity* owner = nullptr;
-        const std::string errors = readOnto(owner, parse(c.object));
-        EXPECT_EQ(lineCount(errors), c.lines) << errors;
+        const std::string errors = readOnto(owner, parseJson(c.object));
+        EXPECT_EQ(countLines(errors), c.lines) << errors;
         if (c.lines > 0) {
             EXPECT_NE(errors.find("level.json: TilesComponent"), std::string::npos) << errors;
         }
@@ -131,7 +132,7 @@ TEST_F(TilesTest, SizeNeverReadsPastTheTilesArray) {
     }
     // What is read is read in order, and a member of the wrong type keeps its default.
     Entity* owner = nullptr;
-    readOnto(owner, parse(R"({"size": 9, "tiles": [{"x": 4, "y": "up", "name": "a.png"}, {"x": 5}]})"));
+    readOnto(owner, parseJson(R"({"size": 9, "tiles": [{"x": 4, "y": "up", "name": "a.png"}, {"x": 5}]})"));
     const Tiles* tiles = owner->getComponent<Tiles>();
     ASSERT_EQ(tiles->tiles.size(), 2u);
     EXPECT_EQ(tiles->tiles[0].x, 4.0f);
@@ -142,10 +143,10 @@ TEST_F(TilesTest, SizeNeverReadsPastTheTilesArray) {
 
 TEST_F(TilesTest, SerializeWritesTheListAndReadsBackTheSame) {
     Entity* owner = nullptr;
-    readOnto(owner, parse(TWO_TILES), 30.0f, -40.0f);
+    readOnto(owner, parseJson(TWO_TILES), 30.0f, -40.0f);
     Json::Value written;
     owner->getComponent<Tiles>()->serialize(written);
-    EXPECT_EQ(written, parse(R"({"TilesComponent": {"size": 2, "tiles": [
+    EXPECT_EQ(written, parseJson(R"({"TilesComponent": {"size": 2, "tiles": [
         {"x": 2.0, "y": 1.0, "name": "res/textures/grass.png"},
         {"x": -1.0, "y": 0.5, "name": "res/textures/rock.png"}]}})"));
     EXPECT_TRUE(written["TilesComponent"]["tiles"][0]["x"].isDouble());
@@ -166,18 +167,18 @@ TEST_F(TilesTest, SerializeWritesTheListAndReadsBackTheSame) {
     Json::Value none;
     empty->serialize(none);
     tork::memory::destroy(empty);
-    EXPECT_EQ(none, parse(R"({"TilesComponent": {"size": 0}})"));
+    EXPECT_EQ(none, parseJson(R"({"TilesComponent": {"size": 0}})"));
 
     Json::Value notAnObject(3);
     testing::internal::CaptureStderr();
     owner->getComponent<Tiles>()->serialize(notAnObject);
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
     EXPECT_EQ(notAnObject, Json::Value(3));
 }
 
 TEST_F(TilesTest, ACloneBuildsTileEntitiesOfItsOwn) {
     Entity* owner = nullptr;
-    readOnto(owner, parse(TWO_TILES), 100.0f, 50.0f);
+    readOnto(owner, parseJson(TWO_TILES), 100.0f, 50.0f);
     Tiles* source = owner->getComponent<Tiles>();
     // A tile moved after the read: the copy shows it where it now stands.
     source->tileEntities[1]->getComponent<Transform>()->setPosition(Vec3(7.0f, 8.0f, 1.0f));
@@ -214,12 +215,12 @@ TEST_F(TilesTest, ACloneBuildsTileEntitiesOfItsOwn) {
 
 TEST_F(TilesTest, ADuplicateTilesIsFreedWithItsTileEntities) {
     Entity* owner = makeEntityAt(0.0f, 0.0f);
-    Tiles::readFull(*owner, parse(TWO_TILES), context(ReadMode::Full));
+    Tiles::readFull(*owner, parseJson(TWO_TILES), context(ReadMode::Full));
     const Tiles* first = owner->getComponent<Tiles>();
     const std::uint32_t before = block.usedBytes();
     testing::internal::CaptureStderr();
-    Tiles::readFull(*owner, parse(TWO_TILES), context(ReadMode::Full));
-    EXPECT_EQ(lineCount(testing::internal::GetCapturedStderr()), 1);
+    Tiles::readFull(*owner, parseJson(TWO_TILES), context(ReadMode::Full));
+    EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
     EXPECT_EQ(owner->getComponent<Tiles>(), first);
     EXPECT_EQ(block.usedBytes(), before);
 }
@@ -234,8 +235,8 @@ TEST_F(TilesTest, ReadingModes) {
     // Blueprint: built and returned, not added; the owner's Transform offsets the tiles too.
     Entity* blueprint = makeBlueprint("Platform");
     blueprint->addComponent(tork::allocateComponent<Transform>(blueprint, 10.0f, 20.0f));
-    Tiles* read =
-        static_cast<Tiles*>(Tiles::readBlueprint(*blueprint, parse(TWO_TILES), context(ReadMode::Blueprint)));
+    Tiles* read = static_cast<Tiles*>(
+        Tiles::readBlueprint(*blueprint, parseJson(TWO_TILES), context(ReadMode::Blueprint)));
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(blueprint->hasComponent<Tiles>());
     blueprint->addComponent(read);
@@ -253,9 +254,10 @@ TEST_F(TilesTest, ReadingModes) {
 
     // Full mode draws; prefab mode has no reader, so a prefab entry leaves the copy's tiles alone.
     Entity* owner = nullptr;
-    readOnto(owner, parse(TWO_TILES));
+    readOnto(owner, parseJson(TWO_TILES));
     EXPECT_TRUE(owner->getComponent<Tiles>()->drawsTiles());
-    tork::ComponentReaderTable::readPrefab(*copy, parse(R"({"TilesComponent": {"size": 0}})"), "level.json");
+    tork::ComponentReaderTable::readPrefab(*copy, parseJson(R"({"TilesComponent": {"size": 0}})"),
+                                           "level.json");
     EXPECT_EQ(copy->getComponent<Tiles>()->tiles.size(), 2u);
 }
 
@@ -313,11 +315,11 @@ TEST_F(TilesFactoryTest, TilesOfLevelEntitiesAreDrawnAndLeaveNoSlotBehind) {
 }
 
 TEST_F(TilesFactoryTest, ALevelEntryWithTilesLoadsAndSavesBackTheSame) {
-    const Json::Value tilesObject = parse(R"({"size": 3, "tiles": [
+    const Json::Value tilesObject = parseJson(R"({"size": 3, "tiles": [
         {"x": 0.0, "y": 0.0, "name": "res/textures/grass.png"},
         {"x": 1.0, "y": 0.0, "name": "res/textures/grass.png"},
         {"x": 4.5, "y": -2.0, "name": "res/textures/rock.png"}]})");
-    Json::Value level = parse(R"({"NumberOfBlueprints": 1, "Blueprints": [{"Prefab": "Platform"}],
+    Json::Value level = parseJson(R"({"NumberOfBlueprints": 1, "Blueprints": [{"Prefab": "Platform"}],
         "entities": [{"Prefab": "", "ID": 1, "Name": "Floor", "Active": true,
                       "TransformComponent": {"x": 128, "y": -256}},
                      {"Prefab": "Platform", "ID": 2, "Active": true}]})");
@@ -364,7 +366,7 @@ TEST_F(TilesFactoryTest, ALevelEntryWithTilesLoadsAndSavesBackTheSame) {
     ASSERT_EQ(saved["entities"].size(), 2u);
     EXPECT_EQ(saved["entities"][0]["TilesComponent"], tilesObject);
     EXPECT_EQ(saved["entities"][1]["TilesComponent"],
-              parse(R"({"size": 1, "tiles": [{"x": 1.0, "y": 2.0, "name": "res/textures/wood.png"}]})"));
+              parseJson(R"({"size": 1, "tiles": [{"x": 1.0, "y": 2.0, "name": "res/textures/wood.png"}]})"));
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

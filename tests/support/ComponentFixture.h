@@ -16,6 +16,7 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "support/TestText.h"
 
 namespace testsupport {
 
@@ -69,13 +70,7 @@ protected:
         fn();
         const std::string out = ::testing::internal::GetCapturedStderr();
         if (text) *text = out;
-        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
-    }
-
-    static Json::Value parse(const std::string& text) {
-        Json::Value v;
-        EXPECT_TRUE(tork::json::parse(text, v, "test")) << text;
-        return v;
+        return tork::test::countLines(out);
     }
 
     tork::memory::AllocBlock block{1u << 20};

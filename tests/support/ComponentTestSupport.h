@@ -1,5 +1,5 @@
-// Shared by the component data tests: the component fixture with entities as pointers, reading
-// contexts, and stderr line counting.
+// Shared by the component data tests: the component fixture with entities as pointers and reading
+// contexts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,21 +13,9 @@
 #include "entity/ReadContext.h"
 #include "entity/Transform.h"
 #include "support/ComponentFixture.h"
+#include "support/TestText.h"
 
 namespace componenttest {
-
-inline Json::Value parse(const std::string& text) {
-    Json::Value value;
-    EXPECT_TRUE(tork::json::parse(text, value, "test")) << text;
-    return value;
-}
-
-inline int lineCount(const std::string& text) {
-    int lines = 0;
-    for (char c : text)
-        if (c == '\n') ++lines;
-    return lines;
-}
 
 inline tork::ReadContext context(tork::ReadMode mode, bool ui = false) {
     tork::ReadContext ctx;
