@@ -28,7 +28,18 @@ SaveData& SaveData::getInstance() {
     return instance;
 }
 
-SaveData::SaveData(const std::string& savePath) : path(savePath), root(loadJsonFile(savePath)) {
+void SaveData::reloadForTests() {
+    mayWrite = true;
+    root = Json::Value();
+    readFile();
+}
+
+SaveData::SaveData(const std::string& savePath) : path(savePath) {
+    readFile();
+}
+
+void SaveData::readFile() {
+    root = loadJsonFile(path);
     std::string why;
     if (root.isObject()) {
         // A value the library would read differently from what is written would be changed by

@@ -32,7 +32,13 @@ public:
 
     const std::string& getPath() const { return path; }
 
+    // Forgets what is in memory and reads the file again, as a new run would: tests that play
+    // several runs in one process start each from the save on disk.
+    void reloadForTests();
+
 private:
+    void readFile();
+
     std::string path;
     Json::Value root;
     // False when a bad file could not be moved aside: saving over it would lose it for good.

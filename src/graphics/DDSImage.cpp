@@ -226,9 +226,12 @@ std::unique_ptr<DDSImage> loadDDS(const std::string& path, int& width, int& heig
     std::string reason;
     std::string bytes;
     if (!FileReader::read(path, FileReader::IMAGE_LIMIT, bytes, reason)) {
-        if (FileReader::isMissing(path))
+        if (FileReader::isMissing(path)) {
             std::cerr << "Error! file " << path << " not found!" << std::endl;
-        std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
+            std::cerr << "Error loading image file: " << path << std::endl;
+        } else {
+            std::cerr << "Error loading image file: " << path << ": " << reason << std::endl;
+        }
         return nullptr;
     }
     // Reading on past a wrong magic would upload whatever the bytes happen to say.

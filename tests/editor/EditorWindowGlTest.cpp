@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "editor/GuiProbe.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/SaveData.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/Game.h"
@@ -168,6 +170,7 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
     ASSERT_FALSE(tork::loadJsonFile(dir.path + "/res/json/config.json")["playOnStart"].asBool());
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
+    tork::SaveData::getInstance().reloadForTests();
     tork::Profiler::getInstance().resetForTests();
     tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
     tork::EditorState::reset();
@@ -183,9 +186,9 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
     testing::internal::CaptureStderr();
     {
         tork::EngineHost host("res/json/config.json");
-        auto* game = new EditedGame(dir.path + "/editor.ppm");
-        tork::setCurrentScene(game);
-        host.setScene(game);
+        auto game = std::make_unique<EditedGame>(dir.path + "/editor.ppm");
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
         const int started = host.init("Quillisk!");
         tork::test::keepGlDriverLoaded();
         if (started == 0) host.run();

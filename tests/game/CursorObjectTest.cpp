@@ -29,6 +29,7 @@
 #include "simulation/Lure.h"
 #include "simulation/ParticleSystem.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::CursorObject;
 using tork::CursorState;

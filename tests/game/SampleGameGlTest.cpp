@@ -14,6 +14,7 @@
 #include "core/Profiler.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/SaveData.h"
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
@@ -80,6 +81,7 @@ public:
         settings["playOnStart"] = true;
         tork::saveJsonFile(settings, config);
         fs::current_path(dir.path);
+        tork::SaveData::getInstance().reloadForTests();
         tork::Profiler::getInstance().resetForTests();
         tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
     }

@@ -6,18 +6,14 @@
 #include "TestFont.h"
 #include "graphics/GlyphAtlas.h"
 #include "support/NotAFile.h"
+#include "support/TestText.h"
 
 using tork::Glyph;
 using tork::GlyphAtlas;
 
-namespace {
+using tork::test::countLines;
 
-int lineCount(const std::string& s) {
-    int n = 0;
-    for (char c : s)
-        n += c == '\n';
-    return n;
-}
+namespace {
 
 class GlyphAtlasTest : public ::testing::Test {
 protected:
@@ -85,7 +81,7 @@ TEST(GlyphAtlasLoad, AFileThatIsNoFontIsOneLineAndAnEmptyAtlas) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(atlas.load(path));
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_EQ(countLines(err), 1) << err;
         EXPECT_EQ(err.rfind("ERROR::FREETYPE: Failed to load font", 0), 0u) << err;
         EXPECT_NE(err.find(path), std::string::npos) << err;
         EXPECT_FALSE(atlas.isLoaded());

@@ -4,18 +4,14 @@
 
 #include "TestFont.h"
 #include "graphics/TextRenderer.h"
+#include "support/TestText.h"
 
 using tork::TextRenderer;
 using tork::Vec3;
 
-namespace {
+using tork::test::countLines;
 
-int lineCount(const std::string& s) {
-    int n = 0;
-    for (char c : s)
-        n += c == '\n';
-    return n;
-}
+namespace {
 
 // No GL context in this binary: every call below that reached GL would crash, so finishing
 // these tests shows that an unusable renderer stays away from it.
@@ -24,7 +20,7 @@ TEST(TextRenderer, AMissingFontIsOneLineAndDrawingDoesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(renderer.loadFont("res/fonts/NoSuchFont.otf"));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_EQ(countLines(err), 1) << err;
     EXPECT_EQ(err.rfind("ERROR::FREETYPE: Failed to load font", 0), 0u) << err;
     EXPECT_FALSE(renderer.isReady());
 
@@ -39,7 +35,7 @@ TEST(TextRenderer, AFontWithoutAGlContextIsOneLineAndDrawsNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(renderer.loadFont(tork::test::testFontPath()));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_EQ(countLines(err), 1) << err;
     EXPECT_NE(err.find("no GL context"), std::string::npos) << err;
     EXPECT_FALSE(renderer.isReady());
     renderer.drawText("Quillisk!", 0.0f, 0.0f, 1.0f, Vec3(1, 1, 1), 1);

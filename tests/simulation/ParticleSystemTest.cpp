@@ -28,6 +28,7 @@
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::Particle;
