@@ -62,6 +62,9 @@ public:
     // entity, so the hierarchy stays a forest. childIds is left to the level reader.
     bool addChild(Entity* child);
 
+    // Lets a handle held by a script tell that this entity is gone.
+    LiveId liveId() const { return life.get(); }
+
     bool isBlueprint = false;
     std::string name;
     std::string tag;
@@ -77,6 +80,8 @@ public:
     bool selected = false;
 
 private:
+    LiveRecord life; // a blueprint clone gets its own
+
     void store(const std::type_index& type, Component* component);
     void remove(const std::type_index& type);
 
