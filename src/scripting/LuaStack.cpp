@@ -44,6 +44,19 @@ std::string noun(const char* typeName) {
     return words;
 }
 
+// Pushes the position of the script line nearest on the stack ("level1.lua:5: "): a property is
+// reached through the type's C dispatch function, which luaL_where would name instead.
+void whereInScript(lua_State* L) {
+    lua_Debug ar{};
+    for (int level = 1; lua_getstack(L, level, &ar) != 0; ++level) {
+        if (lua_getinfo(L, "Sl", &ar) != 0 && ar.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+            return;
+        }
+    }
+    lua_pushliteral(L, "");
+}
+
 } // namespace
 
 void staleObject(lua_State* L, int arg) {
@@ -62,7 +75,7 @@ void staleObject(lua_State* L, int arg) {
         lua_error(L);
     }
     if (!known) {
-        luaL_where(L, 1);
+        whereInScript(L);
         lua_pushfstring(L, "%s: %s", type, gone.c_str());
         lua_concat(L, 2);
         lua_error(L);

@@ -12,6 +12,7 @@
 #include "entity/Transform.h"
 #include "game/SceneFixture.h"
 #include "scripting/LuaState.h"
+#include "scripting/LuaUsertype.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptInterface.h"
 #include "scripting/ScriptSystem.h"
@@ -203,6 +204,27 @@ TEST_F(ComponentHandleTest, ADestroyedEntityPassedAsAnArgumentIsRefusedByName) {
     tork::memory::destroy(e);
     EXPECT_EQ("test:1: bad argument #1 to 'use' (the entity no longer exists)", run("use(entity)"));
     EXPECT_EQ("test:1: Entity:getActive: the entity no longer exists", run("Entity.getActive(entity)"));
+}
+
+// An object of the engine's that hands out a part of itself by reference.
+struct Holder {
+    tork::Vec3 where{1.0f, 2.0f, 3.0f};
+    tork::Vec3& place() { return where; }
+    tork::LiveId liveId() const { return life.get(); }
+    tork::LiveRecord life;
+};
+
+TEST_F(ComponentHandleTest, APartHandedOutByReferenceDiesWithItsObject) {
+    tork::LuaUsertype::of<Holder>(lua, "Holder")
+        .methods({{"place", tork::lua::method<&Holder::place>}})
+        .properties({{"where", tork::lua::field<&Holder::where>}});
+    auto holder = std::make_unique<Holder>();
+    lua.setGlobal("holder", holder.get());
+    ASSERT_EQ("", run("a = holder.where; b = holder:place(); a.x = 7"));
+    EXPECT_EQ(7.0f, holder->where.x);
+    holder.reset();
+    EXPECT_EQ("test:1: Vec3: the vec3 no longer exists", run("a.x = 8"));
+    EXPECT_EQ("test:1: Vec3: the vec3 no longer exists", run("y = b.y"));
 }
 
 TEST_F(ComponentHandleTest, TypeTablesCannotBeWrittenByScripts) {
