@@ -3,6 +3,7 @@
 #include "core/FrameRateController.h"
 #include "core/MemoryManager.h"
 #include "core/Profiler.h"
+#include "core/QuitRequest.h"
 
 namespace tork {
 
@@ -15,6 +16,7 @@ Engine* Engine::get() { return processEngine; }
 Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
     memory::setGlobalAllocator(&memoryBlock);
     processEngine = this;
+    QuitRequest::clear();
     FrameRateController::start();
 }
 
@@ -56,7 +58,7 @@ int Engine::mainLoop() {
 }
 
 void Engine::broadcastMessage(msg::Message* message) {
-    if (message->id == msg::QUIT) running = false;
+    if (message->id == msg::QUIT) quit();
     for (system::ISystem* system : systems)
         if (system) system->handleMessage(message);
 }
@@ -68,6 +70,10 @@ void Engine::destroySystems() {
     }
 }
 
-void Engine::quit() { running = false; }
+// Raised as well, so that a script that never returns is stopped in the frame still running.
+void Engine::quit() {
+    running = false;
+    QuitRequest::raise();
+}
 
 } // namespace tork

@@ -1,0 +1,136 @@
+// Scripts that never return: a quit requested while one runs (the engine's quit, or a window close
+// or signal that the platform holds) ends the running callback with an error, dropped as script
+// errors are, so that the frame and then the main loop can end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/QuitRequest.h"
+#include "scripting/LuaState.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
+#include "support/ComponentTestSupport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tork::QuitRequest;
+using tork::Script;
+
+// The platform's answer: a quit shows up after the probe has been asked `after` times.
+int probeCalls = 0;
+int quitAfter = 0;
+bool probe() {
+    return ++probeCalls >= quitAfter;
+}
+
+class ScriptInterruptTest : public componenttest::ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        previousProbe = QuitRequest::getProbe();
+        QuitRequest::clear();
+        probeCalls = 0;
+        quitAfter = 3;
+        QuitRequest::setProbe(&probe);
+        previousDir = fs::current_path();
+        fs::create_directories(dir.file("res/scripts"));
+        fs::current_path(dir.path);
+        scripting = std::make_unique<tork::ScriptSystem>();
+        scripting->addInterfaceRegistration([this](tork::LuaState& lua) {
+            lua.setFunction("log", [this](const std::string& what) { log.push_back(what); });
+        });
+        scripting->setSceneStateSource([] { return tork::ScriptSystem::SCENE_PLAY; });
+        scripting->registerScriptApi();
+    }
+    void TearDown() override {
+        scripting.reset();
+        fs::current_path(previousDir);
+        QuitRequest::setProbe(previousProbe);
+        QuitRequest::clear();
+        ComponentTest::TearDown();
+    }
+
+    Script* add(const std::string& name, const std::string& code, bool load) {
+        const std::string file = "res/scripts/" + name + ".lua";
+        dir.write(file, code);
+        tork::Entity* e = makeEntity();
+        Script* s = tork::allocateComponent<Script>(e, file);
+        e->addComponent(s);
+        scripting->addScript(s, load);
+        return s;
+    }
+    void frame() {
+        int steps = 1;
+        scripting->update(1.0f / 60.0f, &steps);
+    }
+
+    tork::test::TempDir dir;
+    fs::path previousDir;
+    QuitRequest::Probe previousProbe = nullptr;
+    std::unique_ptr<tork::ScriptSystem> scripting;
+    std::vector<std::string> log;
+};
+
+TEST_F(ScriptInterruptTest, AQuitWaitingOnThePlatformEndsAnEndlessUpdate) {
+    add("loop", "function update() log('loop') while true do end end", true);
+    add("after", "function update() log('after') end", true);
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"loop", "after"}), log);
+    EXPECT_TRUE(QuitRequest::raised());
+    EXPECT_EQ(3, probeCalls);
+
+    // Until the main loop ends, each frame's endless callback stops at its first look.
+    log.clear();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"loop", "after"}), log);
+    EXPECT_EQ(3, probeCalls);
+}
+
+TEST_F(ScriptInterruptTest, AnEndlessInitIsDroppedAndTheOtherScriptsStillLoad) {
+    add("loop", "function init() log('init') while true do end end function update() log('update') end",
+        true);
+    add("next", "function init() log('next') end", true);
+    EXPECT_EQ((std::vector<std::string>{"init", "next"}), log);
+    // The interrupted script keeps its callbacks, as after any error in init.
+    log.clear();
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"update"}), log);
+}
+
+TEST_F(ScriptInterruptTest, TheEnginesQuitStopsAnEndlessCallbackOfTheLastFrame) {
+    QuitRequest::setProbe(nullptr);
+    add("loop", "function update() while true do end end function onGameFocused() log('focus') end", true);
+    tork::memory::Allocator* fixtureBlock = tork::memory::getGlobalAllocator();
+    {
+        tork::Engine engine;
+        EXPECT_FALSE(QuitRequest::raised());
+        engine.quit();
+        EXPECT_FALSE(engine.isRunning());
+        frame();
+        scripting->broadcastGameFocused();
+    }
+    tork::memory::setGlobalAllocator(fixtureBlock);
+    EXPECT_EQ((std::vector<std::string>{"focus"}), log);
+    // A later engine starts without the request.
+    tork::Engine next;
+    EXPECT_FALSE(QuitRequest::raised());
+    tork::memory::setGlobalAllocator(fixtureBlock);
+}
+
+TEST_F(ScriptInterruptTest, WithoutAQuitLongScriptsRunToTheirEnd) {
+    quitAfter = 1000000;
+    add("long", "function update() local n = 0 for i = 1, 3000000 do n = n + 1 end log('done ' .. n) end",
+        true);
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"done 3000000"}), log);
+    EXPECT_FALSE(QuitRequest::raised());
+    EXPECT_GE(probeCalls, 2);
+}
+
+} // namespace
