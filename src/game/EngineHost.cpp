@@ -76,12 +76,6 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
         return keys != nullptr && keys->getKeyTrigger(key);
     };
     scripting.setSceneStateSource([] { return static_cast<int>(currentSceneState()); });
-    // After the engine's own interface: these names collide with none of its globals.
-    scripting.addInterfaceRegistration([](LuaState& lua) {
-        GameSceneBase::registerLuaBindings(lua);
-        Transitions::registerLuaBindings(lua);
-        lua.setGlobal("Scene", getCurrentScene());
-    });
 }
 
 void EngineHost::setScene(GameSceneBase* gameScene) {

@@ -39,7 +39,7 @@ void registerGameCameraBindings(LuaState& lua); // "GameCamera", then "CAMPROJ"
 void registerRendererBindings(LuaState& lua);
 void registerTextBindings(LuaState& lua);
 void registerAnimatorBindings(LuaState& lua);
-void registerSoundBindings(LuaState& lua); // "SoundCode", then "Sound"
+void registerSoundBindings(LuaState& lua); // "Sound", then "SoundCode"
 
 // simulation/
 void registerColliderBindings(LuaState& lua);

@@ -178,8 +178,8 @@ TEST_F(ScriptSystemTest, CallbacksAreFoundByName) {
     Script* s = add("res/scripts/callbacks.lua", "a");
     reload();
     log.clear();
-    for (const char* name : std::initializer_list<const char*>{"onMouseUp", "onGameFocused", "onMouseDownEnter",
-                                                               "noSuchCallback", nullptr})
+    for (const char* name : std::initializer_list<const char*>{"onMouseUp", "onGameFocused",
+                                                               "onMouseDownEnter", "noSuchCallback", nullptr})
         s->call(name);
     EXPECT_EQ(log, (Log{"a:onMouseUp", "a:onGameFocused"}));
 }
@@ -529,6 +529,35 @@ TEST_F(ScriptSystemTest, TheFactoryListsLevelScriptsAndLoadsPooledOnesAtOnce) {
         EXPECT_EQ(system->getScriptCount(), 0u);
         factory.unloadAll();
     }
+}
+
+// A script taken from a pool by a callback of the update loop is loaded at once and updated in
+// the same frame, after the scripts before it.
+TEST_F(ScriptSystemTest, AScriptAddedDuringTheUpdateRunsInTheSameFrame) {
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("BP"));
+    dir.write("BP/Glow.json", R"({"ScriptComponent": {"filename": "res/scripts/callbacks.lua",
+        "variables": [{"name": "name", "dataType": "string", "value": "glow"}]}})");
+    tork::factory::EntityFactory factory(dir.path + "/BP/");
+    testing::internal::CaptureStderr();
+    factory.loadBlueprints();
+    testing::internal::GetCapturedStderr();
+    factory.createGameObjectPool("Glow", 1);
+    system->addInterfaceRegistration([&factory](LuaState& lua) {
+        lua.setFunction("spawn", [&factory] { factory.activateGameObjectFromPool("Glow"); });
+    });
+    add("res/scripts/spawner.lua", "spawner");
+    add("res/scripts/callbacks.lua", "after");
+    reload();
+    log.clear();
+
+    frame();
+    EXPECT_EQ(log, (Log{"spawner:update", "glow:init", "after:update", "glow:update"}));
+    EXPECT_EQ(system->getScriptCount(), 3u);
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (Log{"spawner:update", "after:update", "glow:update"}));
+    factory.unloadAll();
 }
 
 } // namespace
