@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace tork {
 
@@ -9,6 +10,15 @@ namespace {
 
 // Registry key of the metatable shared by all environments.
 const char environmentKey = 0;
+// Registry key of the function that makes a fresh _ENV cell for a shared chunk's run.
+const char environmentCellKey = 0;
+
+// Open interpreters by number; entry 0 stands for none. Never destroyed, since LuaRefs with
+// static storage may ask after it.
+std::vector<lua_State*>& interpreters() {
+    static std::vector<lua_State*>* const table = new std::vector<lua_State*>(1, nullptr);
+    return *table;
+}
 
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
@@ -58,9 +68,21 @@ LuaState::LuaState() {
     }
     lua_atpanic(L, &panic);
     state.reset(L, &lua_close);
+    id = static_cast<std::uint32_t>(interpreters().size());
+    interpreters().push_back(L);
 }
 
-LuaState::~LuaState() = default;
+// References still around become empty before the state closes, so that none of them is
+// released into a state being torn down.
+LuaState::~LuaState() {
+    interpreters()[id] = nullptr;
+    state.reset();
+}
+
+lua_State* LuaState::fromId(std::uint32_t id) {
+    const std::vector<lua_State*>& table = interpreters();
+    return id < table.size() ? table[id] : nullptr;
+}
 
 void LuaState::setEnumeration(const char* name, std::initializer_list<LuaEnumValue> values) {
     lua_State* L = get();
@@ -145,6 +167,63 @@ LuaResult LuaState::runText(std::string_view code, const std::string& chunkName,
 
 LuaResult LuaState::runFile(const std::string& path, const LuaRef& environment) {
     return runLoaded(luaL_loadfilex(get(), path.c_str(), "t"), environment);
+}
+
+LuaResult LuaState::loadFile(const std::string& path, LuaRef& chunk) {
+    chunk.reset();
+    lua_State* L = get();
+    LuaResult result;
+    result.status = luaL_loadfilex(L, path.c_str(), "t");
+    if (result.status != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        result.message = message != nullptr ? message : "(no message)";
+    } else {
+        chunk = LuaRef(*this, -1);
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+// A main chunk's one upvalue is _ENV, and every function it defines shares that upvalue's cell.
+// Joining the chunk's upvalue to a fresh cell before each run keeps the cells of earlier runs,
+// and so their functions' environments, as they were.
+LuaResult LuaState::runShared(const LuaRef& chunk, const LuaRef& environment) {
+    lua_State* L = get();
+    if (!chunk.valid() || chunk.state() != L) return LuaResult{LUA_ERRRUN, "no compiled chunk"};
+    chunk.push(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &environmentCellKey) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        const char* maker = "local cell = ... return function() return cell end";
+        if (luaL_loadbufferx(L, maker, std::char_traits<char>::length(maker), "=environment", "t") !=
+            LUA_OK) {
+            LuaResult failed{LUA_ERRMEM, lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)"};
+            lua_pop(L, 2);
+            return failed;
+        }
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &environmentCellKey);
+    }
+    if (environment.valid()) {
+        environment.push(L);
+    } else {
+        lua_pushglobaltable(L);
+    }
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+        LuaResult failed{LUA_ERRMEM, lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)"};
+        lua_pop(L, 2);
+        return failed;
+    }
+    lua_upvaluejoin(L, -2, 1, -1, 1);
+    lua_pop(L, 1);
+    return protectedCall(L, 0);
+}
+
+void LuaState::callDropped(lua_State* L, int registryIndex) {
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, registryIndex);
+    lua_pcall(L, 0, 0, top + 1);
+    lua_settop(L, top);
 }
 
 LuaResult LuaState::call(const LuaRef& function) {

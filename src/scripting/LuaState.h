@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ public:
     LuaState& operator=(const LuaState&) = delete;
 
     lua_State* get() const { return state.get(); }
+    // This interpreter's number, never given to another one in the process.
+    std::uint32_t getId() const { return id; }
+    // The open interpreter numbered id; null once it is closed (or for 0).
+    static lua_State* fromId(std::uint32_t id);
 
     // A pointer is set as a non-owning reference (nil when null); any other value is copied.
     template <class T> void setGlobal(const char* name, T&& value) {
@@ -90,8 +95,17 @@ public:
                       const LuaRef& environment = LuaRef());
     // The same for a file, its path taken as it is.
     LuaResult runFile(const std::string& path, const LuaRef& environment = LuaRef());
+    // Compiles a file without running it; chunk refers to the compiled main function.
+    LuaResult loadFile(const std::string& path, LuaRef& chunk);
+    // Runs a chunk that loadFile compiled in environment, as runFile would. The compiled code is
+    // shared: each run gets its own _ENV, so the functions the chunk defines keep the environment
+    // of their run. Not while the same chunk is running: that run would change environment too.
+    LuaResult runShared(const LuaRef& chunk, const LuaRef& environment);
     // Calls function without arguments, protected, with a traceback; its results are dropped.
     LuaResult call(const LuaRef& function);
+    // The same for the value under registryIndex of L's registry, the error dropped as well: the
+    // path of every script callback, with nothing to build or release around the call.
+    static void callDropped(lua_State* L, int registryIndex);
 
     // "runtime", "syntax", "memory", "gc", "handler", "file" or "yielded".
     static const char* statusName(int status);
@@ -104,6 +118,7 @@ private:
     LuaResult runLoaded(int status, const LuaRef& environment);
 
     std::shared_ptr<lua_State> state;
+    std::uint32_t id = 0;
 };
 
 } // namespace tork

@@ -84,16 +84,13 @@ Script::Callback Script::*const Script::CALLBACK_SLOTS[CALLBACK_COUNT] = {
     &Script::onGameFocused,
 };
 
-bool Script::Callback::empty() const {
-    return !function || !function->valid();
-}
-
 // Nothing of this callback is touched once the call has started, since the script it belongs to
-// may be gone when the call returns; the local copy keeps the reference alive until then.
+// may be gone when the call returns; the function itself stays on the Lua stack until then.
 void Script::Callback::operator()() const {
-    if (empty() || lua == nullptr) return;
-    const std::shared_ptr<const LuaRef> held = function;
-    lua->call(*held);
+    lua_State* L = function.state();
+    const int index = function.registryIndex();
+    if (L == nullptr || index == LUA_NOREF || index == LUA_REFNIL) return;
+    LuaState::callDropped(L, index);
 }
 
 Script::Script(Entity* owner, const std::string& filename) : Component(owner), filename(filename) {}
@@ -101,11 +98,20 @@ Script::Script(Entity* owner, const std::string& filename) : Component(owner), f
 Script::Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables)
     : Component(owner), filename(filename), variables(variables) {}
 
+Script::Script(const Script& other)
+    : Component(other), init(other.init), update(other.update), onMouseDownEnter(other.onMouseDownEnter),
+      onMouseDownStay(other.onMouseDownStay), onMouseDownExit(other.onMouseDownExit),
+      onMouseUp(other.onMouseUp), onMouseHoverEnter(other.onMouseHoverEnter),
+      onMouseHoverStay(other.onMouseHoverStay), onMouseHoverExit(other.onMouseHoverExit),
+      onAIDetectedLure(other.onAIDetectedLure), onAIStartedEating(other.onAIStartedEating),
+      onAIFinishedEating(other.onAIFinishedEating), onGameUnfocused(other.onGameUnfocused),
+      onGameFocused(other.onGameFocused), environment(other.environment.duplicate()),
+      filename(other.filename), variables(other.variables) {}
+
 Script::~Script() = default;
 
 const LuaRef& Script::getEnvironment() const {
-    static const LuaRef none;
-    return environment ? *environment : none;
+    return environment;
 }
 
 Component* Script::clone() const {

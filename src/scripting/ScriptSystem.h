@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ISystem.h"
@@ -93,6 +95,13 @@ public:
     static bool isAllowedScriptPath(const std::string& path);
 
 private:
+    // A file compiled once for every script that uses it, until the next reload.
+    struct SharedChunk {
+        LuaRef code;
+        bool running = false;
+    };
+
+    LuaResult runFileShared(const std::string& file, const LuaRef& environment);
     void setVariables(const LuaRef& environment, Script& script);
     bool scriptsRun() const;
     void broadcast(Script::Callback Script::*callback);
@@ -101,6 +110,7 @@ private:
     std::vector<Script*> scripts;  // not owning; removed entries are null
     std::uint32_t scriptCount = 0; // always scripts.size()
     std::vector<Registration> registrations;
+    std::unordered_map<std::string, std::shared_ptr<SharedChunk>> chunks;
     SceneStateSource sceneState;
     system::ISystem* inputSystem = nullptr;
     WindowSystem* focusWindow = nullptr; // the window system listened to, if any
