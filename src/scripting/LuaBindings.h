@@ -35,7 +35,7 @@ void registerEntityFactoryBindings(LuaState& lua);
 // platform/, graphics/, audio/
 void registerWindowSystemBindings(LuaState& lua);
 void registerInputSystemBindings(LuaState& lua); // "KeyCode", then "InputSystem"
-void registerGameCameraBindings(LuaState& lua); // "GameCamera", then "CAMPROJ"
+void registerGameCameraBindings(LuaState& lua);  // "GameCamera", then "CAMPROJ"
 void registerRendererBindings(LuaState& lua);
 void registerTextBindings(LuaState& lua);
 void registerAnimatorBindings(LuaState& lua);

@@ -36,6 +36,11 @@ public:
     void push(lua_State* L) const;
     void reset();
 
+    // Calls the value without arguments, protected, with a traceback; results and errors are
+    // dropped. Nothing of this reference is used once the call has started, so the call may
+    // release it. Does nothing when the reference is not valid.
+    void callDropped() const;
+
     // The open state holding the value; null when the reference is empty or its state closed.
     lua_State* state() const;
     int registryIndex() const { return ref; }

@@ -44,12 +44,42 @@ int refuseWrite(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)));
 }
 
+// Every call into Lua is counted for the watchdog; a hook it armed ends with the outermost call.
+class CountedRun {
+public:
+    explicit CountedRun(lua_State* L)
+        : state(L), counter(**static_cast<LuaRunCounter**>(lua_getextraspace(L))),
+          depth(counter.depth.load(std::memory_order_relaxed)) {
+        if (depth == 0)
+            counter.outerRuns.store(counter.outerRuns.load(std::memory_order_relaxed) + 1,
+                                    std::memory_order_relaxed);
+        counter.depth.store(depth + 1, std::memory_order_relaxed);
+    }
+    ~CountedRun() {
+        counter.depth.store(depth, std::memory_order_relaxed);
+        if (depth == 0 && counter.hookArmed.load(std::memory_order_relaxed)) {
+            counter.hookArmed.store(false, std::memory_order_relaxed);
+            lua_sethook(state, nullptr, 0, 0);
+        }
+    }
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+
+private:
+    lua_State* state;
+    LuaRunCounter& counter;
+    int depth;
+};
+
 LuaResult protectedCall(lua_State* L, int argumentCount) {
     const int function = lua_gettop(L) - argumentCount;
     lua_pushcfunction(L, &traceback);
     lua_insert(L, function);
     LuaResult result;
-    result.status = lua_pcall(L, argumentCount, 0, function);
+    {
+        const CountedRun run(L);
+        result.status = lua_pcall(L, argumentCount, 0, function);
+    }
     if (result.status != LUA_OK) {
         const char* message = lua_tostring(L, -1);
         result.message = message != nullptr ? message : "(error object is not a string)";
@@ -67,6 +97,7 @@ LuaState::LuaState() {
         std::abort();
     }
     lua_atpanic(L, &panic);
+    *static_cast<LuaRunCounter**>(lua_getextraspace(L)) = &runCounter;
     state.reset(L, &lua_close);
     id = static_cast<std::uint32_t>(interpreters().size());
     interpreters().push_back(L);
@@ -218,11 +249,18 @@ LuaResult LuaState::runShared(const LuaRef& chunk, const LuaRef& environment) {
     return protectedCall(L, 0);
 }
 
-void LuaState::callDropped(lua_State* L, int registryIndex) {
+// The path of every script callback: nothing to build or release around the call.
+void LuaRef::callDropped() const {
+    lua_State* L = LuaState::fromId(interpreter);
+    const int registryIndex = ref;
+    if (L == nullptr || registryIndex == LUA_NOREF || registryIndex == LUA_REFNIL) return;
     const int top = lua_gettop(L);
     lua_pushcfunction(L, &traceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, registryIndex);
-    lua_pcall(L, 0, 0, top + 1);
+    {
+        const CountedRun run(L);
+        lua_pcall(L, 0, 0, top + 1);
+    }
     lua_settop(L, top);
 }
 

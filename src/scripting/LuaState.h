@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -35,6 +36,14 @@ struct LuaEnumValue {
     lua_Integer value = 0;
 };
 
+// How often the interpreter has been entered, for a watchdog on another thread (ScriptWatchdog):
+// written only by the thread that runs scripts, with plain stores; read anywhere.
+struct LuaRunCounter {
+    std::atomic<std::uint32_t> outerRuns{0}; // calls into Lua from outside any other
+    std::atomic<int> depth{0};               // calls into Lua now running, nested ones included
+    std::atomic<bool> hookArmed{false};      // set by the watchdog after arming its hook
+};
+
 class LuaState {
 public:
     LuaState();
@@ -44,6 +53,8 @@ public:
     LuaState& operator=(const LuaState&) = delete;
 
     lua_State* get() const { return state.get(); }
+    LuaRunCounter& getRunCounter() { return runCounter; }
+
     // This interpreter's number, never given to another one in the process.
     std::uint32_t getId() const { return id; }
     // The open interpreter numbered id; null once it is closed (or for 0).
@@ -103,9 +114,6 @@ public:
     LuaResult runShared(const LuaRef& chunk, const LuaRef& environment);
     // Calls function without arguments, protected, with a traceback; its results are dropped.
     LuaResult call(const LuaRef& function);
-    // The same for the value under registryIndex of L's registry, the error dropped as well: the
-    // path of every script callback, with nothing to build or release around the call.
-    static void callDropped(lua_State* L, int registryIndex);
 
     // "runtime", "syntax", "memory", "gc", "handler", "file" or "yielded".
     static const char* statusName(int status);
@@ -119,6 +127,7 @@ private:
 
     std::shared_ptr<lua_State> state;
     std::uint32_t id = 0;
+    LuaRunCounter runCounter;
 };
 
 } // namespace tork

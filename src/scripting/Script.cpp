@@ -84,15 +84,6 @@ Script::Callback Script::*const Script::CALLBACK_SLOTS[CALLBACK_COUNT] = {
     &Script::onGameFocused,
 };
 
-// Nothing of this callback is touched once the call has started, since the script it belongs to
-// may be gone when the call returns; the function itself stays on the Lua stack until then.
-void Script::Callback::operator()() const {
-    lua_State* L = function.state();
-    const int index = function.registryIndex();
-    if (L == nullptr || index == LUA_NOREF || index == LUA_REFNIL) return;
-    LuaState::callDropped(L, index);
-}
-
 Script::Script(Entity* owner, const std::string& filename) : Component(owner), filename(filename) {}
 
 Script::Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables)

@@ -42,7 +42,7 @@ public:
         Callback(Callback&&) noexcept = default;
         Callback& operator=(Callback&&) noexcept = default;
 
-        void operator()() const;
+        void operator()() const { function.callDropped(); }
         bool empty() const { return !function.valid(); }
 
     private:

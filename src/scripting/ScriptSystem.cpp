@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/Message.h"
-#include "core/QuitRequest.h"
 #include "entity/Entity.h"
 #include "platform/WindowSystem.h"
 #include "scripting/LuaBindings.h"
@@ -62,21 +61,11 @@ int runRegistrations(lua_State* L) {
     return 0;
 }
 
-// Instructions between two looks for a quit: a few milliseconds of Lua, so a runaway script is
-// stopped at once while an ordinary callback rarely reaches the hook at all.
-constexpr int QUIT_CHECK_INSTRUCTIONS = 1000000;
-
-// A script that never returns would keep the main loop from ever seeing a quit: once one is
-// requested, the running callback ends with an error, dropped as script errors are.
-void interruptOnQuit(lua_State* L, lua_Debug*) {
-    if (QuitRequest::check()) luaL_error(L, "interrupted: the program is quitting");
-}
-
 } // namespace
 
 ScriptSystem::ScriptSystem() {
     instance = this;
-    lua_sethook(luaState.get(), &interruptOnQuit, LUA_MASKCOUNT, QUIT_CHECK_INSTRUCTIONS);
+    watchdog = std::make_unique<ScriptWatchdog>(luaState);
     // Scripts reach each other's environments through "getEnvironment".
     setScriptEnvironmentSource([](const Script& script) -> const LuaRef* {
         const LuaRef& environment = script.getEnvironment();
@@ -85,6 +74,7 @@ ScriptSystem::ScriptSystem() {
 }
 
 ScriptSystem::~ScriptSystem() {
+    watchdog.reset();
     // The window system goes last, so it normally still exists here; one that was replaced is
     // not ours to touch.
     if (focusWindow && WindowSystem::get() == focusWindow) focusWindow->removeFocusListener(focusListener);

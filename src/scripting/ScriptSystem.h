@@ -4,7 +4,8 @@
 //
 // Scripts get the language and what the script interface registers, no standard library. Files
 // are text chunks under "res/"; every call into a script is protected, and a script that fails
-// to load is reported in one line without keeping the others from loading.
+// to load is reported in one line without keeping the others from loading. A script that never
+// returns is ended once the program is asked to quit (ScriptWatchdog).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "core/ISystem.h"
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptWatchdog.h"
 
 namespace tork {
 
@@ -111,6 +113,8 @@ private:
     std::uint32_t scriptCount = 0; // always scripts.size()
     std::vector<Registration> registrations;
     std::unordered_map<std::string, std::shared_ptr<SharedChunk>> chunks;
+    // Stops a script that never returns when the program quits; goes before the interpreter.
+    std::unique_ptr<ScriptWatchdog> watchdog;
     SceneStateSource sceneState;
     system::ISystem* inputSystem = nullptr;
     WindowSystem* focusWindow = nullptr; // the window system listened to, if any

@@ -1,6 +1,7 @@
 // Scripts that never return: a quit requested while one runs (the engine's quit, or a window close
 // or signal that the platform holds) ends the running callback with an error, dropped as script
-// errors are, so that the frame and then the main loop can end.
+// errors are, so that the frame and then the main loop can end. The watchdog looks every 50 ms,
+// so each endless callback here takes about that long.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -130,7 +131,6 @@ TEST_F(ScriptInterruptTest, WithoutAQuitLongScriptsRunToTheirEnd) {
     frame();
     EXPECT_EQ((std::vector<std::string>{"done 3000000"}), log);
     EXPECT_FALSE(QuitRequest::raised());
-    EXPECT_GE(probeCalls, 2);
 }
 
 } // namespace
