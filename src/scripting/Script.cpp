@@ -8,6 +8,7 @@
 #include "entity/JsonFile.h"
 #include "scripting/LuaRef.h"
 #include "scripting/LuaState.h"
+#include "scripting/ScriptSystem.h"
 
 namespace tork {
 
@@ -99,7 +100,10 @@ Script::Script(const Script& other)
       onGameFocused(other.onGameFocused), environment(other.environment.duplicate()),
       filename(other.filename), variables(other.variables) {}
 
-Script::~Script() = default;
+// A script removed from its entity (the editor's inspector) must not stay listed for updates.
+Script::~Script() {
+    if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(this);
+}
 
 const LuaRef& Script::getEnvironment() const {
     return environment;

@@ -560,4 +560,19 @@ TEST_F(ScriptSystemTest, AScriptAddedDuringTheUpdateRunsInTheSameFrame) {
     factory.unloadAll();
 }
 
+// The editor removes components without telling the systems: a listed script that is destroyed
+// leaves an empty slot, like removeScript, and nothing calls into it.
+TEST_F(ScriptSystemTest, ADestroyedScriptComponentLeavesItsSlotEmpty) {
+    Script* a = add("res/scripts/callbacks.lua", "a");
+    add("res/scripts/callbacks.lua", "b");
+    reload();
+    log.clear();
+    a->getGameObject()->removeComponent<Script>();
+    ASSERT_EQ(system->getScriptCount(), 2u);
+    EXPECT_EQ(system->getScripts()[0], nullptr);
+    frame();
+    system->broadcastGameFocused();
+    EXPECT_EQ(log, (Log{"b:update", "b:onGameFocused"}));
+}
+
 } // namespace
