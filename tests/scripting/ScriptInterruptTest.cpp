@@ -2,15 +2,21 @@
 // or signal that the platform holds) ends the running callback with an error, dropped as script
 // errors are, so that the frame and then the main loop can end. The watchdog looks every 50 ms,
 // so each endless callback here takes about that long.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Engine.h"
 #include "core/QuitRequest.h"
+#include "platform/WindowSystem.h"
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptSystem.h"
@@ -131,6 +137,43 @@ TEST_F(ScriptInterruptTest, WithoutAQuitLongScriptsRunToTheirEnd) {
     frame();
     EXPECT_EQ((std::vector<std::string>{"done 3000000"}), log);
     EXPECT_FALSE(QuitRequest::raised());
+}
+
+// The whole way: SIGTERM arrives while a script's update never returns; the platform turns it into
+// a quit that the hook finds, the frame ends, and the window system ends the main loop with it.
+TEST(ScriptInterruptMainLoop, ASignalDuringAnEndlessUpdateEndsTheLoop) {
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("res/scripts"));
+    dir.write("res/scripts/forever.lua", "function update() while true do end end");
+    const fs::path previousDir = fs::current_path();
+    fs::current_path(dir.path);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL); // SDL's, else the signal would end the test process
+    {
+        tork::Engine engine;
+        auto* window = new tork::WindowSystem();
+        auto* scripting = new tork::ScriptSystem();
+        engine.addSystem(window);
+        engine.addSystem(scripting);
+        scripting->setSceneStateSource([] { return tork::ScriptSystem::SCENE_PLAY; });
+        tork::Entity* entity = tork::memory::create<tork::Entity>();
+        entity->addComponent(tork::allocateComponent<Script>(entity, "res/scripts/forever.lua"));
+        scripting->addScript(entity->getComponent<Script>(), true);
+
+        std::thread signaller([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::raise(SIGTERM);
+        });
+        engine.mainLoop();
+        signaller.join();
+        EXPECT_FALSE(engine.isRunning());
+        tork::memory::destroy(entity);
+        engine.destroySystems();
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    fs::current_path(previousDir);
 }
 
 } // namespace
