@@ -99,6 +99,15 @@ TEST_F(ScriptInterruptTest, AQuitWaitingOnThePlatformEndsAnEndlessUpdate) {
     EXPECT_EQ(3, probeCalls);
 }
 
+TEST_F(ScriptInterruptTest, AnEndlessTailCallIsEndedToo) {
+    add("spin", "local function spin() return spin() end function update() log('spin') return spin() end",
+        true);
+    add("after", "function update() log('after') end", true);
+    frame();
+    EXPECT_EQ((std::vector<std::string>{"spin", "after"}), log);
+    EXPECT_TRUE(QuitRequest::raised());
+}
+
 TEST_F(ScriptInterruptTest, AnEndlessInitIsDroppedAndTheOtherScriptsStillLoad) {
     add("loop", "function init() log('init') while true do end end function update() log('update') end",
         true);
