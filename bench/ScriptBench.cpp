@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "core/Message.h"
 #include "scripting/LuaUsertype.h"
@@ -86,5 +88,64 @@ void BM_ScriptUpdate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScriptUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes each loaded Script costs: the component itself, its references and its share of the
+// interpreter's memory (environment, chunk, closures), all of it through malloc.
+// Resident memory of the process, as the system counts it.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_ScriptMemory(benchmark::State& state) {
+    ScratchFolder folder;
+    if (!folder.ok()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const auto count = static_cast<std::size_t>(state.range(0));
+    double perScript = 0.0;
+    double luaPerScript = 0.0;
+    double loadedPerScript = 0.0;
+    double residentPerScript = 0.0;
+    for (auto _ : state) {
+        ScriptSystem scripting;
+        scripting.addInterfaceRegistration([](LuaState& lua) { LuaUsertype::of<Script>(lua, "Script"); });
+        msg::Message reload(msg::RELOAD_SCRIPTS);
+        scripting.handleMessage(&reload);
+        lua_State* L = scripting.getLuaState().get();
+        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t residentBefore = residentBytes();
+        const double luaBefore = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+        std::vector<std::unique_ptr<Script>> scripts;
+        scripts.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            scripts.push_back(std::make_unique<Script>(nullptr, "res/scripts/bench.lua"));
+            scripting.addScript(scripts.back().get(), false);
+        }
+        scripting.handleMessage(&reload);
+        residentPerScript =
+            static_cast<double>(residentBytes() - residentBefore) / static_cast<double>(count);
+        // Before a full collection: what loading left behind counts too.
+        loadedPerScript = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        const std::size_t after = mallinfo2().uordblks;
+        const double luaAfter = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+        perScript = static_cast<double>(after - before) / static_cast<double>(count);
+        luaPerScript = (luaAfter - luaBefore) / static_cast<double>(count);
+        scripting.clearScripts();
+    }
+    state.counters["bytes_per_script"] = perScript;
+    state.counters["bytes_per_script_before_gc"] = loadedPerScript;
+    // What the process grew by, garbage of the loads included (the first run in a process).
+    state.counters["resident_bytes_per_script"] = residentPerScript;
+    // The interpreter's share of it.
+    state.counters["lua_bytes_per_script"] = luaPerScript;
+}
+
+BENCHMARK(BM_ScriptMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
-// Lua side of the audio service: the sound code table "SoundCode" and "Sound", whose one instance
-// is the global "Sound".
+// Lua side of the audio service: "Sound", whose single instance is the global "Sound", and the
+// sound code table "SoundCode".
 #include "audio/Sound.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaUsertype.h"
@@ -95,14 +95,9 @@ void releaseTrack(Sound& sound, SoundCode code) {
     sound.releaseTrack(code.id);
 }
 
-int refuseNewSound(lua_State* L) {
-    lua::refuseNew(L, "Sound", "Sound");
-}
-
 } // namespace
 
 void registerSoundBindings(LuaState& lua) {
-    lua::setEnumeration(lua, "SoundCode", soundCodeConstants);
     LuaUsertype::of<Sound>(lua, "Sound")
         .methods({
             {"playMusic", lua::method<&playMusic>},
@@ -113,8 +108,11 @@ void registerSoundBindings(LuaState& lua) {
             {"zeroMusicVolume", lua::method<&zeroMusicVolume>},
             {"setMusicVolume", lua::method<&Sound::setMusicVolume>},
             {"releaseTrack", lua::method<&releaseTrack>},
-            {"new", &refuseNewSound},
+            // An audio service of the script's own with channels of its own and no tracks; the
+            // global "Sound" stays the single instance.
+            {"new", lua::constructors<Sound()>},
         });
+    lua::setEnumeration(lua, "SoundCode", soundCodeConstants);
 }
 
 } // namespace tork

@@ -3,6 +3,7 @@
 #include "core/FrameRateController.h"
 #include "core/MemoryManager.h"
 #include "core/Profiler.h"
+#include "core/QuitRequest.h"
 
 namespace tork {
 
@@ -17,6 +18,7 @@ Engine* Engine::get() {
 Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
     memory::setGlobalAllocator(&memoryBlock);
     processEngine = this;
+    QuitRequest::clear();
     FrameRateController::start();
 }
 
@@ -63,7 +65,7 @@ int Engine::mainLoop() {
 }
 
 void Engine::broadcastMessage(msg::Message* message) {
-    if (message->id == msg::QUIT) running = false;
+    if (message->id == msg::QUIT) quit();
     // By index: a system may add another while it handles the message.
     for (std::size_t i = 0; i < systems.size(); ++i)
         if (systems[i]) systems[i]->handleMessage(message);
@@ -75,8 +77,10 @@ void Engine::destroySystems() {
     systems.clear();
 }
 
+// Raised as well, so that a script that never returns is stopped in the frame still running.
 void Engine::quit() {
     running = false;
+    QuitRequest::raise();
 }
 
 } // namespace tork

@@ -2,6 +2,8 @@
 // Components live in memory-manager blocks and are owned by the entity whose map holds them.
 #pragma once
 
+#include "core/LiveRecord.h"
+
 namespace Json {
 class Value;
 }
@@ -25,11 +27,17 @@ public:
     // Writes this component's member into the entity's JSON object.
     virtual void serialize(Json::Value& entityObject) const = 0;
 
+    // Lets a handle held by a script tell that this component is gone.
+    LiveId liveId() const { return life.get(); }
+
 protected:
     Component(const Component&) = default;
     Component& operator=(const Component&) = default;
 
     Entity* owner = nullptr; // not owning
+
+private:
+    LiveRecord life; // a copy gets its own
 };
 
 } // namespace tork

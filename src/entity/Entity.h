@@ -66,6 +66,9 @@ public:
     // False, with nothing changed, when child is not a child of this entity.
     bool removeChild(Entity* child);
 
+    // Lets a handle held by a script tell that this entity is gone.
+    LiveId liveId() const { return life.get(); }
+
     bool isBlueprint = false;
     std::string name;
     std::string tag;
@@ -83,6 +86,8 @@ public:
     bool selected = false;
 
 private:
+    LiveRecord life; // a blueprint clone gets its own
+
     void store(const std::type_index& type, Component* component);
     void remove(const std::type_index& type);
 

@@ -81,13 +81,6 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
         return keys != nullptr && keys->getKeyTrigger(key) && !(graphics && graphics->guiWantsKeyboard());
     };
     scripting.setSceneStateSource([] { return static_cast<int>(currentSceneState()); });
-    // After the engine's own interface: these names collide with none of its globals.
-    scripting.addInterfaceRegistration([](LuaState& lua) {
-        GameSceneBase::registerLuaBindings(lua);
-        CursorObject::registerLuaBindings(lua);
-        Transitions::registerLuaBindings(lua);
-        lua.setGlobal("Scene", getCurrentScene());
-    });
 }
 
 bool EngineHost::checkResourceFolder(const std::filesystem::path& dir, std::ostream& err) {

@@ -92,7 +92,7 @@ const Matrix4& GameCamera::currentProjection() const {
 }
 
 void GameCamera::upload(const Matrix4& projectionMatrix) const {
-    if (uniformHook) uniformHook(view, projectionMatrix);
+    if (uniformHook && drawsWorld) uniformHook(view, projectionMatrix);
 }
 
 void GameCamera::update() {

@@ -102,6 +102,9 @@ public:
     bool dragging = false;
     bool projectionDirty = false;
     bool shaking = false;
+    // False for a second camera a script made: it moves and zooms, but its matrices never reach
+    // the shaders, so the world is drawn through the single instance only.
+    bool drawsWorld = true;
     Matrix4 perspective;
     Matrix4 orthographic;
     Matrix4 view;

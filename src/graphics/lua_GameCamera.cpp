@@ -1,5 +1,5 @@
-// Lua side of the game camera: "GameCamera", whose one instance is the global "Camera", and the
-// projection table "CAMPROJ".
+// Lua side of the game camera: "GameCamera", whose single instance is the global "Camera" (a
+// script may make cameras of its own, which draw nothing), and the projection table "CAMPROJ".
 #include "graphics/GameCamera.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaUsertype.h"
@@ -29,8 +29,11 @@ void setProjection(GameCamera& camera, CameraProjection projection) {
     camera.setProjection(projection.value);
 }
 
-int refuseNewCamera(lua_State* L) {
-    lua::refuseNew(L, "GameCamera", "Camera");
+// A camera of the script's own, owned by Lua; the global "Camera" stays the one the world is
+// drawn through.
+int newCamera(lua_State* L) {
+    if (GameCamera* camera = lua::pushNew<GameCamera>(L)) camera->drawsWorld = false;
+    return 1;
 }
 
 } // namespace
@@ -55,7 +58,7 @@ void registerGameCameraBindings(LuaState& lua) {
             {"setProjection", lua::method<&setProjection>},
             {"panUpToHeight", lua::method<&GameCamera::panUpToHeight>},
             {"panRightToWidth", lua::method<&GameCamera::panRightToWidth>},
-            {"new", &refuseNewCamera},
+            {"new", &newCamera},
         });
     lua::setEnumeration(lua, "CAMPROJ", projectionConstants);
 }

@@ -109,6 +109,17 @@ Event translateEvent(const SDL_Event& event) {
     }
 }
 
+bool quitPending() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    if (SDL_PeepEvents(events, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    return false;
+}
+
 bool pollEvent(Event& out) {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {

@@ -24,6 +24,10 @@ NativeEventKind classifyNativeEvent(const SDL_Event& event);
 // Translates one SDL event. Everything without a meaning of its own becomes EventType::Other.
 Event translateEvent(const SDL_Event& event);
 
+// True when a quit (SDL's quit, which SIGINT and SIGTERM also give, or a window's close) waits in
+// the queue; the events stay queued for pollEvent. False when SDL is not running.
+bool quitPending();
+
 // Takes the next queued event; false when the queue is empty (or SDL is not running).
 bool pollEvent(Event& out);
 

@@ -5,6 +5,7 @@
 #include "core/Engine.h"
 #include "core/Message.h"
 #include "core/ProfileScope.h"
+#include "core/QuitRequest.h"
 #include "platform/PlatformEvents.h"
 
 namespace tork {
@@ -19,11 +20,15 @@ WindowSystem* WindowSystem::get() {
 
 WindowSystem::WindowSystem() {
     processWindowSystem = this;
+    QuitRequest::setProbe(&platform::quitPending);
 }
 
 WindowSystem::WindowSystem(const std::string& caption, bool startFullscreen, int width, int height)
     : windowWidth(width), windowHeight(height) {
     processWindowSystem = this;
+    // A script that never returns keeps the main loop from the event queue; the scripting
+    // system's hook looks there for a quit instead.
+    QuitRequest::setProbe(&platform::quitPending);
     const bool opened = hwnd.open(caption, width, height);
     const platform::Size screen = platform::getScreenSize();
     clientWidth = screen.width;
@@ -38,7 +43,10 @@ WindowSystem::WindowSystem(const std::string& caption, bool startFullscreen, int
 }
 
 WindowSystem::~WindowSystem() {
-    if (processWindowSystem == this) processWindowSystem = nullptr;
+    if (processWindowSystem == this) {
+        processWindowSystem = nullptr;
+        QuitRequest::setProbe(nullptr);
+    }
 }
 
 void WindowSystem::update(float dt, int* steps) {

@@ -35,11 +35,11 @@ void registerEntityFactoryBindings(LuaState& lua);
 // platform/, graphics/, audio/
 void registerWindowSystemBindings(LuaState& lua);
 void registerInputSystemBindings(LuaState& lua); // "KeyCode", then "InputSystem"
-void registerGameCameraBindings(LuaState& lua); // "GameCamera", then "CAMPROJ"
+void registerGameCameraBindings(LuaState& lua);  // "GameCamera", then "CAMPROJ"
 void registerRendererBindings(LuaState& lua);
 void registerTextBindings(LuaState& lua);
 void registerAnimatorBindings(LuaState& lua);
-void registerSoundBindings(LuaState& lua); // "SoundCode", then "Sound"
+void registerSoundBindings(LuaState& lua); // "Sound", then "SoundCode"
 
 // simulation/
 void registerColliderBindings(LuaState& lua);

@@ -35,6 +35,17 @@ void argumentCountError(lua_State* L, int got, std::initializer_list<int> counts
     std::abort(); // not reached
 }
 
+namespace detail {
+
+void shareLiveness(lua_State* L) {
+    if (lua_type(L, -1) != LUA_TUSERDATA || lua_type(L, 1) != LUA_TUSERDATA) return;
+    auto* part = static_cast<LuaProxy*>(lua_touserdata(L, -1));
+    const auto* whole = static_cast<const LuaProxy*>(lua_touserdata(L, 1));
+    if (!part->owned && !part->live.tracked()) part->live = whole->live;
+}
+
+} // namespace detail
+
 void propertyValueError(lua_State* L, const char* reason) {
     const char* key = lua_tostring(L, 2);
     const char* type = luaL_getmetafield(L, 1, "__name") == LUA_TSTRING ? lua_tostring(L, -1) : "?";

@@ -133,6 +133,15 @@ template <class Body> int guarded(lua_State* L, Body&& body) {
     raiseException(L, failure);
 }
 
+// A handle to a part of an object (a member handed out by reference) lives exactly as long as the
+// object: the proxy on top takes the liveness record of the proxy of self at index 1.
+void shareLiveness(lua_State* L);
+
+template <class R> constexpr bool refersIntoObject() {
+    return std::is_lvalue_reference_v<R> && !std::is_const_v<std::remove_reference_t<R>> &&
+           IsUsertype<std::decay_t<R>>::value;
+}
+
 template <auto F, class Self> int invoke(lua_State* L) {
     using S = Signature<decltype(F)>;
     if constexpr (std::is_member_function_pointer_v<decltype(F)>) {
@@ -141,7 +150,9 @@ template <auto F, class Self> int invoke(lua_State* L) {
         auto call = [&self](auto&&... a) -> decltype(auto) {
             return (self.*F)(std::forward<decltype(a)>(a)...);
         };
-        return callChecked(L, 2, call, typename S::Params{});
+        const int results = callChecked(L, 2, call, typename S::Params{});
+        if constexpr (refersIntoObject<typename S::Result>()) shareLiveness(L);
+        return results;
     } else {
         auto call = [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); };
         return callChecked(L, 1, call, typename S::Params{});
@@ -248,6 +259,8 @@ template <auto M, class Self = void> int getter(lua_State* L) {
             detail::checkSelfType<Declared, Self>();
             Declared& self = check<detail::SelfAs<Declared, Self>>(L, 1);
             pushResult(L, self.*M);
+            if constexpr (detail::refersIntoObject<typename detail::Member<decltype(M)>::Value&>())
+                detail::shareLiveness(L);
             return 1;
         });
     } else {

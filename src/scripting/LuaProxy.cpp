@@ -35,13 +35,13 @@ LuaProxy* LuaProxy::test(lua_State* L, int index, const void* type) {
     return same ? static_cast<LuaProxy*>(lua_touserdata(L, index)) : nullptr;
 }
 
-void LuaProxy::pushPointer(lua_State* L, const void* type, void* pointer, const char* cppName) {
+void LuaProxy::pushPointer(lua_State* L, const void* type, void* pointer, const char* cppName, LiveId live) {
     if (pointer == nullptr || !pushMetatable(L, type, cppName)) {
         lua_pushnil(L);
         return;
     }
     auto* proxy = static_cast<LuaProxy*>(lua_newuserdata(L, sizeof(LuaProxy)));
-    *proxy = LuaProxy{type, pointer, false, nullptr};
+    *proxy = LuaProxy{type, pointer, false, nullptr, live};
     lua_insert(L, -2);
     lua_setmetatable(L, -2);
 }
@@ -55,7 +55,7 @@ void* LuaProxy::pushStorage(lua_State* L, const void* type, std::size_t size, st
     lua_pop(L, 1);
     const std::size_t slack = align > alignof(LuaProxy) ? align - 1 : 0;
     auto* proxy = static_cast<LuaProxy*>(lua_newuserdata(L, sizeof(LuaProxy) + size + slack));
-    *proxy = LuaProxy{type, nullptr, false, nullptr};
+    *proxy = LuaProxy{type, nullptr, false, nullptr, LiveId()};
     return storageAfter(proxy, align);
 }
 

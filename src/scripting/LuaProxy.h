@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "core/LiveRecord.h"
+
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -22,6 +24,10 @@ struct LuaProxy {
     void* pointer = nullptr;          // never null: a null object reaches Lua as nil
     bool owned = false;               // Lua owns the object, which lives in the same userdata
     void (*destroy)(void*) = nullptr; // the owned object's destructor, run by "__gc"
+    LiveId live;                      // the engine object's record; untracked for the others
+
+    // False once the engine has destroyed the object: pointer must not be followed then.
+    bool alive() const { return LiveRecord::isAlive(live); }
 
     // The proxy at index when it is a userdata carrying the metatable registered for type;
     // null for anything else (another type, a table, a number, a foreign userdata).
@@ -30,7 +36,10 @@ struct LuaProxy {
     // Pushes a non-owning proxy for pointer, or nil when it is null. A type that was never
     // registered in this state is reported on the error stream (cppName names it) and pushed
     // as nil, so that C++ code never raises a Lua error here.
-    static void pushPointer(lua_State* L, const void* type, void* pointer, const char* cppName);
+    // live is the object's record when its class carries one, so that the proxy can tell when
+    // the object is gone.
+    static void pushPointer(lua_State* L, const void* type, void* pointer, const char* cppName,
+                            LiveId live = LiveId());
 
     // Pushes a proxy with room for an object of the given size and alignment behind it and
     // returns that room; the caller constructs the object there and then calls adopt(). Returns

@@ -6,9 +6,10 @@
 
 namespace tork {
 
-LuaRef::LuaRef(const LuaState& lua, int index) : state(lua.state), owner(lua.get()) {
-    lua_pushvalue(owner, index);
-    ref = luaL_ref(owner, LUA_REGISTRYINDEX);
+LuaRef::LuaRef(const LuaState& lua, int index) : interpreter(lua.getId()) {
+    lua_State* L = lua.get();
+    lua_pushvalue(L, index);
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 LuaRef::~LuaRef() {
@@ -16,25 +17,33 @@ LuaRef::~LuaRef() {
 }
 
 LuaRef::LuaRef(LuaRef&& other) noexcept
-    : state(std::move(other.state)), owner(std::exchange(other.owner, nullptr)),
-      ref(std::exchange(other.ref, LUA_NOREF)) {}
+    : interpreter(std::exchange(other.interpreter, 0)), ref(std::exchange(other.ref, LUA_NOREF)) {}
 
 LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
     if (this != &other) {
         reset();
-        state = std::move(other.state);
-        owner = std::exchange(other.owner, nullptr);
+        interpreter = std::exchange(other.interpreter, 0);
         ref = std::exchange(other.ref, LUA_NOREF);
     }
     return *this;
 }
 
-bool LuaRef::valid() const {
-    return ref != LUA_NOREF && ref != LUA_REFNIL && !state.expired();
+LuaRef LuaRef::duplicate() const {
+    LuaRef copy;
+    lua_State* L = state();
+    if (L == nullptr || ref == LUA_NOREF || ref == LUA_REFNIL) return copy;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    copy.interpreter = interpreter;
+    copy.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return copy;
+}
+
+lua_State* LuaRef::state() const {
+    return LuaState::fromId(interpreter);
 }
 
 void LuaRef::push(lua_State* L) const {
-    if (valid() && L == owner) {
+    if (valid() && L == state()) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     } else {
         lua_pushnil(L);
@@ -42,9 +51,8 @@ void LuaRef::push(lua_State* L) const {
 }
 
 void LuaRef::reset() {
-    if (valid()) luaL_unref(owner, LUA_REGISTRYINDEX, ref);
-    state.reset();
-    owner = nullptr;
+    if (valid()) luaL_unref(state(), LUA_REGISTRYINDEX, ref);
+    interpreter = 0;
     ref = LUA_NOREF;
 }
 

@@ -1,10 +1,14 @@
 // A reference from C++ to a Lua value (a callback, an environment) held in the registry, so that
 // the collector keeps the value while C++ needs it. Depends on the Lua 5.3 C API.
+//
+// Eight bytes: the reference and the number of the interpreter that holds it. An interpreter's
+// number is never given to another, so a reference outliving its LuaState finds no state and
+// does nothing, without any shared ownership.
 #pragma once
 
 #include <lua.hpp>
 
-#include <memory>
+#include <cstdint>
 
 namespace tork {
 
@@ -23,15 +27,26 @@ public:
     LuaRef(const LuaRef&) = delete;
     LuaRef& operator=(const LuaRef&) = delete;
 
+    // Another reference to the same value (empty when this one is not valid).
+    LuaRef duplicate() const;
+
     // True while it refers to a value other than nil in a state that is still open.
-    bool valid() const;
+    bool valid() const { return ref != LUA_NOREF && ref != LUA_REFNIL && state() != nullptr; }
     // Pushes the value, or nil when there is none, the state is closed or L is another state.
     void push(lua_State* L) const;
     void reset();
 
+    // Calls the value without arguments, protected, with a traceback; results and errors are
+    // dropped. Nothing of this reference is used once the call has started, so the call may
+    // release it. Does nothing when the reference is not valid.
+    void callDropped() const;
+
+    // The open state holding the value; null when the reference is empty or its state closed.
+    lua_State* state() const;
+    int registryIndex() const { return ref; }
+
 private:
-    std::weak_ptr<lua_State> state;
-    lua_State* owner = nullptr;
+    std::uint32_t interpreter = 0; // LuaState number; 0 is none
     int ref = LUA_NOREF;
 };
 

@@ -34,6 +34,25 @@ namespace lua {
 // ("Transform") and a missing argument "no value".
 const char* typeMismatch(lua_State* L, int arg, const char* expected);
 
+// Raises the error for a proxy at arg whose engine object has been destroyed: for the receiver
+// of a call "Entity:setActive: the entity no longer exists", for another argument the standard
+// bad-argument error with "the entity no longer exists".
+[[noreturn]] void staleObject(lua_State* L, int arg);
+
+// The liveness record of an object whose class carries one (entities, components), else an
+// untracked id.
+template <class T, class = void> struct HasLiveId : std::false_type {};
+template <class T>
+struct HasLiveId<T, std::void_t<decltype(std::declval<const T&>().liveId())>> : std::true_type {};
+template <class T> LiveId liveIdOf(const T* object) {
+    if constexpr (HasLiveId<T>::value) {
+        return object != nullptr ? object->liveId() : LiveId();
+    } else {
+        (void)object;
+        return LiveId();
+    }
+}
+
 // Raises a bad-argument error for a name that is not among validNames, listing them sorted.
 [[noreturn]] void unknownName(lua_State* L, int arg, const char* name, std::vector<std::string> validNames);
 
@@ -176,6 +195,7 @@ template <class T> struct LuaStack<T, std::enable_if_t<std::is_class_v<T>>> {
     static T& check(lua_State* L, int arg) {
         LuaProxy* proxy = LuaProxy::test(L, arg, luaTypeId<T>());
         if (proxy == nullptr) lua::argError(L, arg, mismatch(L, arg));
+        if (!proxy->alive()) lua::staleObject(L, arg);
         return *static_cast<T*>(proxy->pointer);
     }
     static const char* mismatch(lua_State* L, int i) {
@@ -197,7 +217,8 @@ template <class T> struct LuaStack<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
     static const char* mismatch(lua_State* L, int i) { return LuaStack<Object>::mismatch(L, i); }
     static void push(lua_State* L, T* value) {
-        LuaProxy::pushPointer(L, luaTypeId<Object>(), const_cast<Object*>(value), typeid(Object).name());
+        LuaProxy::pushPointer(L, luaTypeId<Object>(), const_cast<Object*>(value), typeid(Object).name(),
+                              lua::liveIdOf<Object>(value));
     }
 };
 

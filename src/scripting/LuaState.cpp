@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "core/FileReader.h"
 
@@ -12,6 +13,15 @@ namespace {
 
 // Registry key of the metatable shared by all environments.
 const char environmentKey = 0;
+// Registry key of the function that makes a fresh _ENV cell for a shared chunk's run.
+const char environmentCellKey = 0;
+
+// Open interpreters by number; entry 0 stands for none. Never destroyed, since LuaRefs with
+// static storage may ask after it.
+std::vector<lua_State*>& interpreters() {
+    static std::vector<lua_State*>* const table = new std::vector<lua_State*>(1, nullptr);
+    return *table;
+}
 
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
@@ -37,12 +47,42 @@ int refuseWrite(lua_State* L) {
                       lua_tostring(L, lua_upvalueindex(1)));
 }
 
+// Every call into Lua is counted for the watchdog; a hook it armed ends with the outermost call.
+class CountedRun {
+public:
+    explicit CountedRun(lua_State* L)
+        : state(L), counter(**static_cast<LuaRunCounter**>(lua_getextraspace(L))),
+          depth(counter.depth.load(std::memory_order_relaxed)) {
+        if (depth == 0)
+            counter.outerRuns.store(counter.outerRuns.load(std::memory_order_relaxed) + 1,
+                                    std::memory_order_relaxed);
+        counter.depth.store(depth + 1, std::memory_order_relaxed);
+    }
+    ~CountedRun() {
+        counter.depth.store(depth, std::memory_order_relaxed);
+        if (depth == 0 && counter.hookArmed.load(std::memory_order_relaxed)) {
+            counter.hookArmed.store(false, std::memory_order_relaxed);
+            lua_sethook(state, nullptr, 0, 0);
+        }
+    }
+    CountedRun(const CountedRun&) = delete;
+    CountedRun& operator=(const CountedRun&) = delete;
+
+private:
+    lua_State* state;
+    LuaRunCounter& counter;
+    int depth;
+};
+
 LuaResult protectedCall(lua_State* L, int argumentCount) {
     const int function = lua_gettop(L) - argumentCount;
     lua_pushcfunction(L, &traceback);
     lua_insert(L, function);
     LuaResult result;
-    result.status = lua_pcall(L, argumentCount, 0, function);
+    {
+        const CountedRun run(L);
+        result.status = lua_pcall(L, argumentCount, 0, function);
+    }
     if (result.status != LUA_OK) {
         const char* message = lua_tostring(L, -1);
         result.message = message != nullptr ? message : "(error object is not a string)";
@@ -60,10 +100,23 @@ LuaState::LuaState() {
         std::abort();
     }
     lua_atpanic(L, &panic);
+    *static_cast<LuaRunCounter**>(lua_getextraspace(L)) = &runCounter;
     state.reset(L, &lua_close);
+    id = static_cast<std::uint32_t>(interpreters().size());
+    interpreters().push_back(L);
 }
 
-LuaState::~LuaState() = default;
+// References still around become empty before the state closes, so that none of them is
+// released into a state being torn down.
+LuaState::~LuaState() {
+    interpreters()[id] = nullptr;
+    state.reset();
+}
+
+lua_State* LuaState::fromId(std::uint32_t id) {
+    const std::vector<lua_State*>& table = interpreters();
+    return id < table.size() ? table[id] : nullptr;
+}
 
 void LuaState::setEnumeration(const char* name, std::initializer_list<LuaEnumValue> values) {
     lua_State* L = get();
@@ -159,6 +212,70 @@ LuaResult LuaState::runFile(const std::string& path, const LuaRef& environment) 
     if (!text.empty() && text.front() == '#') text.remove_prefix(std::min(text.find('\n'), text.size()));
     const std::string name = "@" + path;
     return runLoaded(luaL_loadbufferx(get(), text.data(), text.size(), name.c_str(), "t"), environment);
+}
+
+LuaResult LuaState::loadFile(const std::string& path, LuaRef& chunk) {
+    chunk.reset();
+    lua_State* L = get();
+    LuaResult result;
+    result.status = luaL_loadfilex(L, path.c_str(), "t");
+    if (result.status != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        result.message = message != nullptr ? message : "(no message)";
+    } else {
+        chunk = LuaRef(*this, -1);
+    }
+    lua_pop(L, 1);
+    return result;
+}
+
+// A main chunk's one upvalue is _ENV, and every function it defines shares that upvalue's cell.
+// Joining the chunk's upvalue to a fresh cell before each run keeps the cells of earlier runs,
+// and so their functions' environments, as they were.
+LuaResult LuaState::runShared(const LuaRef& chunk, const LuaRef& environment) {
+    lua_State* L = get();
+    if (!chunk.valid() || chunk.state() != L) return LuaResult{LUA_ERRRUN, "no compiled chunk"};
+    chunk.push(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &environmentCellKey) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        const char* maker = "local cell = ... return function() return cell end";
+        if (luaL_loadbufferx(L, maker, std::char_traits<char>::length(maker), "=environment", "t") !=
+            LUA_OK) {
+            LuaResult failed{LUA_ERRMEM, lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)"};
+            lua_pop(L, 2);
+            return failed;
+        }
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &environmentCellKey);
+    }
+    if (environment.valid()) {
+        environment.push(L);
+    } else {
+        lua_pushglobaltable(L);
+    }
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+        LuaResult failed{LUA_ERRMEM, lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)"};
+        lua_pop(L, 2);
+        return failed;
+    }
+    lua_upvaluejoin(L, -2, 1, -1, 1);
+    lua_pop(L, 1);
+    return protectedCall(L, 0);
+}
+
+// The path of every script callback: nothing to build or release around the call.
+void LuaRef::callDropped() const {
+    lua_State* L = LuaState::fromId(interpreter);
+    const int registryIndex = ref;
+    if (L == nullptr || registryIndex == LUA_NOREF || registryIndex == LUA_REFNIL) return;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, registryIndex);
+    {
+        const CountedRun run(L);
+        lua_pcall(L, 0, 0, top + 1);
+    }
+    lua_settop(L, top);
 }
 
 LuaResult LuaState::call(const LuaRef& function) {

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -34,6 +36,14 @@ struct LuaEnumValue {
     lua_Integer value = 0;
 };
 
+// How often the interpreter has been entered, for a watchdog on another thread (ScriptWatchdog):
+// written only by the thread that runs scripts, with plain stores; read anywhere.
+struct LuaRunCounter {
+    std::atomic<std::uint32_t> outerRuns{0}; // calls into Lua from outside any other
+    std::atomic<int> depth{0};               // calls into Lua now running, nested ones included
+    std::atomic<bool> hookArmed{false};      // set by the watchdog after arming its hook
+};
+
 class LuaState {
 public:
     LuaState();
@@ -43,6 +53,12 @@ public:
     LuaState& operator=(const LuaState&) = delete;
 
     lua_State* get() const { return state.get(); }
+    LuaRunCounter& getRunCounter() { return runCounter; }
+
+    // This interpreter's number, never given to another one in the process.
+    std::uint32_t getId() const { return id; }
+    // The open interpreter numbered id; null once it is closed (or for 0).
+    static lua_State* fromId(std::uint32_t id);
 
     // A pointer is set as a non-owning reference (nil when null); any other value is copied.
     template <class T> void setGlobal(const char* name, T&& value) {
@@ -90,6 +106,12 @@ public:
                       const LuaRef& environment = LuaRef());
     // The same for a file, its path taken as it is.
     LuaResult runFile(const std::string& path, const LuaRef& environment = LuaRef());
+    // Compiles a file without running it; chunk refers to the compiled main function.
+    LuaResult loadFile(const std::string& path, LuaRef& chunk);
+    // Runs a chunk that loadFile compiled in environment, as runFile would. The compiled code is
+    // shared: each run gets its own _ENV, so the functions the chunk defines keep the environment
+    // of their run. Not while the same chunk is running: that run would change environment too.
+    LuaResult runShared(const LuaRef& chunk, const LuaRef& environment);
     // Calls function without arguments, protected, with a traceback; its results are dropped.
     LuaResult call(const LuaRef& function);
 
@@ -104,6 +126,8 @@ private:
     LuaResult runLoaded(int status, const LuaRef& environment);
 
     std::shared_ptr<lua_State> state;
+    std::uint32_t id = 0;
+    LuaRunCounter runCounter;
 };
 
 } // namespace tork

@@ -8,6 +8,9 @@ namespace {
 constexpr lua_Integer MethodsSlot = 1;
 constexpr lua_Integer GettersSlot = 2;
 constexpr lua_Integer SettersSlot = 3;
+// The type's global table: empty, reading through to the methods, refusing every write, so that
+// no script can leave a value there for another script or a later level.
+constexpr lua_Integer FrontSlot = 4;
 
 // Every usertype metatable holds this key, so that "==" can tell a proxy from a foreign userdata
 // before it reads one.
@@ -48,6 +51,13 @@ int newIndex(lua_State* L) {
     return luaL_error(L, "%s has no property '%s'", type, key);
 }
 
+// __newindex of a type's global table; upvalue: the type's Lua name.
+int refuseTypeWrite(lua_State* L) {
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    return luaL_error(L, "cannot set '%s': type '%s' is read-only", key,
+                      lua_tostring(L, lua_upvalueindex(1)));
+}
+
 LuaProxy* markedProxy(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
     const bool marked = lua_rawgetp(L, -1, &proxyMarker) == LUA_TBOOLEAN;
@@ -55,11 +65,13 @@ LuaProxy* markedProxy(lua_State* L, int index) {
     return marked ? static_cast<LuaProxy*>(lua_touserdata(L, index)) : nullptr;
 }
 
-// __eq: the same object of the same type, whoever owns the proxies.
+// __eq: the same object of the same type, whoever owns the proxies. A destroyed object's handle
+// never equals one of a newer object built at the same address.
 int equal(lua_State* L) {
     const LuaProxy* a = markedProxy(L, 1);
     const LuaProxy* b = markedProxy(L, 2);
-    lua_pushboolean(L, a != nullptr && b != nullptr && a->type == b->type && a->pointer == b->pointer);
+    lua_pushboolean(L, a != nullptr && b != nullptr && a->type == b->type && a->pointer == b->pointer &&
+                           a->live.slot == b->live.slot && a->live.generation == b->live.generation);
     return 1;
 }
 
@@ -77,9 +89,18 @@ int collect(lua_State* L) {
 LuaUsertype::LuaUsertype(lua_State* state, const void* typeId, const char* name) : L(state), type(typeId) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, type) != LUA_TTABLE) {
         lua_pop(L, 1);
-        lua_createtable(L, 3, 6);
+        lua_createtable(L, 4, 6);
         lua_newtable(L);
         lua_rawseti(L, -2, MethodsSlot);
+        lua_newtable(L);
+        lua_createtable(L, 0, 2);
+        lua_rawgeti(L, -3, MethodsSlot);
+        lua_setfield(L, -2, "__index");
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, &refuseTypeWrite, 1);
+        lua_setfield(L, -2, "__newindex");
+        lua_setmetatable(L, -2);
+        lua_rawseti(L, -2, FrontSlot);
         lua_newtable(L);
         lua_rawseti(L, -2, GettersSlot);
         lua_newtable(L);
@@ -109,7 +130,7 @@ LuaUsertype::LuaUsertype(lua_State* state, const void* typeId, const char* name)
     // The name is what error messages call the type ("Transform expected, got nil").
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__name");
-    lua_rawgeti(L, -1, MethodsSlot);
+    lua_rawgeti(L, -1, FrontSlot);
     lua_setglobal(L, name);
     lua_pop(L, 1);
 }

@@ -1,5 +1,6 @@
-// Registering a C++ class with Lua: one metatable per type, a table of methods (also the type's
-// global table, where "new" lives) and tables of property accessors. Depends on LuaState and
+// Registering a C++ class with Lua: one metatable per type, a table of methods (read through the
+// type's global table, where "new" lives and which scripts cannot write) and tables of property
+// accessors. Depends on LuaState and
 // LuaFunction.
 //
 //   LuaUsertype::of<Vec2>(lua, "Vec2")
@@ -12,8 +13,9 @@
 //           {"length", lua::getter<&Vec2::length>},   // read-only
 //       });
 //
-// Objects reach Lua as proxies {type, pointer, owned}. A read looks in the methods first, then
-// in the getters, and gives nil for anything else; a write goes to a setter, and writing an
+// Objects reach Lua as proxies {type, pointer, owned, live}; an engine object's proxy knows when
+// the object is destroyed, and every call through it checks (see LuaStack). A read looks in the methods
+// first, then in the getters, and gives nil for anything else; a write goes to a setter, and writing an
 // unknown or read-only name is a Lua error. "==" compares the objects' addresses; "__gc"
 // destroys only what Lua owns. Registering a type again keeps its metatable and its entries
 // and adds the new ones, so objects already in Lua keep working.

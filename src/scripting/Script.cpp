@@ -8,6 +8,7 @@
 #include "entity/JsonFile.h"
 #include "scripting/LuaRef.h"
 #include "scripting/LuaState.h"
+#include "scripting/ScriptSystem.h"
 
 namespace tork {
 
@@ -84,28 +85,28 @@ Script::Callback Script::*const Script::CALLBACK_SLOTS[CALLBACK_COUNT] = {
     &Script::onGameFocused,
 };
 
-bool Script::Callback::empty() const {
-    return !function || !function->valid();
-}
-
-// Nothing of this callback is touched once the call has started, since the script it belongs to
-// may be gone when the call returns; the local copy keeps the reference alive until then.
-void Script::Callback::operator()() const {
-    if (empty() || lua == nullptr) return;
-    const std::shared_ptr<const LuaRef> held = function;
-    lua->call(*held);
-}
-
 Script::Script(Entity* owner, const std::string& filename) : Component(owner), filename(filename) {}
 
 Script::Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables)
     : Component(owner), filename(filename), variables(variables) {}
 
-Script::~Script() = default;
+Script::Script(const Script& other)
+    : Component(other), init(other.init), update(other.update), onMouseDownEnter(other.onMouseDownEnter),
+      onMouseDownStay(other.onMouseDownStay), onMouseDownExit(other.onMouseDownExit),
+      onMouseUp(other.onMouseUp), onMouseHoverEnter(other.onMouseHoverEnter),
+      onMouseHoverStay(other.onMouseHoverStay), onMouseHoverExit(other.onMouseHoverExit),
+      onAIDetectedLure(other.onAIDetectedLure), onAIStartedEating(other.onAIStartedEating),
+      onAIFinishedEating(other.onAIFinishedEating), onGameUnfocused(other.onGameUnfocused),
+      onGameFocused(other.onGameFocused), environment(other.environment.duplicate()),
+      filename(other.filename), variables(other.variables) {}
+
+// A script removed from its entity (the editor's inspector) must not stay listed for updates.
+Script::~Script() {
+    if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(this);
+}
 
 const LuaRef& Script::getEnvironment() const {
-    static const LuaRef none;
-    return environment ? *environment : none;
+    return environment;
 }
 
 Component* Script::clone() const {

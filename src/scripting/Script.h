@@ -3,7 +3,6 @@
 // the script's own Lua environment and its fourteen callbacks.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,11 @@
 
 #include "entity/Component.h"
 #include "entity/ReadContext.h"
+#include "scripting/LuaRef.h"
 
 namespace tork {
 
 class Entity;
-class LuaRef;
-class LuaState;
 class ScriptSystem;
 
 // A per-entity value handed to the script under name. dataType is "bool", "int", "float" or
@@ -32,17 +30,24 @@ public:
     // One of the script's callbacks: a Lua value held in the interpreter's registry, called as a
     // protected call without arguments whose results and errors are dropped. An empty one (the
     // file does not define the name, or the script was never loaded) does nothing.
+    // A copy refers to the same Lua function through a reference of its own.
     class Callback {
     public:
-        void operator()() const;
-        bool empty() const;
+        Callback() = default;
+        Callback(const Callback& other) : function(other.function.duplicate()) {}
+        Callback& operator=(const Callback& other) {
+            if (this != &other) function = other.function.duplicate();
+            return *this;
+        }
+        Callback(Callback&&) noexcept = default;
+        Callback& operator=(Callback&&) noexcept = default;
+
+        void operator()() const { function.callDropped(); }
+        bool empty() const { return !function.valid(); }
 
     private:
         friend class ScriptSystem;
-        // The scripting system's interpreter. Only reached while the reference is valid, which it
-        // stops being when the interpreter closes.
-        LuaState* lua = nullptr;
-        std::shared_ptr<const LuaRef> function;
+        LuaRef function; // empty once the interpreter has closed
     };
 
     static constexpr int CALLBACK_COUNT = 14;
@@ -54,7 +59,7 @@ public:
     Script(Entity* owner, const std::string& filename, const std::vector<ScriptVariable>& variables);
     // A copy shares the source's environment table and callbacks: the same Lua values, never
     // copies of them. A copy of a script that was never loaded is as empty as its source.
-    Script(const Script& other) = default;
+    Script(const Script& other);
     ~Script() override;
 
     // Runs the callback of that name ("onMouseUp", ...); an unknown name or an empty slot does nothing.
@@ -91,8 +96,8 @@ public:
     Callback onAIFinishedEating;
     Callback onGameUnfocused;
     Callback onGameFocused;
-    // Shared with copies; replaced by the scripting system at each load.
-    std::shared_ptr<const LuaRef> environment;
+    // A copy refers to the same table; replaced by the scripting system at each load.
+    LuaRef environment;
     std::string filename; // relative to the working directory, used as stored
     std::vector<ScriptVariable> variables;
 };

@@ -6,6 +6,10 @@
 #include "entity/EntityFactory.h"
 #include "entity/SaveData.h"
 #include "entity/Transform.h"
+#include "game/CurrentScene.h"
+#include "game/CursorObject.h"
+#include "game/GameSceneBase.h"
+#include "game/Transitions.h"
 #include "graphics/Animator.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Renderer.h"
@@ -36,17 +40,17 @@ void setComponent(LuaState& lua, const LuaRef& environment, const char* name, En
 
 // The order is fixed: a type registered again keeps its entries and gains the new ones, and the
 // globals set afterwards replace the type tables of the same name ("SaveData", "Sound", "AI").
-// The types of other parts slot in where their comments stand.
+// The types and globals of other parts slot in where their comments stand.
 void registerScriptInterface(LuaState& lua) {
-    registerMathBindings(lua);
-    registerTextureStateEnums(lua);
-    // "SceneState", "GameSceneBase": the scene's registration.
-    // "CursorState", "CursorObject": the cursor's registration.
+    registerMathBindings(lua);               // "Point", "Vec2", "Vec3"
+    registerTextureStateEnums(lua);          // "TextureState", "AnimState"
+    GameSceneBase::registerLuaBindings(lua); // "SceneState", "GameSceneBase"
+    CursorObject::registerLuaBindings(lua); // "CursorState", "CursorObject"
     registerMinSecBindings(lua);
-    // "Transitions": the fades' registration.
-    registerGameCameraBindings(lua);
+    Transitions::registerLuaBindings(lua);
+    registerGameCameraBindings(lua); // "GameCamera", "CAMPROJ"
     registerSaveDataBindings(lua);
-    registerSoundBindings(lua);
+    registerSoundBindings(lua); // "Sound", "SoundCode"
     registerEngineBindings(lua);
     registerTransformBindings(lua);
     registerRendererBindings(lua);
@@ -54,12 +58,12 @@ void registerScriptInterface(LuaState& lua) {
     registerScriptBindings(lua);
     registerTextBindings(lua);
     registerAnimatorBindings(lua);
-    registerAIBindings(lua);
+    registerAIBindings(lua); // "AIState", "AIType", "AI"
     registerLureBindings(lua);
     registerParticleEmitterBindings(lua);
     registerEntityBindings(lua);
     registerWindowSystemBindings(lua);
-    registerInputSystemBindings(lua);
+    registerInputSystemBindings(lua); // "KeyCode", "InputSystem"
     registerAISystemBindings(lua);
     registerCollisionSystemBindings(lua);
     registerParticleSystemBindings(lua);
@@ -69,7 +73,7 @@ void registerScriptInterface(LuaState& lua) {
     lua.setGlobal("Application", Engine::get());
     lua.setGlobal("Window", WindowSystem::get());
     lua.setGlobal("GameObject", factory::EntityFactory::get());
-    // "Scene": the game scene.
+    lua.setGlobal("Scene", getCurrentScene());
     lua.setGlobal("Input", input::InputSystem::get());
     // "AI" names the AI system, never the component's type.
     lua.setGlobal("AI", ai::AISystem::get());

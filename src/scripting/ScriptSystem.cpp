@@ -66,6 +66,7 @@ int runRegistrations(lua_State* L) {
 
 ScriptSystem::ScriptSystem() {
     instance = this;
+    watchdog = std::make_unique<ScriptWatchdog>(luaState);
     // Scripts reach each other's environments through "getEnvironment".
     setScriptEnvironmentSource([](const Script& script) -> const LuaRef* {
         const LuaRef& environment = script.getEnvironment();
@@ -74,6 +75,7 @@ ScriptSystem::ScriptSystem() {
 }
 
 ScriptSystem::~ScriptSystem() {
+    watchdog.reset();
     // The window system goes last, so it normally still exists here; one that was replaced is
     // not ours to touch.
     if (focusWindow && WindowSystem::get() == focusWindow) focusWindow->removeFocusListener(focusListener);
@@ -133,6 +135,8 @@ void ScriptSystem::registerScriptApi() {
 
 void ScriptSystem::handleMessage(msg::Message* message) {
     if (!message || message->id != msg::RELOAD_SCRIPTS) return;
+    // A reload reads every file again.
+    chunks.clear();
     registerScriptApi();
     // Every environment is ready before any file runs, so that an "init" can reach the other
     // scripts' environments.
@@ -196,13 +200,13 @@ bool ScriptSystem::isAllowedScriptPath(const std::string& path) {
 
 void ScriptSystem::createEnvironment(Script* script) {
     if (!script) return;
-    script->environment = std::make_shared<const LuaRef>(luaState.newEnvironment());
-    populateEnvironment(script->getGameObject(), script, *script->environment);
+    script->environment = luaState.newEnvironment();
+    populateEnvironment(script->getGameObject(), script, script->environment);
 }
 
 bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
     if (!script) return false;
-    if (newEnvironment || !script->environment) createEnvironment(script);
+    if (newEnvironment || !script->environment.valid()) createEnvironment(script);
     // A script that does not load runs nothing, not even the callbacks of an earlier load.
     for (Script::Callback Script::*slot : Script::CALLBACK_SLOTS)
         script->*slot = Script::Callback();
@@ -214,22 +218,41 @@ bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
         return false;
     }
     // The environment is held for the run: the main chunk may give the script a new one.
-    const std::shared_ptr<const LuaRef> environment = script->environment;
-    const LuaResult result = luaState.runFile(file, *environment);
+    const LuaRef environment = script->environment.duplicate();
+    const LuaResult result = runFileShared(file, environment);
     if (!result.ok()) {
         std::cerr << "Scripting: cannot load " << file << ": " << loadError(result) << std::endl;
         return false;
     }
     for (int i = 0; i < Script::CALLBACK_COUNT; ++i) {
-        LuaRef value = luaState.getField(*environment, Script::CALLBACK_NAMES[i]);
+        LuaRef value = luaState.getField(environment, Script::CALLBACK_NAMES[i]);
         if (!value.valid()) continue;
         Script::Callback callback;
-        callback.lua = &luaState;
-        callback.function = std::make_shared<const LuaRef>(std::move(value));
+        callback.function = std::move(value);
         script->*Script::CALLBACK_SLOTS[i] = std::move(callback);
     }
     script->init();
     return true;
+}
+
+// Each file is compiled once per reload, and every script using it runs that one compiled chunk
+// in its own environment. A chunk that is running already (its main chunk took a pool entity with
+// the same file) cannot be shared by the nested run, which compiles a copy of its own.
+LuaResult ScriptSystem::runFileShared(const std::string& file, const LuaRef& environment) {
+    std::shared_ptr<SharedChunk> chunk;
+    if (const auto found = chunks.find(file); found != chunks.end()) {
+        chunk = found->second;
+    } else {
+        chunk = std::make_shared<SharedChunk>();
+        const LuaResult compiled = luaState.loadFile(file, chunk->code);
+        if (!compiled.ok()) return compiled;
+        chunks.emplace(file, chunk);
+    }
+    if (chunk->running) return luaState.runFile(file, environment);
+    chunk->running = true;
+    const LuaResult result = luaState.runShared(chunk->code, environment);
+    chunk->running = false;
+    return result;
 }
 
 void ScriptSystem::populateEnvironment(Entity* entity, Script* script, const LuaRef& environment) {

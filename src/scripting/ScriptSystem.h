@@ -4,17 +4,21 @@
 //
 // Scripts get the language and what the script interface registers, no standard library. Files
 // are text chunks under "res/"; every call into a script is protected, and a script that fails
-// to load is reported in one line without keeping the others from loading.
+// to load is reported in one line without keeping the others from loading. A script that never
+// returns is ended once the program is asked to quit (ScriptWatchdog).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ISystem.h"
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptWatchdog.h"
 
 namespace tork {
 
@@ -93,6 +97,13 @@ public:
     static bool isAllowedScriptPath(const std::string& path);
 
 private:
+    // A file compiled once for every script that uses it, until the next reload.
+    struct SharedChunk {
+        LuaRef code;
+        bool running = false;
+    };
+
+    LuaResult runFileShared(const std::string& file, const LuaRef& environment);
     void setVariables(const LuaRef& environment, Script& script);
     bool scriptsRun() const;
     void broadcast(Script::Callback Script::*callback);
@@ -101,6 +112,9 @@ private:
     std::vector<Script*> scripts;  // not owning; removed entries are null
     std::uint32_t scriptCount = 0; // always scripts.size()
     std::vector<Registration> registrations;
+    std::unordered_map<std::string, std::shared_ptr<SharedChunk>> chunks;
+    // Stops a script that never returns when the program quits; goes before the interpreter.
+    std::unique_ptr<ScriptWatchdog> watchdog;
     SceneStateSource sceneState;
     system::ISystem* inputSystem = nullptr;
     WindowSystem* focusWindow = nullptr; // the window system listened to, if any

@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -112,6 +115,45 @@ TEST(PlatformEvents, HookSeesEverythingFirstAndCannotSwallowQuit) {
 
     EXPECT_EQ(seen, (std::vector<Uint32>{SDL_MOUSEMOTION, SDL_QUIT, SDL_MOUSEWHEEL}));
     EXPECT_EQ(delivered, std::vector<EventType>{EventType::Quit});
+}
+
+} // namespace
+
+namespace {
+
+// What the scripting system's hook asks while a script keeps the main loop from the queue: a
+// quit, a window close or a signal is seen, and still there for the main loop afterwards.
+TEST(PlatformEvents, AWaitingQuitIsSeenWithoutBeingTaken) {
+    EXPECT_FALSE(tork::platform::quitPending()); // SDL not running
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event motion = plainEvent(SDL_MOUSEMOTION);
+    SDL_PushEvent(&motion);
+    EXPECT_FALSE(tork::platform::quitPending());
+
+    SDL_Event focus = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    SDL_Event close = windowEvent(SDL_WINDOWEVENT_CLOSE);
+    SDL_PushEvent(&focus);
+    SDL_PushEvent(&close);
+    EXPECT_TRUE(tork::platform::quitPending());
+    EXPECT_TRUE(tork::platform::quitPending());
+    std::vector<EventType> seen;
+    Event event;
+    while (tork::platform::pollEvent(event))
+        seen.push_back(event.type);
+    EXPECT_EQ((std::vector<EventType>{EventType::MouseMoved, EventType::FocusLost, EventType::Quit}), seen);
+    EXPECT_FALSE(tork::platform::quitPending());
+
+    // SDL turns SIGTERM into its quit while its events run; without its handler the signal
+    // would end the test process.
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(tork::platform::quitPending());
+    ASSERT_TRUE(tork::platform::pollEvent(event));
+    EXPECT_EQ(EventType::Quit, event.type);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace

@@ -240,9 +240,6 @@ TEST_F(ScriptInterfaceTest, ScriptsCannotMakeASecondEngineOrService) {
          "EntityFactory.new: scripts cannot create an EntityFactory; use the global GameObject"},
         {"GameObject.new()",
          "EntityFactory.new: scripts cannot create an EntityFactory; use the global GameObject"},
-        {"Sound.new()", "Sound.new: scripts cannot create a Sound; use the global Sound"},
-        {"GameCamera.new()", "GameCamera.new: scripts cannot create a GameCamera; use the global Camera"},
-        {"Camera.new()", "GameCamera.new: scripts cannot create a GameCamera; use the global Camera"},
         {"WindowSystem.new()", "attempt to call a nil value (field 'new')"},
         {"SaveData.new()", "attempt to call a nil value (field 'new')"},
         {"Transform.new()", "attempt to call a nil value (field 'new')"},
@@ -530,6 +527,79 @@ TEST_F(ScriptInterfaceTest, RegisteringAgainKeepsObjectsWorkingAndResetsTheGloba
     EXPECT_EQ(eval("kept.y + keptTransform:getPosition().x", env), "5.0");
     EXPECT_EQ(eval("entity:getParticleComponent() == entity:getParticleEmitterComponent()", env), "true");
     EXPECT_EQ(globalType("Camera"), "userdata");
+}
+
+// Every global assignment, in order: the global table keeps nothing itself, so each one reaches
+// its __newindex, also when a name is set again.
+std::vector<std::string>* assignments = nullptr;
+int recordAssignment(lua_State* L) {
+    if (assignments != nullptr && lua_type(L, 2) == LUA_TSTRING) assignments->push_back(lua_tostring(L, 2));
+    lua_settop(L, 3);
+    lua_rawset(L, lua_upvalueindex(1));
+    return 0;
+}
+
+TEST_F(ScriptInterfaceTest, TypesGlobalsAndFunctionsAreRegisteredInTheirOrder) {
+    LuaState fresh;
+    lua_State* L = fresh.get();
+    lua_pushglobaltable(L);
+    lua_createtable(L, 0, 2);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "__index");
+    lua_pushcclosure(L, &recordAssignment, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+
+    std::vector<std::string> order;
+    assignments = &order;
+    tork::registerScriptInterface(fresh);
+    assignments = nullptr;
+
+    // Still to come with their parts: "CursorState" and "CursorObject" after "GameSceneBase";
+    // "AISystem", "CollisionSystem" and "ParticleSystem" before "EntityFactory"; the globals
+    // "Collision" after "AI" and "ParticleSystem" after "Sound".
+    const std::vector<std::string> expected = {
+        // usertypes and enumerations
+        "Point", "Vec2", "Vec3", "TextureState", "AnimState", "SceneState", "GameSceneBase", "MinSec",
+        "Transitions", "GameCamera", "CAMPROJ", "SaveData", "Sound", "SoundCode", "Engine", "Transform",
+        "Renderer", "Collider", "Script", "Text", "Animator", "AIState", "AIType", "AI", "Lure",
+        "ParticleEmitter", "Entity", "WindowSystem", "KeyCode", "InputSystem", "EntityFactory", "Entity",
+        // the engine's instances
+        "Application", "Window", "GameObject", "Scene", "Input", "AI", "Camera", "SaveData", "Sound",
+        // free functions
+        "fixedDeltaTime", "convertSecToMinSec", "getRandomFloat"};
+    EXPECT_EQ(expected, order);
+}
+
+// "new" on the camera and the audio service gives a second object owned by Lua; the globals and
+// the process-wide instances stay the engine's, and the script's camera draws nothing.
+TEST_F(ScriptInterfaceTest, ScriptsMayMakeTheirOwnCameraAndSound) {
+    tork::GameCamera* const camera = tork::GameCamera::getInstance();
+    tork::Sound* const sound = tork::Sound::getInstance();
+    const float zoom = camera->zoom;
+    static int uploads = 0;
+    uploads = 0;
+    tork::GameCamera::setUniformHook([](const tork::Matrix4&, const tork::Matrix4&) { ++uploads; });
+    lua.setGlobal("camera", camera);
+    lua.setGlobal("sound", sound);
+    EXPECT_EQ(eval("GameCamera.new() ~= Camera and Camera == camera and Camera.new() ~= camera"), "true");
+    EXPECT_EQ(eval("Sound.new() ~= Sound and Sound == sound and "
+                   "Sound.new():getMusicVolume() == Sound:getMusicVolume()"),
+              "true");
+    run("mine = GameCamera.new(); mine:setZoom(3); mine:reset(); mine:setPosition(Vec2.new(10, 20))");
+    EXPECT_EQ(eval("mine.zoom == nil"), "true");
+    EXPECT_EQ(0, uploads);
+    camera->reset();
+    EXPECT_EQ(1, uploads);
+    tork::GameCamera::setUniformHook(nullptr);
+    EXPECT_EQ(camera->zoom, zoom);
+    EXPECT_EQ(tork::GameCamera::getInstance(), camera);
+    EXPECT_EQ(tork::Sound::getInstance(), sound);
+    // Collecting the script's service leaves the engine's working.
+    lua_gc(lua.get(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(eval("Sound:getMusicVolume()"), "0.5");
 }
 
 } // namespace

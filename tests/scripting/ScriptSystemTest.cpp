@@ -532,4 +532,48 @@ TEST_F(ScriptSystemTest, TheFactoryListsLevelScriptsAndLoadsPooledOnesAtOnce) {
     }
 }
 
+// A script taken from a pool by a callback of the update loop is loaded at once and updated in
+// the same frame, after the scripts before it.
+TEST_F(ScriptSystemTest, AScriptAddedDuringTheUpdateRunsInTheSameFrame) {
+    tork::test::TempDir dir;
+    fs::create_directories(dir.file("BP"));
+    dir.write("BP/Glow.json", R"({"ScriptComponent": {"filename": "res/scripts/callbacks.lua",
+        "variables": [{"name": "name", "dataType": "string", "value": "glow"}]}})");
+    tork::factory::EntityFactory factory(dir.path + "/BP/");
+    testing::internal::CaptureStderr();
+    factory.loadBlueprints();
+    testing::internal::GetCapturedStderr();
+    factory.createGameObjectPool("Glow", 1);
+    system->addInterfaceRegistration([&factory](LuaState& lua) {
+        lua.setFunction("spawn", [&factory] { factory.activateGameObjectFromPool("Glow"); });
+    });
+    add("res/scripts/spawner.lua", "spawner");
+    add("res/scripts/callbacks.lua", "after");
+    reload();
+    log.clear();
+
+    frame();
+    EXPECT_EQ(log, (Log{"spawner:update", "glow:init", "after:update", "glow:update"}));
+    EXPECT_EQ(system->getScriptCount(), 3u);
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (Log{"spawner:update", "after:update", "glow:update"}));
+    factory.unloadAll();
+}
+
+// The editor removes components without telling the systems: a listed script that is destroyed
+// leaves an empty slot, like removeScript, and nothing calls into it.
+TEST_F(ScriptSystemTest, ADestroyedScriptComponentLeavesItsSlotEmpty) {
+    Script* a = add("res/scripts/callbacks.lua", "a");
+    add("res/scripts/callbacks.lua", "b");
+    reload();
+    log.clear();
+    a->getGameObject()->removeComponent<Script>();
+    ASSERT_EQ(system->getScriptCount(), 2u);
+    EXPECT_EQ(system->getScripts()[0], nullptr);
+    frame();
+    system->broadcastGameFocused();
+    EXPECT_EQ(log, (Log{"b:update", "b:onGameFocused"}));
+}
+
 } // namespace
