@@ -57,7 +57,13 @@ protected:
     LevelChangeHandleTest() {
         previousDir = fs::current_path();
         fs::create_directories(dir.file("res/scripts"));
+        fs::create_directories(dir.file("res/json"));
         fs::current_path(dir.path);
+        // Scripts may name only levels under res/.
+        levelA = "res/json/a.json";
+        levelB = "res/json/b.json";
+        scene.levelPath = levelA;
+        scene.savePath = levelA;
         scripting = std::make_unique<tork::ScriptSystem>();
         scripting->addInterfaceRegistration(&tork::registerScriptInterface);
         scripting->addInterfaceRegistration([this](LuaState& lua) {
@@ -122,8 +128,8 @@ TEST_F(LevelChangeHandleTest, AHandleKeptFromTheLastLevelIsAnErrorNotAFreedObjec
             kept("entity"):setActive(true)
             keep("past", true)
         end)");
-    dir.write("a.json", level("res/scripts/level1.lua"));
-    dir.write("b.json", level("res/scripts/level2.lua"));
+    dir.write(levelA, level("res/scripts/level1.lua"));
+    dir.write(levelB, level("res/scripts/level2.lua"));
     scene.playOnStart = true;
     start();
     ASSERT_TRUE(scene.transitioning) << takeErr();

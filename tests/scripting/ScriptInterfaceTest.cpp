@@ -557,17 +557,16 @@ TEST_F(ScriptInterfaceTest, TypesGlobalsAndFunctionsAreRegisteredInTheirOrder) {
     tork::registerScriptInterface(fresh);
     assignments = nullptr;
 
-    // Still to come with their parts: "CursorState" and "CursorObject" after "GameSceneBase";
-    // "AISystem", "CollisionSystem" and "ParticleSystem" before "EntityFactory"; the globals
-    // "Collision" after "AI" and "ParticleSystem" after "Sound".
     const std::vector<std::string> expected = {
         // usertypes and enumerations
-        "Point", "Vec2", "Vec3", "TextureState", "AnimState", "SceneState", "GameSceneBase", "MinSec",
-        "Transitions", "GameCamera", "CAMPROJ", "SaveData", "Sound", "SoundCode", "Engine", "Transform",
-        "Renderer", "Collider", "Script", "Text", "Animator", "AIState", "AIType", "AI", "Lure",
-        "ParticleEmitter", "Entity", "WindowSystem", "KeyCode", "InputSystem", "EntityFactory", "Entity",
+        "Point", "Vec2", "Vec3", "TextureState", "AnimState", "SceneState", "GameSceneBase", "CursorState",
+        "CursorObject", "MinSec", "Transitions", "GameCamera", "CAMPROJ", "SaveData", "Sound", "SoundCode",
+        "Engine", "Transform", "Renderer", "Collider", "Script", "Text", "Animator", "AIState", "AIType", "AI",
+        "Lure", "ParticleEmitter", "Entity", "WindowSystem", "KeyCode", "InputSystem", "AISystem",
+        "CollisionSystem", "ParticleSystem", "EntityFactory", "Entity",
         // the engine's instances
-        "Application", "Window", "GameObject", "Scene", "Input", "AI", "Camera", "SaveData", "Sound",
+        "Application", "Window", "GameObject", "Scene", "Input", "AI", "Collision", "Camera", "SaveData", "Sound",
+        "ParticleSystem",
         // free functions
         "fixedDeltaTime", "convertSecToMinSec", "getRandomFloat"};
     EXPECT_EQ(expected, order);

@@ -162,10 +162,8 @@ TEST(ScriptInterruptMainLoop, ASignalDuringAnEndlessUpdateEndsTheLoop) {
     ASSERT_NE(current.sa_handler, SIG_DFL); // SDL's, else the signal would end the test process
     {
         tork::Engine engine;
-        auto* window = new tork::WindowSystem();
-        auto* scripting = new tork::ScriptSystem();
-        engine.addSystem(window);
-        engine.addSystem(scripting);
+        engine.addSystem(std::make_unique<tork::WindowSystem>());
+        auto* scripting = engine.addSystem(std::make_unique<tork::ScriptSystem>());
         scripting->setSceneStateSource([] { return tork::ScriptSystem::SCENE_PLAY; });
         tork::Entity* entity = tork::memory::create<tork::Entity>();
         entity->addComponent(tork::allocateComponent<Script>(entity, "res/scripts/forever.lua"));
