@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/QuadBatch.h"
 #include "graphics/QuadMesh.h"
@@ -50,8 +51,11 @@ struct GlScene {
     GLuint texture = 0;
 };
 
+// Released by the entry before the singletons the graphics system uses are destroyed.
+std::unique_ptr<GlScene> sharedScene;
+
 GlScene* glScene() {
-    static std::unique_ptr<GlScene> scene;
+    std::unique_ptr<GlScene>& scene = sharedScene;
     static bool tried = false;
     if (tried) return scene.get();
     tried = true;
@@ -96,6 +100,32 @@ GlScene* glScene() {
 }
 
 } // namespace
+
+void tork::bench::releaseSharedScenes() {
+    if (!sharedScene) return;
+    if (sharedScene->texture != 0) glDeleteTextures(1, &sharedScene->texture);
+    if (sharedScene->program != 0) glDeleteProgram(sharedScene->program);
+    // The graphics system before the window that holds its context.
+    sharedScene->graphics.reset();
+    sharedScene.reset();
+}
+
+// One sprite's corners from its position, rotation and scale, as the graphics system
+// recomputes them for every Renderer each frame.
+static void BM_QuadVertices(benchmark::State& state) {
+    std::vector<QuadMesh> quads = sprites(1024, 1, 1);
+    std::vector<float> turns(quads.size());
+    for (std::size_t i = 0; i < turns.size(); ++i)
+        turns[i] = i % 4 == 0 ? 0.0f : static_cast<float>(i) * 0.01f;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            quads[i].updateVertices(Vec3(static_cast<float>(i), 2.0f, 1.0f), turns[i], 1.5f, 0.75f);
+        benchmark::DoNotOptimize(quads.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(quads.size()));
+}
+BENCHMARK(BM_QuadVertices);
 
 // Copying N sprites into the batch's buffer, with the runs and chunk flushes that takes.
 static void BM_QuadBatchBuild(benchmark::State& state) {
