@@ -401,7 +401,12 @@ void EntityFactory::loadLevelBlueprints() {
         std::cerr << "Entity Factory: no level path to read the level blueprints from" << std::endl;
         return;
     }
-    const Json::Value root = loadJsonFile(levelPath);
+    startupLevel = ReadLevel();
+    std::string text;
+    Json::Value parsed;
+    if (!readJsonText(levelPath, text) || !json::parse(text, parsed, levelPath)) return;
+    startupLevel = ReadLevel{levelPath, std::move(text), std::move(parsed)};
+    const Json::Value& root = startupLevel.root;
     if (root.isNull()) return;
     if (!root.isObject()) {
         std::cerr << levelPath << ": a level is a JSON object; no level blueprints read" << std::endl;
@@ -552,7 +557,15 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
 
 void EntityFactory::loadLevel(const std::string& path) {
     const std::size_t first = activeEntities.size();
-    const Json::Value root = loadJsonFile(path);
+    Json::Value root;
+    std::string text;
+    if (readJsonText(path, text)) {
+        if (!startupLevel.path.empty() && startupLevel.path == path && startupLevel.text == text)
+            root = std::move(startupLevel.root);
+        else
+            json::parse(text, root, path);
+    }
+    startupLevel = ReadLevel();
     levelPath = path;
     if (root.isNull()) return;
     if (!root.isObject()) {

@@ -137,6 +137,14 @@ private:
 
     std::string blueprintFolder;
     std::string levelPath;
+    // The level file as init read and parsed it: start-up's load of the same, unchanged file
+    // takes the parsed value instead of parsing it a second time.
+    struct ReadLevel {
+        std::string path;
+        std::string text;
+        Json::Value root;
+    };
+    ReadLevel startupLevel;
 
     EntityMap blueprints;                // owned
     EntityMap levelBlueprints;           // the same entities as in blueprints, not owned

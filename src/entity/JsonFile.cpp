@@ -61,21 +61,27 @@ bool readMember(const Json::Value& obj, const std::string& key, T& out, const st
 
 } // namespace
 
-Json::Value loadJsonFile(const std::string& path) {
+bool readJsonText(const std::string& path, std::string& text) {
     std::ifstream in;
     // A directory opens as a stream on Linux but reads as nothing; it is not a file to load.
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         std::cout << "Failed to open:" << path << std::endl;
-        return Json::Value();
+        return false;
     }
     std::cout << "File opened successfully" << std::endl;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         std::cerr << path << ": cannot read the file" << std::endl;
-        return Json::Value();
+        return false;
     }
+    return true;
+}
+
+Json::Value loadJsonFile(const std::string& path) {
+    std::string text;
+    if (!readJsonText(path, text)) return Json::Value();
     Json::Value root;
     json::parse(text, root, path);
     return root;

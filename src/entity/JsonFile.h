@@ -11,6 +11,8 @@ namespace tork {
 // Reads a whole JSON file. Prints "File opened successfully" or "Failed to open:<path>" on standard
 // output; a file that does not parse is reported on the error stream. Either failure gives null.
 Json::Value loadJsonFile(const std::string& path);
+// The reading half of loadJsonFile, with its lines: false when the file could not be opened or read.
+bool readJsonText(const std::string& path, std::string& text);
 
 // Writes value to path (tab indentation, 17 significant digits, members in key order) without ever
 // leaving a partly written file, then prints "Saved data to: <path>". False when nothing was written.

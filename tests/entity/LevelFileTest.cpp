@@ -105,6 +105,34 @@ TEST_F(LevelFileTest, StartUpReadsBlueprintsAndTheLevelListWithoutNoise) {
     EXPECT_TRUE(f.getBlueprint("Fox")->children.empty());
 }
 
+// Start-up reads the level file twice (its blueprint list, then the level): the second read
+// reuses the first parse only while the file is unchanged, and prints what every read prints.
+TEST_F(LevelFileTest, StartUpLoadsTheLevelFileAsItIsWhenLoaded) {
+    const struct {
+        const char* name;
+        bool changedBetween;
+    } cases[] = {{"unchanged", false}, {"rewritten after start-up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            dir.write("startup.json", R"({"entities": [{"Name": "First", "TransformComponent": {"x": 1}}]})");
+        EntityFactory& f = start(path);
+        if (c.changedBetween)
+            dir.write("startup.json",
+                      R"({"entities": [{"Name": "Second", "TransformComponent": {"x": 2}}]})");
+        testing::internal::CaptureStdout();
+        f.loadLevel(path);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "File opened successfully\n");
+        ASSERT_EQ(level().size(), 1u);
+        EXPECT_EQ(level()[0]->name, c.changedBetween ? "Second" : "First");
+        // A second load of the same file parses it again.
+        f.unloadLevel();
+        f.loadLevel(path);
+        ASSERT_EQ(level().size(), 1u);
+        EXPECT_EQ(level()[0]->name, c.changedBetween ? "Second" : "First");
+    }
+}
+
 TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
     EntityFactory& f = start();
     testing::internal::CaptureStdout();
@@ -340,8 +368,7 @@ TEST_F(LevelFileTest, TransformReadingModes) {
 // Keys that no mode reads (components written but never read back, and unknown keys) break nothing.
 TEST_F(LevelFileTest, KeysWithoutReadersAreIgnored) {
     start();
-    const std::string others =
-        R"("CameraComponent": null, "AudioComponentComponent": null, "Mystery": 1)";
+    const std::string others = R"("CameraComponent": null, "AudioComponentComponent": null, "Mystery": 1)";
     const std::string err = loadText(R"({"entities": [{"Name": "full", )" + others + R"(},
         {"Prefab": "Rock", )" + others +
                                      R"(}], "ui": [{"Name": "hud", )" + others + "}]}");
