@@ -32,12 +32,14 @@ void Engine::addSystem(system::ISystem* system) { systems.push_back(system); }
 
 void Engine::init() {
     Profiler& profiler = Profiler::getInstance();
+    // The calibration's second of sleep passes while the systems load.
+    profiler.startCalibration();
     const size_t count = systems.size();
     for (size_t i = 0; i < count; ++i) {
         systems[i]->init();
         profiler.registerSystem(systems[i]);
     }
-    profiler.calibrate();
+    profiler.finishCalibration();
 }
 
 int Engine::mainLoop() {
