@@ -40,9 +40,7 @@ public:
 
 // A clock that moves 20 ms each time it is read, so every frame finds its 1/60 s already spent.
 std::int64_t fakeNow = 0;
-std::int64_t advancingClock() {
-    return fakeNow += 20'000'000;
-}
+std::int64_t advancingClock() { return fakeNow += 20'000'000; }
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -61,8 +59,7 @@ protected:
 
 TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
     tork::Engine engine;
-    for (const char* name : {"Window", "Input", "Graphics"})
-        engine.addSystem(new RecordingSystem(name));
+    for (const char* name : {"Window", "Input", "Graphics"}) engine.addSystem(new RecordingSystem(name));
     engine.init();
     engine.destroySystems();
     EXPECT_EQ((std::vector<std::string>{"init Window", "init Input", "init Graphics", "delete Graphics",
