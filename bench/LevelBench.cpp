@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const char* const SAMPLE_LEVEL = "res/json/level1.json";
 
-// Writes res/json/bench_<count>.json and returns its path; empty when the sample is missing.
+// Writes the level to the temporary folder and returns its path; empty when the sample is missing.
 std::string generateLevel(unsigned count) {
     const Json::Value sample = tork::loadJsonFile(SAMPLE_LEVEL);
     if (!sample.isObject() || !sample["entities"].isArray() || sample["entities"].empty()) return "";
@@ -39,7 +39,8 @@ std::string generateLevel(unsigned count) {
         }
         entities.append(entry);
     }
-    const std::string path = "res/json/bench_" + std::to_string(count) + ".json";
+    const std::string path =
+        (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) + ".json")).string();
     if (!tork::saveJsonFile(level, path)) return "";
     return path;
 }
