@@ -8,9 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "core/MemoryManager.h"
+#include "core/Message.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
 #include "graphics/Graphics.h"
 #include "graphics/QuadBatch.h"
 #include "graphics/QuadMesh.h"
+#include "graphics/Renderer.h"
 #include "platform/WindowSystem.h"
 
 using namespace tork;
@@ -35,7 +41,7 @@ std::vector<QuadMesh> sprites(int count, unsigned texture, unsigned program) {
 }
 
 void drawAll(QuadBatch& batch, const std::vector<QuadMesh>& quads) {
-    batch.begin();
+    batch.begin(static_cast<int>(quads.size()));
     for (const QuadMesh& quad : quads)
         batch.submit(&quad);
     batch.end();
@@ -48,10 +54,14 @@ struct GlScene {
     std::unique_ptr<Graphics> graphics;
     GLuint program = 0;
     GLuint texture = 0;
+    std::vector<Entity*> entities; // registered with graphics, in the engine's block
 };
 
+// Released by the entry before the singletons the graphics system uses are destroyed.
+std::unique_ptr<GlScene> sharedScene;
+
 GlScene* glScene() {
-    static std::unique_ptr<GlScene> scene;
+    std::unique_ptr<GlScene>& scene = sharedScene;
     static bool tried = false;
     if (tried) return scene.get();
     tried = true;
@@ -97,6 +107,52 @@ GlScene* glScene() {
 
 } // namespace
 
+void tork::bench::releaseSharedScenes() {
+    if (!sharedScene) return;
+    if (sharedScene->texture != 0) glDeleteTextures(1, &sharedScene->texture);
+    if (sharedScene->program != 0) glDeleteProgram(sharedScene->program);
+    if (sharedScene->graphics) sharedScene->graphics->clearEntities();
+    for (Entity* entity : sharedScene->entities)
+        memory::destroy(entity);
+    sharedScene->entities.clear();
+    // The graphics system before the window that holds its context.
+    sharedScene->graphics.reset();
+    sharedScene.reset();
+}
+
+// One sprite's corners from its position, rotation and scale, as the graphics system
+// recomputes them for every Renderer each frame.
+static void BM_QuadVertices(benchmark::State& state) {
+    std::vector<QuadMesh> quads = sprites(1024, 1, 1);
+    std::vector<float> turns(quads.size());
+    for (std::size_t i = 0; i < turns.size(); ++i)
+        turns[i] = i % 4 == 0 ? 0.0f : static_cast<float>(i) * 0.01f;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            quads[i].updateVertices(Vec3(static_cast<float>(i), 2.0f, 1.0f), turns[i], 1.5f, 0.75f);
+        benchmark::DoNotOptimize(quads.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(quads.size()));
+}
+BENCHMARK(BM_QuadVertices);
+
+// The same with every angle changing every frame, so no sine or cosine can be kept.
+static void BM_QuadVerticesTurning(benchmark::State& state) {
+    std::vector<QuadMesh> quads = sprites(1024, 1, 1);
+    float turn = 0.0f;
+    for (auto _ : state) {
+        turn += 0.001f;
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            quads[i].updateVertices(Vec3(static_cast<float>(i), 2.0f, 1.0f),
+                                    turn + static_cast<float>(i) * 0.01f, 1.5f, 0.75f);
+        benchmark::DoNotOptimize(quads.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(quads.size()));
+}
+BENCHMARK(BM_QuadVerticesTurning);
+
 // Copying N sprites into the batch's buffer, with the runs and chunk flushes that takes.
 static void BM_QuadBatchBuild(benchmark::State& state) {
     const std::vector<QuadMesh> quads = sprites(static_cast<int>(state.range(0)), 1, 1);
@@ -129,3 +185,36 @@ static void BM_DrawnFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DrawnFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The graphics system's whole frame with N sprite entities as the game draws them in play
+// (editor windows off): corners from the Transforms, the sprite pass, the other passes, the
+// swap. The CPU column is the main thread's time.
+static void BM_GraphicsFrame(benchmark::State& state) {
+    GlScene* scene = glScene();
+    if (!scene) {
+        state.SkipWithError("no display: the frame needs a window and a GL context");
+        return;
+    }
+    Graphics& graphics = *scene->graphics;
+    const auto count = static_cast<int>(state.range(0));
+    while (static_cast<int>(scene->entities.size()) < count) {
+        const int i = static_cast<int>(scene->entities.size());
+        Entity* entity = memory::create<Entity>();
+        if (!entity) break;
+        entity->id = static_cast<std::uint32_t>(10000 + i);
+        const float x = static_cast<float>((i * 97) % 1920) - 960.0f;
+        const float y = static_cast<float>((i * 53) % 1080) - 540.0f;
+        entity->addComponent(allocateComponent<Transform>(entity, x, y, i % 3 == 0 ? 0.3f : 0.0f));
+        entity->addComponent(allocateComponent<Renderer>(entity, std::string("res/graphics/misc/nest.png"),
+                                                         64.0f, 64.0f, std::string("BasicTexShader"), 1,
+                                                         ENTITY));
+        graphics.addEntity(entity);
+        scene->entities.push_back(entity);
+    }
+    msg::Message editorOff(13);
+    graphics.handleMessage(&editorOff);
+    for (auto _ : state)
+        graphics.update(0.0f, nullptr);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_GraphicsFrame)->Arg(1000)->Unit(benchmark::kMillisecond);

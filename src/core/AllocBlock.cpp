@@ -1,8 +1,8 @@
 #include "core/AllocBlock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 
 #include "core/MemoryManager.h"
 
@@ -15,13 +15,11 @@ bool isPowerOfTwo(unsigned n) {
     return n != 0 && (n & (n - 1)) == 0;
 }
 
-#if !QUILLISK_MALLOC_BLOCKS
 // Bytes to skip from p so that the next address is a multiple of alignment (a power of two).
 std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
     const auto misfit = reinterpret_cast<std::uintptr_t>(p) & (alignment - 1);
     return misfit == 0 ? 0 : static_cast<std::uint32_t>(alignment - misfit);
 }
-#endif
 
 std::byte* notEnoughMemory() {
     std::cerr << "Not enough memory!" << std::endl;
@@ -30,21 +28,28 @@ std::byte* notEnoughMemory() {
 
 } // namespace
 
-AllocBlock::AllocBlock(unsigned size) {
-#if QUILLISK_MALLOC_BLOCKS
-    bytesTotal = bytesFree = size;
-#else
-    base = static_cast<std::byte*>(std::malloc(size));
-    if (!base && size > 0) {
-        // An empty block: every request fails with the usual message instead of writing
-        // through a null base.
-        std::cerr << "AllocBlock: the system refused a block of " << size << " bytes" << std::endl;
-        return;
+AllocBlock::AllocBlock(unsigned size)
+    : AllocBlock(size, mallocPieces ? Placement::MallocPieces : Placement::InBlock) {}
+
+AllocBlock::AllocBlock(unsigned size, Placement how) : placement(how) {
+    if (placement == Placement::InBlock) {
+        base = static_cast<std::byte*>(std::malloc(size));
+        if (!base && size > 0) {
+            // An empty block: every request fails with the usual message instead of writing
+            // through a null base.
+            std::cerr << "AllocBlock: the system refused a block of " << size << " bytes" << std::endl;
+            return;
+        }
+        end = base + size;
+        bump = base;
+        regionCount = (std::size_t{size} + (std::size_t{1} << REGION_SHIFT) - 1) >> REGION_SHIFT;
+        leafCount = 1;
+        while (leafCount < regionCount)
+            leafCount *= 2;
+        regionFirst.assign(regionCount, NONE);
+        largest.assign(2 * leafCount, 0);
     }
-    end = base + size;
-    bump = base;
     bytesTotal = bytesFree = size;
-#endif
 }
 
 AllocBlock::~AllocBlock() {
@@ -54,15 +59,27 @@ AllocBlock::~AllocBlock() {
 }
 
 void AllocBlock::release() {
-#if QUILLISK_MALLOC_BLOCKS
-    for (const BlockRecord& r : recordList)
-        std::free(r.address);
-#else
-    std::free(base);
-#endif
-    recordList.clear();
+    if (placement == Placement::MallocPieces)
+        for (std::int32_t n = head; n != NONE; n = nodes[n].next)
+            std::free(nodes[n].address);
+    else
+        std::free(base);
+    nodes.clear();
+    spareNodes.clear();
+    head = tail = NONE;
+    regionCount = leafCount = 0;
+    regionFirst.clear();
+    largest.clear();
+    mallocRecords.clear();
     base = end = bump = nullptr;
     bytesTotal = bytesUsed = bytesFree = 0;
+}
+
+std::vector<BlockRecord> AllocBlock::records() const {
+    std::vector<BlockRecord> list;
+    for (std::int32_t n = head; n != NONE; n = nodes[n].next)
+        list.push_back(BlockRecord{nodes[n].address, nodes[n].size, nodes[n].used});
+    return list;
 }
 
 std::byte* AllocBlock::allocate(unsigned size, unsigned alignment) {
@@ -87,99 +104,159 @@ std::byte* AllocBlock::allocate(unsigned size, unsigned alignment) {
     return p;
 }
 
-#if QUILLISK_MALLOC_BLOCKS
-
 std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
-    // posix_memalign wants at least pointer alignment; the size stays exact so that the
-    // sanitizer reports a write past the piece.
-    const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    void* memory = nullptr;
-    if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
-    recordList.push_back(BlockRecord{static_cast<std::byte*>(memory), size, true});
-    return static_cast<std::byte*>(memory);
-}
-
-void AllocBlock::free(std::byte* p) {
-    if (!p) return;
-    for (auto it = recordList.begin(); it != recordList.end(); ++it) {
-        if (it->address != p) continue;
-        bytesUsed -= it->size;
-        bytesFree += it->size;
-        std::free(it->address);
-        recordList.erase(it);
-        return;
+    if (placement == Placement::MallocPieces) {
+        // posix_memalign wants at least pointer alignment; the size stays exact so that the
+        // sanitizer reports a write past the piece.
+        const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
+        auto* piece = static_cast<std::byte*>(memory);
+        const std::int32_t n = newNode(piece, size, true);
+        insertBefore(NONE, n);
+        mallocRecords.emplace(piece, n);
+        return piece;
     }
-}
 
-#else
-
-std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
-    for (auto it = recordList.begin(); it != recordList.end(); ++it) {
-        if (it->used) continue;
-        const std::uint32_t pad = paddingFor(it->address, alignment);
-        if (std::uint64_t{pad} + size > it->size) continue;
-        if (pad > 0) {
-            // The padding stays a free record of its own in front of the piece.
-            const BlockRecord rest{it->address + pad, it->size - pad, false};
-            it->size = pad;
-            it = recordList.insert(std::next(it), rest);
+    // The lowest free record that is large enough: the lowest region that holds one, then a
+    // walk through that region's records. One whose address needs more padding than it has
+    // room for is passed over, as a walk from the base would.
+    for (std::size_t region = findRegion(0, size); region < regionCount;
+         region = findRegion(region + 1, size)) {
+        for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
+             n = nodes[n].next) {
+            if (nodes[n].used || nodes[n].size < size) continue;
+            const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
+            if (std::uint64_t{pad} + size <= nodes[n].size) return placeInRecord(n, size, pad);
         }
-        if (it->size > size) {
-            recordList.insert(std::next(it), BlockRecord{it->address + size, it->size - size, false});
-            it->size = size;
-        }
-        it->used = true;
-        return it->address;
     }
     return placeAtBump(size, alignment);
+}
+
+std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad) {
+    std::byte* const at = nodes[n].address;
+    const std::size_t region = regionOf(at);
+    if (pad > 0) {
+        // The padding stays a free record of its own in front of the piece.
+        std::byte* const piece = at + pad;
+        const std::uint32_t room = nodes[n].size - pad;
+        nodes[n].size = pad;
+        const std::int32_t u = newNode(piece, size, true);
+        insertBefore(nodes[n].next, u);
+        recordAdded(u);
+        if (room > size) {
+            const std::int32_t rest = newNode(piece + size, room - size, false);
+            insertBefore(nodes[u].next, rest);
+            recordAdded(rest);
+            regionGained(regionOf(piece + size), room - size);
+        }
+        regionLost(region, pad + room);
+        return piece;
+    }
+    std::int32_t u = n;
+    if (nodes[n].size > size) {
+        // The free record keeps the upper part and a new used record takes the lower.
+        recordLeaving(n);
+        u = newNode(at, size, true);
+        insertBefore(n, u);
+        recordAdded(u);
+        nodes[n].address += size;
+        nodes[n].size -= size;
+        recordAdded(n);
+        regionGained(regionOf(nodes[n].address), nodes[n].size);
+        regionLost(region, nodes[n].size + size);
+    } else {
+        nodes[n].used = true;
+        regionLost(region, size);
+    }
+    return at;
 }
 
 std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
     const std::uint32_t pad = paddingFor(bump, alignment);
     if (std::uint64_t{pad} + size > static_cast<std::uint64_t>(end - bump)) return nullptr;
     // The last record is never free (see free), so the padding cannot join a free neighbour.
-    if (pad > 0) recordList.push_back(BlockRecord{bump, pad, false});
+    if (pad > 0) {
+        const std::int32_t padding = newNode(bump, pad, false);
+        insertBefore(NONE, padding);
+        recordAdded(padding);
+        regionGained(regionOf(bump), pad);
+    }
     bump += pad;
     std::byte* piece = bump;
-    recordList.push_back(BlockRecord{piece, size, true});
+    const std::int32_t u = newNode(piece, size, true);
+    insertBefore(NONE, u);
+    recordAdded(u);
     bump += size;
     return piece;
 }
 
 void AllocBlock::free(std::byte* p) {
-    if (!p || p < base || p >= bump) return;
-    auto it = recordList.begin();
-    // Records are in address order, so the walk can stop once it has passed p.
-    while (it != recordList.end() && it->address < p)
-        ++it;
-    if (it == recordList.end() || it->address != p) return;
-
-    if (it->used) {
-        bytesUsed -= it->size;
-        bytesFree += it->size;
-        it->used = false;
+    if (!p) return;
+    if (placement == Placement::MallocPieces) {
+        const auto found = mallocRecords.find(p);
+        if (found == mallocRecords.end()) return;
+        const std::int32_t n = found->second;
+        mallocRecords.erase(found);
+        bytesUsed -= nodes[n].size;
+        bytesFree += nodes[n].size;
+        std::free(nodes[n].address);
+        unlink(n);
+        dropNode(n);
+        return;
     }
-    const auto next = std::next(it);
-    if (next != recordList.end() && !next->used) {
-        it->size += next->size;
-        recordList.erase(next);
-    }
-    if (it != recordList.begin()) {
-        const auto prev = std::prev(it);
-        if (!prev->used) {
-            prev->size += it->size;
-            recordList.erase(it);
-            it = prev;
-        }
-    }
-    // Free space at the end goes back to bump, where it can serve a request of any size.
-    if (std::next(it) == recordList.end()) {
-        bump = it->address;
-        recordList.erase(it);
-    }
+    if (p < base || p >= bump) return;
+    // A free record's own address needs nothing: its
+    // neighbours are never free and it is never the last record, so releasing it again
+    // changes nothing.
+    const std::int32_t n = recordAt(p);
+    if (n == NONE || !nodes[n].used) return;
+    freeInBlock(n);
 }
 
-#endif
+// Every region that gains a free size is raised before any that lost one is looked at again,
+// so a region's largest size is never left below a record it holds.
+void AllocBlock::freeInBlock(std::int32_t n) {
+    bytesUsed -= nodes[n].size;
+    bytesFree += nodes[n].size;
+    nodes[n].used = false;
+
+    std::size_t nextRegion = regionCount;
+    std::uint32_t nextSize = 0;
+    const std::int32_t next = nodes[n].next;
+    if (next != NONE && !nodes[next].used) {
+        nextRegion = regionOf(nodes[next].address);
+        nextSize = nodes[next].size;
+        recordLeaving(next);
+        nodes[n].size += nextSize;
+        unlink(next);
+        dropNode(next);
+    }
+    std::size_t lostRegion = regionCount;
+    std::uint32_t lostSize = 0;
+    const std::int32_t prev = nodes[n].prev;
+    if (prev != NONE && !nodes[prev].used) {
+        lostRegion = regionOf(nodes[prev].address);
+        lostSize = nodes[prev].size;
+        recordLeaving(n);
+        nodes[prev].size += nodes[n].size;
+        unlink(n);
+        dropNode(n);
+        n = prev;
+    }
+    if (nodes[n].next == NONE) {
+        // Free space at the end goes back to bump, where it can serve a request of any size.
+        bump = nodes[n].address;
+        recordLeaving(n);
+        unlink(n);
+        dropNode(n);
+    } else {
+        regionGained(regionOf(nodes[n].address), nodes[n].size);
+        lostRegion = regionCount;
+    }
+    if (nextRegion < regionCount) regionLost(nextRegion, nextSize);
+    if (lostRegion < regionCount) regionLost(lostRegion, lostSize);
+}
 
 void AllocBlock::report(std::ostream& os) {
     os << "Memory Manager " << std::endl;
@@ -188,6 +265,120 @@ void AllocBlock::report(std::ostream& os) {
     os << "Bytes used:            " << bytesUsed << std::endl;
     os << "Bytes free:            " << bytesFree << std::endl;
     os << "============================== " << std::endl;
+}
+
+// --- Record list ---
+
+std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size, bool used) {
+    std::int32_t n;
+    if (!spareNodes.empty()) {
+        n = spareNodes.back();
+        spareNodes.pop_back();
+    } else {
+        n = static_cast<std::int32_t>(nodes.size());
+        nodes.emplace_back();
+    }
+    Node& node = nodes[n];
+    node.address = address;
+    node.size = size;
+    node.used = used;
+    node.prev = node.next = NONE;
+    return n;
+}
+
+void AllocBlock::dropNode(std::int32_t n) {
+    spareNodes.push_back(n);
+}
+
+void AllocBlock::insertBefore(std::int32_t at, std::int32_t n) {
+    const std::int32_t before = at == NONE ? tail : nodes[at].prev;
+    nodes[n].prev = before;
+    nodes[n].next = at;
+    (before == NONE ? head : nodes[before].next) = n;
+    (at == NONE ? tail : nodes[at].prev) = n;
+}
+
+void AllocBlock::unlink(std::int32_t n) {
+    const std::int32_t before = nodes[n].prev, after = nodes[n].next;
+    (before == NONE ? head : nodes[before].next) = after;
+    (after == NONE ? tail : nodes[after].prev) = before;
+    nodes[n].prev = nodes[n].next = NONE;
+}
+
+// --- Regions ---
+
+void AllocBlock::recordAdded(std::int32_t n) {
+    std::int32_t& first = regionFirst[regionOf(nodes[n].address)];
+    if (first == NONE || nodes[n].address < nodes[first].address) first = n;
+}
+
+void AllocBlock::recordLeaving(std::int32_t n) {
+    const std::size_t region = regionOf(nodes[n].address);
+    if (regionFirst[region] != n) return;
+    const std::int32_t next = nodes[n].next;
+    regionFirst[region] = next != NONE && regionOf(nodes[next].address) == region ? next : NONE;
+}
+
+void AllocBlock::regionGained(std::size_t region, std::uint32_t size) {
+    std::size_t i = leafCount + region;
+    if (largest[i] >= size) return;
+    for (; i >= 1 && largest[i] < size; i /= 2)
+        largest[i] = size;
+}
+
+void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
+    // Only the loss of the region's largest record can lower it.
+    if (largest[leafCount + region] == size) refreshRegion(region);
+}
+
+void AllocBlock::refreshRegion(std::size_t region) {
+    std::uint32_t most = 0;
+    for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
+         n = nodes[n].next)
+        if (!nodes[n].used && nodes[n].size > most) most = nodes[n].size;
+    std::size_t i = leafCount + region;
+    if (largest[i] == most) return;
+    largest[i] = most;
+    for (i /= 2; i >= 1; i /= 2) {
+        const std::uint32_t value = std::max(largest[2 * i], largest[2 * i + 1]);
+        if (largest[i] == value) break;
+        largest[i] = value;
+    }
+}
+
+std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const {
+    if (first >= regionCount) return regionCount;
+    std::size_t i = leafCount + first;
+    if (first == 0) {
+        if (largest[1] < size) return regionCount;
+        for (i = 1; i < leafCount;) {
+            i *= 2;
+            if (largest[i] < size) ++i;
+        }
+    } else if (largest[i] < size) {
+        // Climb until a right sibling holds a large enough record, then go down its left edge.
+        for (;;) {
+            while (i & 1) {
+                if (i == 1) return regionCount;
+                i /= 2;
+            }
+            ++i;
+            if (largest[i] >= size) break;
+        }
+        while (i < leafCount) {
+            i *= 2;
+            if (largest[i] < size) ++i;
+        }
+    }
+    const std::size_t region = i - leafCount;
+    return region < regionCount ? region : regionCount;
+}
+
+std::int32_t AllocBlock::recordAt(const std::byte* address) const {
+    for (std::int32_t n = regionFirst[regionOf(address)]; n != NONE && nodes[n].address <= address;
+         n = nodes[n].next)
+        if (nodes[n].address == address) return n;
+    return NONE;
 }
 
 } // namespace memory

@@ -1,9 +1,12 @@
 // One large block taken from the system once, handed out in pieces by first fit over an
 // address-ordered record list, with the untouched end of the block served by a bump pointer.
+// The first fit is found through a max tree over regions of the block and a used piece by its
+// address through its region, so neither walks the whole list.
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <unordered_map>
+#include <vector>
 
 #include "core/Allocator.h"
 
@@ -34,8 +37,11 @@ public:
 #else
     static constexpr bool mallocPieces = false;
 #endif
+    enum class Placement { InBlock, MallocPieces };
 
     explicit AllocBlock(unsigned size);
+    // Tests choose the placement so that block mode is checked in sanitizer builds too.
+    AllocBlock(unsigned size, Placement placement);
     ~AllocBlock() override;
     AllocBlock(const AllocBlock&) = delete;
     AllocBlock& operator=(const AllocBlock&) = delete;
@@ -63,23 +69,74 @@ public:
     std::uint32_t freshBytes() const {
         return static_cast<std::uint32_t>(end - bump);
     }
-    const std::list<BlockRecord>& records() const {
-        return recordList;
+    bool piecesFromMalloc() const {
+        return placement == Placement::MallocPieces;
     }
+    // A copy of the record list, lowest address first (malloc pieces: in hand-out order).
+    std::vector<BlockRecord> records() const;
 
 private:
-    std::byte* placePiece(std::uint32_t size, unsigned alignment);
-#if !QUILLISK_MALLOC_BLOCKS
-    std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
-#endif
+    static constexpr std::int32_t NONE = -1;
 
+    // One record; prev/next chain the list in address order.
+    struct Node {
+        std::byte* address = nullptr;
+        std::uint32_t size = 0;
+        bool used = false;
+        std::int32_t prev = NONE, next = NONE;
+    };
+
+    std::byte* placePiece(std::uint32_t size, unsigned alignment);
+    std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
+    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad);
+    void freeInBlock(std::int32_t n);
+
+    // Record list
+    std::int32_t newNode(std::byte* address, std::uint32_t size, bool used);
+    void dropNode(std::int32_t n);
+    void insertBefore(std::int32_t at, std::int32_t n); // at NONE: at the end of the list
+    void unlink(std::int32_t n);
+
+    // The block is cut into regions of 2^REGION_SHIFT bytes. Each region knows its lowest
+    // record and the largest free record that starts in it; a max tree over the regions finds
+    // the lowest region holding a large enough free record without walking the list.
+    static constexpr unsigned REGION_SHIFT = 9;
+    std::size_t regionOf(const std::byte* address) const {
+        return static_cast<std::size_t>(address - base) >> REGION_SHIFT;
+    }
+    void recordAdded(std::int32_t n);   // after n is linked at its address
+    void recordLeaving(std::int32_t n); // before n is unlinked or moves up
+    // A free record of size bytes now starts in the region.
+    void regionGained(std::size_t region, std::uint32_t size);
+    // A free record that had size bytes no longer starts in the region, or has shrunk.
+    void regionLost(std::size_t region, std::uint32_t size);
+    void refreshRegion(std::size_t region);
+    // The lowest region from first on whose largest free record has at least size bytes;
+    // regionCount when there is none.
+    std::size_t findRegion(std::size_t first, std::uint32_t size) const;
+
+    // The record that starts at address, or NONE; a short walk within its region.
+    std::int32_t recordAt(const std::byte* address) const;
+
+    Placement placement = mallocPieces ? Placement::MallocPieces : Placement::InBlock;
     std::byte* base = nullptr;
     std::byte* end = nullptr;
     std::byte* bump = nullptr;
-    std::list<BlockRecord> recordList;
     std::uint32_t bytesTotal = 0;
     std::uint32_t bytesUsed = 0;
     std::uint32_t bytesFree = 0;
+
+    std::vector<Node> nodes;
+    std::vector<std::int32_t> spareNodes;
+    std::int32_t head = NONE, tail = NONE;
+
+    std::size_t regionCount = 0;
+    std::size_t leafCount = 0; // power of two >= regionCount; leaf r is largest[leafCount + r]
+    std::vector<std::int32_t> regionFirst;
+    std::vector<std::uint32_t> largest;
+
+    // Malloc pieces only: each live piece's record by its address.
+    std::unordered_map<const std::byte*, std::int32_t> mallocRecords;
 };
 
 } // namespace memory

@@ -40,12 +40,14 @@ void Engine::append(std::unique_ptr<system::ISystem> system) {
 
 void Engine::init() {
     Profiler& profiler = Profiler::getInstance();
+    // The calibration's second of sleep passes while the systems load.
+    profiler.startCalibration();
     const size_t count = systems.size();
     for (size_t i = 0; i < count; ++i) {
         systems[i]->init();
         profiler.registerSystem(systems[i].get());
     }
-    profiler.calibrate();
+    profiler.finishCalibration();
 }
 
 int Engine::mainLoop() {

@@ -34,15 +34,36 @@ void Profiler::registerSystem(const system::ISystem* system) {
     cycles.emplace(system->getName(), 0);
 }
 
+Profiler::~Profiler() {
+    if (calibration.joinable()) calibration.join();
+}
+
 void Profiler::calibrate() {
-    pinAndRaise();
-    ProcessorClock::serialise();
-    calibrationStart = ProcessorClock::readCounter();
-    std::this_thread::sleep_for(calibrationSleep);
-    calibrationEnd = ProcessorClock::readCounterOrdered();
-    ProcessorClock::serialise();
-    const double secondsSlept = std::chrono::duration<double>(calibrationSleep).count();
-    ticksPerSecond = static_cast<double>(ticksBetween(calibrationStart, calibrationEnd)) / secondsSlept;
+    startCalibration();
+    finishCalibration();
+}
+
+void Profiler::startCalibration() {
+    if (calibration.joinable()) calibration.join();
+    measured = Measurement();
+    const std::chrono::milliseconds sleep = calibrationSleep;
+    calibration = std::thread([this, sleep] {
+        pinAndRaise();
+        Measurement m;
+        ProcessorClock::serialise();
+        m.start = ProcessorClock::readCounter();
+        std::this_thread::sleep_for(sleep);
+        m.end = ProcessorClock::readCounterOrdered();
+        ProcessorClock::serialise();
+        const double secondsSlept = std::chrono::duration<double>(sleep).count();
+        m.ticksPerSecond = static_cast<double>(ticksBetween(m.start, m.end)) / secondsSlept;
+        measured = m;
+    });
+}
+
+void Profiler::finishCalibration() {
+    if (calibration.joinable()) calibration.join();
+    ticksPerSecond = measured.ticksPerSecond;
 
     pinAndRaise();
     ProcessorClock::serialise();
@@ -103,6 +124,8 @@ void Profiler::setCalibrationSleep(std::chrono::milliseconds duration) {
 }
 
 void Profiler::resetForTests() {
+    if (calibration.joinable()) calibration.join();
+    measured = Measurement();
     cycles.clear();
     names.clear();
     ticksPerSecond = 0.0;

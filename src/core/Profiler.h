@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ISystem.h"
@@ -22,7 +23,15 @@ public:
     void registerSystem(const system::ISystem* system);
     // Measures the counter's ticks per second and the cost of a reading, then lists the names.
     // Pins the process to one processor from here on, so all readings come from one counter.
+    // The same as startCalibration followed at once by finishCalibration.
     void calibrate();
+    // Starts the one-second measurement of the tick rate on a thread of its own, pinned to the
+    // processor the main thread is pinned to afterwards, so that start-up's work runs while it
+    // sleeps. A measurement still running is waited for first.
+    void startCalibration();
+    // Waits for the measurement, then pins and raises the calling thread, measures the cost of
+    // a reading and lists the names registered by then.
+    void finishCalibration();
     void beginFrame();
     void endFrame();
 
@@ -49,6 +58,7 @@ private:
     static constexpr std::chrono::milliseconds kDefaultCalibrationSleep{1000};
 
     Profiler() = default;
+    ~Profiler();
 
     std::map<std::string, std::uint64_t> cycles;
     std::vector<std::string> names;
@@ -59,6 +69,15 @@ private:
     std::uint64_t frameStart = 0;
     std::uint64_t frameEnd = 0;
     std::chrono::milliseconds calibrationSleep = kDefaultCalibrationSleep;
+
+    // The measurement thread writes only these; the members take them after the join.
+    struct Measurement {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        double ticksPerSecond = 0.0;
+    };
+    std::thread calibration;
+    Measurement measured;
 };
 
 } // namespace tork

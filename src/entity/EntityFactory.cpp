@@ -456,7 +456,12 @@ void EntityFactory::bindLevelPath(std::string* scenePath) {
 void EntityFactory::loadLevelBlueprints() {
     // A copy: nothing below may change what the messages name.
     const std::string levelPath = getLevelPath();
-    const Json::Value root = loadJsonFile(levelPath);
+    startupLevel = ReadLevel();
+    std::string text;
+    Json::Value parsed;
+    if (!readJsonText(levelPath, text) || !json::parse(text, parsed, levelPath)) return;
+    startupLevel = ReadLevel{levelPath, std::move(text), std::move(parsed)};
+    const Json::Value& root = startupLevel.root;
     if (root.isNull()) return;
     if (!root.isObject()) {
         std::cerr << levelPath << ": a level is a JSON object; no level blueprints read" << std::endl;
@@ -609,7 +614,15 @@ void EntityFactory::loadLevel(const std::string& path) {
     const std::size_t first = activeEntities.size();
     // path may be the bound level path itself, which a caller may change while entities load.
     const std::string where = path;
-    const Json::Value root = loadJsonFile(where);
+    Json::Value root;
+    std::string text;
+    if (readJsonText(where, text)) {
+        if (!startupLevel.path.empty() && startupLevel.path == where && startupLevel.text == text)
+            root = std::move(startupLevel.root);
+        else
+            json::parse(text, root, where);
+    }
+    startupLevel = ReadLevel();
     *levelPath = where;
     if (root.isNull()) {
         if (where.empty())

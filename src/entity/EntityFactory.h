@@ -147,6 +147,14 @@ private:
     std::string blueprintFolder;
     std::string ownLevelPath;
     std::string* levelPath = &ownLevelPath; // the scene's when bound; never null
+    // The level file as init read and parsed it: start-up's load of the same, unchanged file
+    // takes the parsed value instead of parsing it a second time.
+    struct ReadLevel {
+        std::string path;
+        std::string text;
+        Json::Value root;
+    };
+    ReadLevel startupLevel;
 
     EntityMap blueprints;                // owned
     EntityMap levelBlueprints;           // the same entities as in blueprints, not owned

@@ -61,17 +61,22 @@ bool readMember(const Json::Value& obj, const std::string& key, T& out, const st
 
 } // namespace
 
-Json::Value loadJsonFile(const std::string& path) {
-    std::string text;
+bool readJsonText(const std::string& path, std::string& text) {
     std::string reason;
     if (!readJsonText(path, text, reason)) {
         if (FileReader::isMissing(path))
             std::cout << "Failed to open:" << path << std::endl;
         else
             std::cerr << path << ": not read: " << reason << std::endl;
-        return Json::Value();
+        return false;
     }
     std::cout << "File opened successfully" << std::endl;
+    return true;
+}
+
+Json::Value loadJsonFile(const std::string& path) {
+    std::string text;
+    if (!readJsonText(path, text)) return Json::Value();
     Json::Value root;
     json::parse(text, root, path);
     return root;

@@ -13,6 +13,8 @@ namespace tork {
 // 64 MiB, and a file that does not parse, is reported in one line on the error stream. Every
 // failure gives null.
 Json::Value loadJsonFile(const std::string& path);
+// The reading half of loadJsonFile, with its lines: false when the file could not be opened or read.
+bool readJsonText(const std::string& path, std::string& text);
 
 // The text of a JSON file as loadJsonFile reads it (regular files of at most 64 MiB), silently.
 bool readJsonText(const std::string& path, std::string& text, std::string& reason);

@@ -278,38 +278,26 @@ void Graphics::drawSpriteLayers() {
     drawQueue(worldQueue, worldCount, Pass::Sprites);
 }
 
-// Quads go out in queue order; a change of texture or program ends the run drawn so far.
+// Quads go out in queue order; the batch splits them into runs of one texture and program.
+// In the sprite pass a run of water quads is drawn with the water values of its first quad.
 void Graphics::drawQueue(std::vector<QuadMesh*>& queue, int& count, Pass pass) {
     const int queued = count;
     count = 0;
-    unsigned currentTexture = quadBatch.getTextureId();
-    unsigned currentShader = quadBatch.getShaderId();
     const unsigned waterShader = pass == Pass::Sprites ? shaderIdOf("WaterShader") : 0u;
-    if (!quadBatch.begin()) return;
+    if (waterShader != 0 && hooks.setWaterUniforms)
+        quadBatch.setRunHook([this, waterShader](const QuadMesh& quad) {
+            if (quad.shaderId == waterShader) hooks.setWaterUniforms(quad);
+        });
+    drawQuads(queue.data(), queued);
+    quadBatch.setRunHook(nullptr);
+}
+
+void Graphics::drawQuads(QuadMesh* const* quads, int queued) {
+    if (!quadBatch.begin(queued)) return;
     for (int i = 0; i < queued; ++i) {
-        const QuadMesh& quad = *queue[i];
         // No program (its shader and the default both failed to build): nothing to draw it with.
-        if (quad.shaderId == 0) continue;
-        if (quad.textureId != currentTexture || quad.shaderId != currentShader) {
-            quadBatch.end();
-            quadBatch.flush();
-            if (!quadBatch.begin()) return;
-            currentTexture = quad.textureId;
-            currentShader = quad.shaderId;
-            quadBatch.setTextureId(currentTexture);
-            quadBatch.setShaderId(currentShader);
-            // After the flush, so the run before keeps its own values.
-            if (waterShader != 0 && currentShader == waterShader && hooks.setWaterUniforms)
-                hooks.setWaterUniforms(quad);
-        } else if (!quadBatch.hasRoomForQuad()) {
-            quadBatch.end();
-            quadBatch.flush();
-            if (!quadBatch.begin()) return;
-        }
-        QuadVertex*& cursor = quadBatch.getVertexCursor();
-        for (const QuadVertex& vertex : quad.vertices)
-            *cursor++ = vertex;
-        quadBatch.addIndexCount(6);
+        if (quads[i]->shaderId == 0) continue;
+        quadBatch.submit(quads[i]);
     }
     quadBatch.end();
     quadBatch.flush();
@@ -359,11 +347,7 @@ void Graphics::drawTexts() {
 void Graphics::drawOverlay() {
     const int queued = overlayCount;
     overlayCount = 0;
-    if (!quadBatch.begin()) return;
-    for (int i = 0; i < queued; ++i)
-        quadBatch.submit(overlayList[i]);
-    quadBatch.end();
-    quadBatch.flush();
+    drawQuads(overlayList.data(), queued);
 }
 
 void Graphics::drawDebugLines() {

@@ -185,6 +185,8 @@ private:
     void animate();
     void drawSpriteLayers();
     void drawQueue(std::vector<QuadMesh*>& queue, int& count, Pass pass);
+    // One mapping of the quad batch sized to the quads, drawn run by run.
+    void drawQuads(QuadMesh* const* quads, int queued);
     void drawColliderDebug();
     void drawUIDebug();
     void drawUIQuads();

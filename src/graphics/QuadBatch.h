@@ -1,9 +1,13 @@
 // Draws textured, coloured quads: one mapped vertex buffer is filled quad by quad and drawn
 // with one indexed draw call per run of quads sharing a texture and a shader program.
+// A pass maps once, sized to its queue, and its runs are drawn after the unmap. Mappings
+// follow one another through the buffer without waiting for earlier draws; only when the
+// end is reached is the buffer's storage replaced.
 // Before init() it works headless: vertices go to a buffer in memory and no GL call is made,
 // so what would be drawn can be checked without a context.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "graphics/IndexBuffer.h"
@@ -36,23 +40,29 @@ public:
     void init();
     bool isInitialised() const { return initialised; }
 
-    // Maps the vertex buffer write-only; writing starts at its beginning. False, with one
-    // line on the error stream, when the mapping fails: nothing may be written then.
-    bool begin();
+    // Maps room for quads quads (at most MAX_QUADS) write-only; the first run continues the
+    // current texture and program. False, with one line on the error stream, when the
+    // mapping fails: nothing may be written then.
+    bool begin(int quads = MAX_QUADS);
     // Unmaps the vertex buffer and leaves GL_ARRAY_BUFFER unbound. When the driver reports
-    // the mapped data lost, the run written since begin is dropped.
+    // the mapped data lost, the runs written since begin are dropped.
     void end();
-    // Draws the indices counted since the last begin with the current texture and program,
-    // then counts from 0 again. The buffer must be unmapped.
+    // Draws every run written since the last begin, in order, one draw call each, then counts
+    // from 0 again. The buffer must be unmapped.
     void flush();
-    // Appends one quad, first closing the current run when its texture or program differs;
-    // a full buffer is drawn and mapped again, so nothing is written past its end.
-    void submit(const QuadMesh* quad);
+    // Appends one quad. A quad whose texture or program differs from the current ones opens
+    // a new run and makes them current; true then. A full mapping is drawn and mapped again,
+    // so nothing is written past its end.
+    bool submit(const QuadMesh* quad);
+    // Called before each run opened by a quad is drawn, with that quad (for uniforms of its
+    // own); none when empty.
+    void setRunHook(std::function<void(const QuadMesh&)> hook) { runHook = std::move(hook); }
 
     // For callers that write vertices themselves: the place of the next vertex, which the
-    // caller advances by one per vertex written (null while nothing is mapped).
+    // caller advances by one per vertex written (null while nothing is mapped), and the
+    // indices the written quads add to the current run.
     QuadVertex*& getVertexCursor() { return cursor; }
-    void addIndexCount(int count) { indexCount += count; }
+    void addIndexCount(int count);
     // Whether one more quad fits before the buffer must be drawn and mapped again.
     bool hasRoomForQuad() const;
     bool isMapped() const { return cursor != nullptr; }
@@ -60,8 +70,9 @@ public:
 
     unsigned getTextureId() const { return textureId; }
     unsigned getShaderId() const { return shaderId; }
-    void setTextureId(unsigned id) { textureId = id; }
-    void setShaderId(unsigned id) { shaderId = id; }
+    // Plain access: a change made while mapped applies to the quads written after it.
+    void setTextureId(unsigned id);
+    void setShaderId(unsigned id);
 
     // Keeps a list of every flush until cleared, for tests and benchmarks.
     void setRecording(bool on) { recording = on; }
@@ -79,8 +90,24 @@ private:
     unsigned textureId = 0;
     unsigned shaderId = 0;
 
+    // One run of the current mapping: its quads' indices start at firstIndex.
+    struct Run {
+        unsigned textureId = 0;
+        unsigned shaderId = 0;
+        int firstIndex = 0;
+        int indexCount = 0;
+        const QuadMesh* opener = nullptr;
+    };
+    Run& currentRun();
+
     // Where the current mapping starts; cursor - mappedStart vertices are written.
     QuadVertex* mappedStart = nullptr;
+    int mappedQuads = 0;   // room of the current mapping
+    int pendingQuads = 0;  // quads the pass announced and has not written yet
+    int ringQuad = 0;      // the buffer's first quad not yet handed to a draw since its storage was replaced
+    int mappingQuad = 0;   // the buffer quad where the current mapping starts
+    std::vector<Run> runs; // of the current mapping, in order
+    std::function<void(const QuadMesh&)> runHook;
     bool initialised = false;
     bool recording = false;
     std::vector<Draw> draws;

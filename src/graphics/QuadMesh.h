@@ -45,6 +45,12 @@ public:
     float waterHeight = 0.1f;
     float waterNoise = 0.45f;
     float waterSpeed = 1.0f;
+
+private:
+    // The angle of the last corners and its cosine and sine.
+    float turnAngle = 0.0f;
+    float turnCos = 1.0f;
+    float turnSin = 0.0f;
 };
 
 } // namespace tork

@@ -38,11 +38,19 @@ void VertexBuffer::unbind() const {
 }
 
 void* VertexBuffer::mapForWriting(std::size_t size, const char* owner, const char* consequence) {
+    // Each such mapping rewrites the buffer from its start, so the old contents may be
+    // discarded; that spares the driver a wait on the previous draw.
+    return mapRangeForWriting(0, size, true, owner, consequence);
+}
+
+void* VertexBuffer::mapRangeForWriting(std::size_t offset, std::size_t size, bool replace, const char* owner,
+                                       const char* consequence) {
     bind();
-    // Each mapping rewrites the buffer from its start, so the old contents may be discarded;
-    // that spares the driver a wait on the previous draw.
-    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    const GLbitfield access =
+        GL_MAP_WRITE_BIT |
+        (replace ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                                    static_cast<GLsizeiptr>(size), access);
     if (mapped) return mapped;
     const GLenum error = glGetError();
     if (!mapFailureReported)

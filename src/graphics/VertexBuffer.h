@@ -27,6 +27,11 @@ public:
     // writes "<owner>: cannot map the vertex buffer (GL error N); <consequence>" on the error
     // stream: a driver that fails once tends to fail every frame, and one line says enough.
     void* mapForWriting(std::size_t size, const char* owner, const char* consequence);
+    // The same for size bytes from offset. With replace the whole old contents are discarded;
+    // without it the range is mapped without waiting for draws still reading the buffer, so
+    // the caller must not write where a pending draw reads.
+    void* mapRangeForWriting(std::size_t offset, std::size_t size, bool replace, const char* owner,
+                             const char* consequence);
 
 private:
     void release();

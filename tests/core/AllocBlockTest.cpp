@@ -118,7 +118,7 @@ TEST(AllocBlock, FirstFitReusesTheFirstFreedPiece) {
     std::byte* first = block.allocate(256);
     std::byte* second = block.allocate(256);
     block.free(first);
-    const std::list<BlockRecord> expected{{first, 256, false}, {second, 256, true}};
+    const std::vector<BlockRecord> expected{{first, 256, false}, {second, 256, true}};
     EXPECT_EQ(expected, block.records());
     EXPECT_EQ(first, block.allocate(256));
     EXPECT_EQ(512u, block.usedBytes());
@@ -134,7 +134,7 @@ TEST(AllocBlock, ReleasedNeighboursMergeAndTheEndGoesBackToFreshSpace) {
     block.free(a);
     block.free(c);
     block.free(b);
-    const std::list<BlockRecord> expected{{a, 192, false}, {guard, 64, true}};
+    const std::vector<BlockRecord> expected{{a, 192, false}, {guard, 64, true}};
     EXPECT_EQ(expected, block.records());
     EXPECT_EQ("", layoutFault(block));
 
@@ -183,7 +183,7 @@ TEST(AllocBlock, RefusedRequestsReturnNullAndChangeNothing) {
         AllocBlock block(4096);
         ASSERT_NE(nullptr, block.allocate(24));
         const Counters before(block);
-        const std::list<BlockRecord> records = block.records();
+        const std::vector<BlockRecord> records = block.records();
         testing::internal::CaptureStderr();
         std::byte* p = block.allocate(c.size, c.alignment);
         EXPECT_EQ(c.message, testing::internal::GetCapturedStderr());
@@ -200,7 +200,7 @@ TEST(AllocBlock, ReleasingWhatIsNotALivePieceChangesNothing) {
     ASSERT_NE(nullptr, block.allocate(64));
     block.free(b);
     const Counters before(block);
-    const std::list<BlockRecord> records = block.records();
+    const std::vector<BlockRecord> records = block.records();
     std::byte outside[8] = {};
 
     std::byte* const pointers[] = {nullptr, a + 8, b, outside};

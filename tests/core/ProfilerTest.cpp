@@ -59,6 +59,23 @@ TEST_F(ProfilerTest, CalibrateListsRegisteredNamesInByteOrder) {
     EXPECT_EQ(expected, profiler.getNames());
 }
 
+// Start-up starts the measurement before the systems load and register, and finishes it after.
+TEST_F(ProfilerTest, CalibrationStartedBeforeRegistrationListsEveryNameAndMeasuresTheRate) {
+    profiler.setCalibrationSleep(std::chrono::milliseconds(20));
+    profiler.startCalibration();
+    registerAll({"Window", "Graphics"});
+    // Starting again waits for the running measurement instead of leaving a thread behind.
+    profiler.startCalibration();
+    registerAll({"Input"});
+    profiler.finishCalibration();
+    EXPECT_EQ((std::vector<std::string>{"Graphics", "Input", "Window"}), profiler.getNames());
+    EXPECT_GT(profiler.getTicksPerSecond(), 1e7);
+    // Finishing again keeps the measured rate.
+    const double rate = profiler.getTicksPerSecond();
+    profiler.finishCalibration();
+    EXPECT_EQ(rate, profiler.getTicksPerSecond());
+}
+
 TEST_F(ProfilerTest, SystemsWithTheSameNameShareOneEntry) {
     registerAll({"Physics", "Physics"});
     profiler.calibrate();

@@ -142,6 +142,34 @@ TEST_F(LevelFileTest, AnEmptyLevelPathIsAFileThatDoesNotOpen) {
     EXPECT_TRUE(f.getLevelBlueprints().empty());
 }
 
+// Start-up reads the level file twice (its blueprint list, then the level): the second read
+// reuses the first parse only while the file is unchanged, and prints what every read prints.
+TEST_F(LevelFileTest, StartUpLoadsTheLevelFileAsItIsWhenLoaded) {
+    const struct {
+        const char* name;
+        bool changedBetween;
+    } cases[] = {{"unchanged", false}, {"rewritten after start-up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            dir.write("startup.json", R"({"entities": [{"Name": "First", "TransformComponent": {"x": 1}}]})");
+        EntityFactory& f = start(path);
+        if (c.changedBetween)
+            dir.write("startup.json",
+                      R"({"entities": [{"Name": "Second", "TransformComponent": {"x": 2}}]})");
+        testing::internal::CaptureStdout();
+        f.loadLevel(path);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "File opened successfully\n");
+        ASSERT_EQ(level().size(), 1u);
+        EXPECT_EQ(level()[0]->name, c.changedBetween ? "Second" : "First");
+        // A second load of the same file parses it again.
+        f.unloadLevel();
+        f.loadLevel(path);
+        ASSERT_EQ(level().size(), 1u);
+        EXPECT_EQ(level()[0]->name, c.changedBetween ? "Second" : "First");
+    }
+}
+
 TEST_F(LevelFileTest, AMissingOrUnusableLevelIsAnEmptyLevel) {
     EntityFactory& f = start();
     testing::internal::CaptureStdout();

@@ -196,6 +196,33 @@ TEST_F(GraphicsGlTest, TranslucentQuadsBlendAndTheOverlayBlendsTwice) {
     expectPixel(px.at(1), 201, 10, 10);
 }
 
+// Each pass maps the next part of the buffer, so runs and passes of later frames must find
+// their own vertices, also once the buffer's end is reached and its storage replaced.
+TEST_F(GraphicsGlTest, RunsOfManyFramesDrawTheirOwnVerticesAcrossTheBufferEnd) {
+    tork::QuadMesh red = quad({255, 0, 0, 255}, 40.0f, 40.0f, 20.0f, 20.0f);
+    tork::QuadMesh green = quad({0, 255, 0, 255}, 120.0f, 40.0f, 20.0f, 20.0f);
+    tork::QuadMesh blue = quad({0, 0, 255, 255}, 200.0f, 40.0f, 20.0f, 20.0f, 2);
+    graphics->update(0.0f, nullptr);
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        // 301 or 302 quads a frame: the buffer's 2000 are used up in the seventh.
+        for (int i = 0; i < 300; ++i)
+            graphics->submitQuad(&red);
+        const bool withGreen = f % 2 == 0;
+        if (withGreen) graphics->submitQuad(&green);
+        graphics->submitQuad(&blue);
+        const auto px = frame({{40, 40}, {120, 40}, {200, 40}, {280, 40}});
+        expectPixel(px.at(0), 255, 0, 0);
+        if (withGreen)
+            expectPixel(px.at(1), 0, 255, 0);
+        else
+            expectPixel(px.at(1), 38, 38, 38);
+        expectPixel(px.at(2), 0, 0, 255);
+        expectPixel(px.at(3), 38, 38, 38);
+    }
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
 TEST_F(GraphicsGlTest, AFailedMappingSkipsThePassAndTheNextFrameDrawsAgain) {
     tork::QuadMesh red = quad({255, 0, 0, 255}, 100.0f, 60.0f, 40.0f, 20.0f);
     graphics->update(0.0f, nullptr);

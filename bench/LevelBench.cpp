@@ -1,0 +1,92 @@
+// Loading a level of N entities: a generator repeats the sample level's entities (blueprint
+// copies and full entries alike) over a grid with fresh "ID" numbers, and the factory loads
+// the result as the game's start-up does. Run from the repository root, where res/ is.
+#include <benchmark/benchmark.h>
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
+
+using tork::factory::EntityFactory;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const SAMPLE_LEVEL = "res/json/level1.json";
+
+// Writes the level to the temporary folder and returns its path; empty when the sample is missing.
+std::string generateLevel(unsigned count) {
+    const Json::Value sample = tork::loadJsonFile(SAMPLE_LEVEL);
+    if (!sample.isObject() || !sample["entities"].isArray() || sample["entities"].empty()) return "";
+    const Json::Value& entries = sample["entities"];
+    Json::Value level = sample;
+    Json::Value& entities = level["entities"];
+    entities = Json::Value(Json::arrayValue);
+    for (unsigned i = 0; i < count; ++i) {
+        Json::Value entry = entries[i % entries.size()];
+        entry["ID"] = i;
+        if (entry.isMember("TransformComponent")) {
+            Json::Value& t = entry["TransformComponent"];
+            t["x"] = t["x"].asDouble() + static_cast<double>((i / entries.size()) % 100) * 20.0;
+            t["y"] = t["y"].asDouble() + static_cast<double>(i / entries.size() / 100) * 20.0;
+        }
+        entities.append(entry);
+    }
+    const std::string path =
+        (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) + ".json")).string();
+    if (!tork::saveJsonFile(level, path)) return "";
+    return path;
+}
+
+// Keeps the factory's per-entity lines off the terminal while it loads.
+class QuietStreams {
+public:
+    QuietStreams() : err(std::cerr.rdbuf(sink.rdbuf())), out(std::cout.rdbuf(sink.rdbuf())) {}
+    ~QuietStreams() {
+        std::cerr.rdbuf(err);
+        std::cout.rdbuf(out);
+    }
+
+private:
+    std::ostringstream sink;
+    std::streambuf* err;
+    std::streambuf* out;
+};
+
+// Start-up's reading of the level (the blueprints it lists) and the load itself, per round.
+void BM_LevelLoad(benchmark::State& state) {
+    const auto count = static_cast<unsigned>(state.range(0));
+    std::string path;
+    {
+        QuietStreams quiet;
+        path = generateLevel(count);
+    }
+    if (path.empty()) {
+        state.SkipWithError("res/json/level1.json not found: run from the repository root");
+        return;
+    }
+    for (auto _ : state) {
+        QuietStreams quiet;
+        EntityFactory factory;
+        factory.setLevelPath(path);
+        factory.init();
+        factory.loadLevel(path);
+        benchmark::DoNotOptimize(factory.getActiveEntities().size());
+        state.PauseTiming();
+        factory.unloadAll();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LevelLoad)->Arg(1000)->Arg(2300)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
