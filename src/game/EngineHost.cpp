@@ -17,6 +17,10 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptInterface.h"
 #include "scripting/ScriptSystem.h"
+#include "simulation/AISystem.h"
+#include "simulation/CollisionSystem.h"
+#include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
 
 namespace tork {
 
@@ -106,13 +110,16 @@ int EngineHost::init(const std::string& caption) {
     window->addFocusListener(
         [](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
     auto* input = engine->addSystem(std::make_unique<input::InputSystem>());
-
-    // The AI, physics and collision systems will stand between input and graphics.
+    // The simulation runs before drawing, so a frame shows the steps it has just taken.
+    engine->addSystem(std::make_unique<ai::AISystem>());
+    engine->addSystem(std::make_unique<physics::PhysicsSystem>());
+    engine->addSystem(std::make_unique<collision::CollisionSystem>());
     auto* graphics = engine->addSystem(std::make_unique<Graphics>());
     installEditor(*graphics);
     connectInputAndDrawing(*input);
 
     auto* entityFactory = engine->addSystem(std::make_unique<factory::EntityFactory>());
+    engine->addSystem(std::make_unique<particlesystem::ParticleSystem>());
     auto* scripting = engine->addSystem(std::make_unique<ScriptSystem>());
     // Scripts get their mouse callbacks from the input system, which the scripting system asks
     // to dispatch them before the scripts' update.

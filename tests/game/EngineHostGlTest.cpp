@@ -63,15 +63,14 @@ TEST(EngineHostGl, StartsTheWindowRunsFramesAndTearsDownInReverse) {
         tork::test::keepGlDriverLoaded();
 
         const auto& systems = host.getEngine()->getSystems();
-        ASSERT_EQ(6u, systems.size());
-        EXPECT_EQ("Window", systems[0]->getName());
-        EXPECT_EQ("Input", systems[1]->getName());
-        EXPECT_EQ("Graphics", systems[2]->getName());
-        EXPECT_EQ("Entity Factory", systems[3]->getName());
-        EXPECT_EQ("Scripting", systems[4]->getName());
-        EXPECT_EQ("Scene Base", systems[5]->getName());
-        EXPECT_EQ(scene, systems[5].get());
-        EXPECT_EQ(tork::ScriptSystem::get(), systems[4].get());
+        const std::vector<std::string> names = {"Window",    "Input",     "AIntel",         "Physics",
+                                                "Coliision", "Graphics",  "Entity Factory", "Particle System",
+                                                "Scripting", "Scene Base"};
+        ASSERT_EQ(names.size(), systems.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], systems[i]->getName()) << i;
+        EXPECT_EQ(scene, systems[9].get());
+        EXPECT_EQ(tork::ScriptSystem::get(), systems[8].get());
         // Play on start: running, with the editor off, before the first frame.
         EXPECT_EQ(tork::SceneState::PLAY, scene->getState());
         EXPECT_EQ(level, scene->levelPath);
