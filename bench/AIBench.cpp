@@ -64,16 +64,16 @@ void BM_CreatureStep(benchmark::State& state) {
         }
         for (int i = 0; i < creatureCount; ++i) {
             Entity* e = make();
-            creaturetest::CreatureSpec spec;
-            spec.type = static_cast<AIType>(i % 3);
-            spec.state = i % 2 ? AIState::WANDER : AIState::IDLE;
-            spec.x = 60.0f * static_cast<float>(i);
-            spec.y = -10.0f;
-            spec.lures = {"CORN", "APPLE", "FLY"};
-            spec.facingLeft = i % 2 == 0;
-            spec.idle = 1e6f;
-            spec.wander = 1e6f;
-            creaturetest::makeCreature(*e, spec);
+            creaturetest::CreatureSpec traits;
+            traits.type = static_cast<AIType>(i % 3);
+            traits.state = i % 2 ? AIState::WANDER : AIState::IDLE;
+            traits.x = 60.0f * static_cast<float>(i);
+            traits.y = -10.0f;
+            traits.lures = {"CORN", "APPLE", "FLY"};
+            traits.facingLeft = i % 2 == 0;
+            traits.idle = 1e6f;
+            traits.wander = 1e6f;
+            creaturetest::makeCreature(*e, traits);
             e->getComponent<Collider>()->collidingWith = ground;
             physics.addEntity(true, e);
             collision.addEntity(true, e, "CREATURE");

@@ -71,11 +71,11 @@ protected:
         ComponentTest::TearDown();
     }
 
-    Entity* creature(const std::string& name, CreatureSpec spec, const std::string& victims = "") {
+    Entity* creature(const std::string& name, CreatureSpec traits, const std::string& victims = "") {
         Entity* e = makeEntity();
         e->name = name;
         e->id = nextId++;
-        creaturetest::makeCreature(*e, spec);
+        creaturetest::makeCreature(*e, traits);
         e->getComponent<Collider>()->collidingWith = ground;
         std::vector<ScriptVariable> variables{{"name", "string", Json::Value(name)}};
         if (!victims.empty()) variables.push_back({"victims", "string", Json::Value(victims)});

@@ -77,10 +77,10 @@ protected:
         scene->collision.addEntity(false, ground, "DEFAULT");
     }
 
-    Entity* creature(const CreatureSpec& spec) {
+    Entity* creature(const CreatureSpec& traits) {
         Entity* e = makeEntity();
         e->id = nextId++;
-        creaturetest::makeCreature(*e, spec);
+        creaturetest::makeCreature(*e, traits);
         scene->physics.addEntity(true, e);
         scene->collision.addEntity(true, e, "CREATURE");
         scene->creatures.addEntity(e);

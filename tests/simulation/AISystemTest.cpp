@@ -34,11 +34,11 @@ protected:
     }
 
     // A listed creature standing on the ground.
-    Entity* creature(CreatureSpec spec, const std::string& name = "creature") {
+    Entity* creature(CreatureSpec traits, const std::string& name = "creature") {
         Entity* e = makeEntity();
         e->name = name;
         e->id = nextId++;
-        creaturetest::makeCreature(*e, spec);
+        creaturetest::makeCreature(*e, traits);
         e->getComponent<Collider>()->collidingWith = ground;
         system.addEntity(e);
         return e;
@@ -633,12 +633,12 @@ TEST_F(AISystemTest, TheSameStartGivesTheSameRun) {
         world->layers.clear();
         std::vector<Entity*> all;
         for (int i = 0; i < 6; ++i) {
-            CreatureSpec spec{static_cast<AIType>(i % 3), i % 2 ? AIState::WANDER : AIState::IDLE,
+            CreatureSpec traits{static_cast<AIType>(i % 3), i % 2 ? AIState::WANDER : AIState::IDLE,
                               static_cast<float>(i * 90), 0.0f,
                               {"CORN", "APPLE", "FLY"},   i % 2 == 0};
-            spec.idle = 0.5f;
-            spec.wander = 0.7f;
-            all.push_back(creature(spec));
+            traits.idle = 0.5f;
+            traits.wander = 0.7f;
+            all.push_back(creature(traits));
         }
         lure(LureType::CORN, 120, 0, 1, true, "CORN");
         lure(LureType::APPLE, 400, 0, 2, true, "APPLE");
