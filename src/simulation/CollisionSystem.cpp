@@ -74,11 +74,6 @@ Vec3 feetOf(const Entity& entity, const Transform& transform) {
                 0.0f);
 }
 
-void spawnEffect(const char* name, const Vec3& at) {
-    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
-        particles->spawnParticleAt(at, name, 0, false);
-}
-
 animation::AnimState carryVariant(const AI& ai, animation::AnimState chicken, animation::AnimState fox) {
     return ai.carriedType == AIType::CHICKEN ? chicken : fox;
 }
@@ -126,6 +121,16 @@ bool CollisionSystem::isPlaying() const {
     return (sceneState ? sceneState() : currentSceneState()) == SceneState::PLAY;
 }
 
+void CollisionSystem::setEffectSpawner(EffectSpawner spawner) {
+    effectSpawner = std::move(spawner);
+}
+
+void CollisionSystem::spawnEffect(const std::string& prefab, const Vec3& at) {
+    if (effectSpawner) return effectSpawner(prefab, at);
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->spawnParticleAt(at, prefab, 0, false);
+}
+
 CollisionLayer& CollisionSystem::getLayer(const std::string& name) {
     return layers[name];
 }
@@ -157,8 +162,12 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
     std::vector<Entity*>& list = isDynamic ? dynamicEntities : staticEntities;
     auto it = std::find_if(list.begin(), list.end(), hasId);
     if (it != list.end()) {
+        const std::ptrdiff_t index = it - list.begin();
         list.erase(it);
         --(isDynamic ? dynamicCount : staticCount);
+        // Every later entry moved down by one; so does a walk at or past the removed one.
+        std::ptrdiff_t& walk = isDynamic ? dynamicWalk : staticWalk;
+        if ((isDynamic ? walkingDynamic : walkingStatic) && index <= walk) --walk;
     }
     for (auto& layer : layers) {
         std::vector<Entity*>& members = layer.second.entities;
@@ -181,45 +190,60 @@ void CollisionSystem::update(float dt, int* steps) {
     ProfileScope scope(getName(), true);
     if (!isPlaying()) return;
     const int due = steps ? *steps : 0;
-    physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
     for (int step = 0; step < due; ++step) {
-        for (std::size_t i = 0; i < dynamicEntities.size(); ++i) {
-            Entity* d = dynamicEntities[i];
-            if (!d || !d->getActive()) continue;
-            Collider* cd = d->getComponent<Collider>();
-            Body* bd = d->getComponent<Body>();
-            Transform* td = d->getComponent<Transform>();
-            if (!cd || !bd || !td || !cd->active) continue;
-            if (bd->velocity.y > 0.0f) continue; // rising: passes through everything
-            bool hit = false;
-            for (std::size_t k = 0; k < staticEntities.size(); ++k) {
-                Entity* s = staticEntities[k];
-                if (!s || !s->getActive()) continue;
-                Collider* cs = s->getComponent<Collider>();
-                Transform* ts = s->getComponent<Transform>();
-                if (!cs || !ts || !cs->active) continue;
-                if (!cs->solid) {
-                    const float half = cs->box.width / 2.0f;
-                    const bool over =
-                        td->position.x > ts->position.x - half && td->position.x < ts->position.x + half;
-                    if (!over || !(td->position.y >= ts->position.y + ONE_WAY_CLEARANCE)) continue;
-                }
-                cs->update(ts->position, ts->rotation);
-                Manifold m;
-                m.bodyA = bd;
-                m.bodyB = s->getComponent<Body>();
-                m.transformA = td;
-                m.transformB = ts;
-                if (!computeManifold(*cd, *cs, m)) continue;
-                hit = true;
-                cd->collidingWith = s;
-                land(*d, *bd, *td, *cs);
-                if (physics && m.bodyB) physics->resolveCollision(m);
-            }
-            if (!hit) cd->collidingWith = nullptr;
-        }
-        if (physics) physics->postStep();
+        walkingDynamic = true;
+        for (dynamicWalk = 0; dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size());
+             ++dynamicWalk)
+            collideDynamic(*dynamicEntities[static_cast<std::size_t>(dynamicWalk)]);
+        walkingDynamic = false;
+        if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
     }
+}
+
+bool CollisionSystem::isWalked(const Entity& d) const {
+    return dynamicWalk >= 0 && dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size()) &&
+           dynamicEntities[static_cast<std::size_t>(dynamicWalk)] == &d;
+}
+
+void CollisionSystem::collideDynamic(Entity& d) {
+    if (!d.getActive()) return;
+    Collider* cd = d.getComponent<Collider>();
+    Body* bd = d.getComponent<Body>();
+    Transform* td = d.getComponent<Transform>();
+    if (!cd || !bd || !td || !cd->active) return;
+    if (bd->velocity.y > 0.0f) return; // rising: passes through everything
+    bool hit = false;
+    walkingStatic = true;
+    for (staticWalk = 0; staticWalk < static_cast<std::ptrdiff_t>(staticEntities.size()); ++staticWalk) {
+        Entity* s = staticEntities[static_cast<std::size_t>(staticWalk)];
+        if (!s->getActive()) continue;
+        Collider* cs = s->getComponent<Collider>();
+        Transform* ts = s->getComponent<Transform>();
+        if (!cs || !ts || !cs->active) continue;
+        if (!cs->solid) {
+            // A platform that is not solid only stops what comes from above it.
+            const float half = cs->box.width / 2.0f;
+            const bool over =
+                td->position.x > ts->position.x - half && td->position.x < ts->position.x + half;
+            if (!over || !(td->position.y >= ts->position.y + ONE_WAY_CLEARANCE)) continue;
+        }
+        cs->update(ts->position, ts->rotation);
+        Manifold m;
+        m.bodyA = bd;
+        m.bodyB = s->getComponent<Body>();
+        m.transformA = td;
+        m.transformB = ts;
+        if (!computeManifold(*cd, *cs, m)) continue;
+        hit = true;
+        cd->collidingWith = s;
+        land(d, *bd, *td, *cs);
+        // The landing's effect may have taken the entity out of collision: it is done with.
+        if (!isWalked(d)) break;
+        physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
+        if (physics && m.bodyB) physics->resolveCollision(m);
+    }
+    walkingStatic = false;
+    if (!hit) cd->collidingWith = nullptr;
 }
 
 void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {

@@ -7,6 +7,7 @@
 // physics and particle systems.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,8 @@ class CollisionSystem : public system::ISystem {
 public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
     using SceneStateSource = std::function<SceneState()>;
+    // Spawns a particle effect by its prefab name at a point, not mirrored.
+    using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
@@ -105,11 +108,18 @@ public:
     // function restores the default.
     void setSceneStateSource(SceneStateSource source);
     bool isPlaying() const;
+    // Where landing effects go; the default is the particle system. An empty function restores
+    // the default.
+    void setEffectSpawner(EffectSpawner spawner);
 
 private:
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
+    // One dynamic entity against every static one.
+    void collideDynamic(Entity& entity);
+    bool isWalked(const Entity& entity) const;
     void land(Entity& entity, Body& body, Transform& transform, const Collider& ground);
+    void spawnEffect(const std::string& prefab, const Vec3& at);
 
     std::vector<Entity*> dynamicEntities; // not owning
     std::vector<Entity*> staticEntities;  // not owning
@@ -117,6 +127,13 @@ private:
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
+    EffectSpawner effectSpawner;
+    // The positions of the step's walks over the two lists, so that an entity leaving a list
+    // while it is walked (a landing effect's side effects) neither skips nor repeats another.
+    bool walkingDynamic = false;
+    bool walkingStatic = false;
+    std::ptrdiff_t dynamicWalk = 0;
+    std::ptrdiff_t staticWalk = 0;
 };
 
 } // namespace collision
