@@ -153,6 +153,7 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
     } else {
         staticEntities.push_back(entity);
         ++staticCount;
+        ++staticVersion;
     }
     layers[layer].entities.push_back(entity);
 }
@@ -165,6 +166,7 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
         const std::ptrdiff_t index = it - list.begin();
         list.erase(it);
         --(isDynamic ? dynamicCount : staticCount);
+        if (!isDynamic) ++staticVersion;
         // Every later entry moved down by one; so does a walk at or past the removed one.
         std::ptrdiff_t& walk = isDynamic ? dynamicWalk : staticWalk;
         if ((isDynamic ? walkingDynamic : walkingStatic) && index <= walk) --walk;
@@ -180,6 +182,7 @@ void CollisionSystem::clearEntities() {
     dynamicEntities.clear();
     staticEntities.clear();
     dynamicCount = staticCount = 0;
+    ++staticVersion;
     layers = freshLayers();
 }
 
@@ -191,6 +194,8 @@ void CollisionSystem::update(float dt, int* steps) {
     if (!isPlaying()) return;
     const int due = steps ? *steps : 0;
     for (int step = 0; step < due; ++step) {
+        // Scripts and the editor may have moved static entities since the last step.
+        prepared = false;
         walkingDynamic = true;
         for (dynamicWalk = 0; dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size());
              ++dynamicWalk)
@@ -205,6 +210,51 @@ bool CollisionSystem::isWalked(const Entity& d) const {
            dynamicEntities[static_cast<std::size_t>(dynamicWalk)] == &d;
 }
 
+namespace {
+
+// The box's bounds grown by a margin far above the rounding of the separating-axis test, so
+// that no pair the test could find in contact is ever left out.
+StaticGrid::Bounds boundsOf(const BoxShape& box) {
+    StaticGrid::Bounds b{box.vertices[0].x, box.vertices[0].y, box.vertices[0].x, box.vertices[0].y};
+    for (int i = 1; i < 4; ++i) {
+        b.minX = std::min(b.minX, box.vertices[i].x);
+        b.minY = std::min(b.minY, box.vertices[i].y);
+        b.maxX = std::max(b.maxX, box.vertices[i].x);
+        b.maxY = std::max(b.maxY, box.vertices[i].y);
+    }
+    const float reach =
+        std::max({std::fabs(b.minX), std::fabs(b.maxX), std::fabs(b.minY), std::fabs(b.maxY)});
+    const float margin = 1.0f + reach * 1e-5f;
+    b.minX -= margin;
+    b.minY -= margin;
+    b.maxX += margin;
+    b.maxY += margin;
+    return b;
+}
+
+} // namespace
+
+void CollisionSystem::prepareStatics() {
+    const std::size_t count = staticEntities.size();
+    staticRecords.resize(count);
+    staticBounds.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        Entity* s = staticEntities[k];
+        staticRecords[k] = StaticRecord();
+        staticBounds[k] = StaticGrid::Bounds();
+        if (!s->getActive()) continue;
+        Collider* cs = s->getComponent<Collider>();
+        Transform* ts = s->getComponent<Transform>();
+        if (!cs || !ts || !cs->active) continue;
+        cs->update(ts->position, ts->rotation);
+        staticRecords[k] = StaticRecord{cs, ts, s->getComponent<Body>()};
+        staticBounds[k] = boundsOf(cs->box);
+    }
+    grid.build(staticBounds);
+    preparedVersion = staticVersion;
+    prepared = true;
+}
+
 void CollisionSystem::collideDynamic(Entity& d) {
     if (!d.getActive()) return;
     Collider* cd = d.getComponent<Collider>();
@@ -214,36 +264,72 @@ void CollisionSystem::collideDynamic(Entity& d) {
     if (bd->velocity.y > 0.0f) return; // rising: passes through everything
     bool hit = false;
     walkingStatic = true;
-    for (staticWalk = 0; staticWalk < static_cast<std::ptrdiff_t>(staticEntities.size()); ++staticWalk) {
+    staticWalk = 0;
+    if (broadPhase) {
+        if (!prepared || preparedVersion != staticVersion) prepareStatics();
+        candidates.clear();
+        grid.query(boundsOf(cd->box), candidates);
+        bool listChanged = false;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            staticWalk = static_cast<std::ptrdiff_t>(candidates[i]);
+            const StaticRecord& r = staticRecords[candidates[i]];
+            const PairResult result = collidePair(d, *cd, *bd, *td, *staticEntities[candidates[i]],
+                                                  *r.collider, *r.transform, r.body, false);
+            if (result == PairResult::Done) {
+                walkingStatic = false;
+                return;
+            }
+            hit = hit || result == PairResult::Contact;
+            // A landing's side effects changed the static list: the candidates are stale, so
+            // the rest of this entity's statics are walked one by one, as without the grid.
+            if (preparedVersion != staticVersion) {
+                listChanged = true;
+                ++staticWalk;
+                break;
+            }
+        }
+        if (!listChanged) staticWalk = static_cast<std::ptrdiff_t>(staticEntities.size());
+    }
+    for (; staticWalk < static_cast<std::ptrdiff_t>(staticEntities.size()); ++staticWalk) {
         Entity* s = staticEntities[static_cast<std::size_t>(staticWalk)];
         if (!s->getActive()) continue;
         Collider* cs = s->getComponent<Collider>();
         Transform* ts = s->getComponent<Transform>();
         if (!cs || !ts || !cs->active) continue;
-        if (!cs->solid) {
-            // A platform that is not solid only stops what comes from above it.
-            const float half = cs->box.width / 2.0f;
-            const bool over =
-                td->position.x > ts->position.x - half && td->position.x < ts->position.x + half;
-            if (!over || !(td->position.y >= ts->position.y + ONE_WAY_CLEARANCE)) continue;
+        const PairResult result = collidePair(d, *cd, *bd, *td, *s, *cs, *ts, s->getComponent<Body>(), true);
+        if (result == PairResult::Done) {
+            walkingStatic = false;
+            return;
         }
-        cs->update(ts->position, ts->rotation);
-        Manifold m;
-        m.bodyA = bd;
-        m.bodyB = s->getComponent<Body>();
-        m.transformA = td;
-        m.transformB = ts;
-        if (!computeManifold(*cd, *cs, m)) continue;
-        hit = true;
-        cd->collidingWith = s;
-        land(d, *bd, *td, *cs);
-        // The landing's effect may have taken the entity out of collision: it is done with.
-        if (!isWalked(d)) break;
-        physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
-        if (physics && m.bodyB) physics->resolveCollision(m);
+        hit = hit || result == PairResult::Contact;
     }
     walkingStatic = false;
     if (!hit) cd->collidingWith = nullptr;
+}
+
+CollisionSystem::PairResult CollisionSystem::collidePair(Entity& d, Collider& cd, Body& bd, Transform& td,
+                                                         Entity& s, Collider& cs, Transform& ts, Body* bs,
+                                                         bool refresh) {
+    if (!cs.solid) {
+        // A platform that is not solid only stops what comes from above it.
+        const float half = cs.box.width / 2.0f;
+        const bool over = td.position.x > ts.position.x - half && td.position.x < ts.position.x + half;
+        if (!over || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE)) return PairResult::NoContact;
+    }
+    if (refresh) cs.update(ts.position, ts.rotation);
+    Manifold m;
+    m.bodyA = &bd;
+    m.bodyB = bs;
+    m.transformA = &td;
+    m.transformB = &ts;
+    if (!computeManifold(cd, cs, m)) return PairResult::NoContact;
+    cd.collidingWith = &s;
+    land(d, bd, td, cs);
+    // The landing's effect may have taken the entity out of collision: it is done with.
+    if (!isWalked(d)) return PairResult::Done;
+    physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
+    if (physics && bs) physics->resolveCollision(m);
+    return PairResult::Contact;
 }
 
 void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {

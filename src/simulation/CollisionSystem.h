@@ -17,6 +17,7 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/StaticGrid.h"
 
 namespace tork {
 
@@ -111,13 +112,27 @@ public:
     // Where landing effects go; the default is the particle system. An empty function restores
     // the default.
     void setEffectSpawner(EffectSpawner spawner);
+    // With the broad phase (the default) a dynamic collider is tested only against the static
+    // colliders whose bounds its box touches; the contacts, and their order, are those of
+    // testing every pair. Without it every pair is tested.
+    void setBroadPhase(bool enabled) { broadPhase = enabled; }
+    bool usesBroadPhase() const { return broadPhase; }
 
 private:
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
-    // One dynamic entity against every static one.
+    enum class PairResult { NoContact, Contact, Done };
+    // One dynamic entity against every static one that it may touch.
     void collideDynamic(Entity& entity);
+    // One falling dynamic collider against one static: the one-way rule, the contact, the
+    // landing and the resolution. Done when the landing took the dynamic entity out.
+    PairResult collidePair(Entity& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
+                           Transform& ts, Body* bs, bool refresh);
+    // Every static collider refreshed once for the step, with its bounds in the grid.
+    void prepareStatics();
     bool isWalked(const Entity& entity) const;
+    // An airborne creature takes its landing picture and loses its upward state; a lure that
+    // has not landed yet spawns its landing effect once.
     void land(Entity& entity, Body& body, Transform& transform, const Collider& ground);
     void spawnEffect(const std::string& prefab, const Vec3& at);
 
@@ -130,6 +145,20 @@ private:
     EffectSpawner effectSpawner;
     // The positions of the step's walks over the two lists, so that an entity leaving a list
     // while it is walked (a landing effect's side effects) neither skips nor repeats another.
+    // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
+    struct StaticRecord {
+        Collider* collider = nullptr; // null: inactive or lacking components this step
+        Transform* transform = nullptr;
+        Body* body = nullptr;
+    };
+    bool broadPhase = true;
+    std::uint64_t staticVersion = 0;
+    std::uint64_t preparedVersion = 0;
+    bool prepared = false;
+    std::vector<StaticRecord> staticRecords;
+    std::vector<StaticGrid::Bounds> staticBounds;
+    std::vector<std::uint32_t> candidates;
+    StaticGrid grid;
     bool walkingDynamic = false;
     bool walkingStatic = false;
     std::ptrdiff_t dynamicWalk = 0;

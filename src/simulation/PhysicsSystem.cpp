@@ -28,9 +28,28 @@ float cross(const Vec3& a, const Vec3& b) {
     return a.x * b.y - a.y * b.x;
 }
 
-// The velocity of a point at arm r on a body turning at w.
-Vec3 crossScalar(float w, const Vec3& r) {
-    return Vec3(-w * r.y, w * r.x, 0.0f);
+// The part of a body that contact impulses change, with the same rule as Body::applyImpulse.
+struct Motion {
+    explicit Motion(const Body& body)
+        : vx(body.velocity.x), vy(body.velocity.y), w(body.angularVelocity), invMass(body.invMass),
+          invInertia(body.invInertia) {}
+    void apply(float jx, float jy, const Vec3& arm) {
+        vx += jx * invMass;
+        vy += jy * invMass;
+        w += invInertia * (arm.x * (jy * 0.05f) - arm.y * (jx * 0.05f));
+    }
+    void store(Body& body) const {
+        body.velocity.x = vx;
+        body.velocity.y = vy;
+        body.angularVelocity = w;
+    }
+    float vx, vy, w, invMass, invInertia;
+};
+
+// rv = vB + w_B x rB - vA - w_A x rA, in x and y.
+void relativeVelocity(const Motion& a, const Motion& b, const Vec3& ra, const Vec3& rb, float& x, float& y) {
+    x = b.vx - b.w * rb.y - a.vx + a.w * ra.y;
+    y = b.vy + b.w * rb.x - a.vy - a.w * ra.x;
 }
 
 // Once per body: a body that keeps refusing NaNs would otherwise flood the error stream.
@@ -148,37 +167,61 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
     const float df = std::sqrt(a->dynamicFriction * b->dynamicFriction);
     const Vec3 g = gravity() * stepLength;
     const float restingSpeedSquared = g.lengthSquared() + 0.0001f;
+    // A static body has neither inverse, so impulses on it would only add zeros.
+    const bool bMoves = b->invMass != 0.0f || b->invInertia != 0.0f;
 
+    // What does not change from pass to pass: the arms and each contact's share of an impulse,
+    // 1 / k / contactCount with k the effective inverse mass along the normal.
+    Vec3 ra[2], rb[2];
+    float share[2] = {0.0f, 0.0f};
+    bool usable[2] = {false, false};
+    for (int c = 0; c < count; ++c) {
+        ra[c] = m.contacts[c] - pa;
+        rb[c] = m.contacts[c] - pb;
+        const float raN = cross(ra[c], n), rbN = cross(rb[c], n);
+        const float k = a->invMass + b->invMass + raN * raN * a->invInertia + rbN * rbN * b->invInertia;
+        // Two bodies without mass (a static body reached as dynamic) cannot share an impulse.
+        usable[c] = k > 0.0f && std::isfinite(k);
+        if (usable[c]) share[c] = 1.0f / k / static_cast<float>(count);
+    }
+    // The passes run on copies in registers and store once: sixty impulses per resting body
+    // and step go through here.
+    Motion ma(*a), mb(*b);
+    const float nx = n.x, ny = n.y;
     for (int pass = 0; pass < RESOLUTION_PASSES; ++pass) {
         for (int c = 0; c < count; ++c) {
-            const Vec3 ra = m.contacts[c] - pa;
-            const Vec3 rb = m.contacts[c] - pb;
-            Vec3 rv = b->velocity + crossScalar(b->angularVelocity, rb) - a->velocity -
-                      crossScalar(a->angularVelocity, ra);
-            if (rv.lengthSquared() < restingSpeedSquared) e = 0.0f;
-            const float vn = rv.dot(n);
-            if (vn > 0.0f) return; // separating: the whole manifold is done, without correction
-            const float raN = cross(ra, n), rbN = cross(rb, n);
-            const float k = a->invMass + b->invMass + raN * raN * a->invInertia + rbN * rbN * b->invInertia;
-            // Two bodies without mass (a static body reached as dynamic) cannot share an impulse.
-            if (!(k > 0.0f) || !std::isfinite(k)) continue;
-            const float j = -(1.0f + e) * vn / k / static_cast<float>(count);
-            a->applyImpulse(-(n * j), ra);
-            b->applyImpulse(n * j, rb);
+            float rvx = 0.0f, rvy = 0.0f;
+            relativeVelocity(ma, mb, ra[c], rb[c], rvx, rvy);
+            if (rvx * rvx + rvy * rvy < restingSpeedSquared) e = 0.0f; // resting: no bounce from here on
+            const float vn = rvx * nx + rvy * ny;
+            if (vn > 0.0f) { // separating: the whole manifold is done, without correction
+                ma.store(*a);
+                mb.store(*b);
+                return;
+            }
+            if (!usable[c]) continue;
+            const float j = -(1.0f + e) * vn * share[c];
+            ma.apply(-(nx * j), -(ny * j), ra[c]);
+            if (bMoves) mb.apply(nx * j, ny * j, rb[c]);
 
-            rv = b->velocity + crossScalar(b->angularVelocity, rb) - a->velocity -
-                 crossScalar(a->angularVelocity, ra);
-            Vec3 t = rv - n * rv.dot(n);
-            const float tangentLength = std::sqrt(t.lengthSquared());
+            relativeVelocity(ma, mb, ra[c], rb[c], rvx, rvy);
+            const float along = rvx * nx + rvy * ny;
+            float tx = rvx - nx * along, ty = rvy - ny * along;
+            const float tangentLength = std::sqrt(tx * tx + ty * ty);
             // Sliding exactly along the normal has no tangent and so no friction.
             if (!(tangentLength > 0.0f) || !std::isfinite(tangentLength)) continue;
-            t = t / tangentLength;
-            const float jt = -rv.dot(t) / k / static_cast<float>(count);
-            const Vec3 p = j * sf > std::fabs(jt) ? t * jt : t * (-j) * df;
-            a->applyImpulse(-p, ra);
-            b->applyImpulse(p, rb);
+            const float inverseLength = 1.0f / tangentLength;
+            tx *= inverseLength;
+            ty *= inverseLength;
+            const float jt = -(rvx * tx + rvy * ty) * share[c];
+            const float scale = j * sf > std::fabs(jt) ? jt : -j * df;
+            const float px = tx * scale, py = ty * scale;
+            ma.apply(-px, -py, ra[c]);
+            if (bMoves) mb.apply(px, py, rb[c]);
         }
     }
+    ma.store(*a);
+    mb.store(*b);
 
     const float invMassSum = a->invMass + b->invMass;
     if (invMassSum > 0.0f) {
