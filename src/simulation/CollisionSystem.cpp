@@ -201,6 +201,7 @@ void CollisionSystem::update(float dt, int* steps) {
              ++dynamicWalk)
             collideDynamic(*dynamicEntities[static_cast<std::size_t>(dynamicWalk)]);
         walkingDynamic = false;
+        resolvePending();
         if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
     }
 }
@@ -273,8 +274,10 @@ void CollisionSystem::collideDynamic(Entity& d) {
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             staticWalk = static_cast<std::ptrdiff_t>(candidates[i]);
             const StaticRecord& r = staticRecords[candidates[i]];
+            if (!r.collider) continue;
+            const bool last = i + 1 == candidates.size();
             const PairResult result = collidePair(d, *cd, *bd, *td, *staticEntities[candidates[i]],
-                                                  *r.collider, *r.transform, r.body, false);
+                                                  *r.collider, *r.transform, r.body, false, last);
             if (result == PairResult::Done) {
                 walkingStatic = false;
                 return;
@@ -296,7 +299,8 @@ void CollisionSystem::collideDynamic(Entity& d) {
         Collider* cs = s->getComponent<Collider>();
         Transform* ts = s->getComponent<Transform>();
         if (!cs || !ts || !cs->active) continue;
-        const PairResult result = collidePair(d, *cd, *bd, *td, *s, *cs, *ts, s->getComponent<Body>(), true);
+        const PairResult result =
+            collidePair(d, *cd, *bd, *td, *s, *cs, *ts, s->getComponent<Body>(), true, false);
         if (result == PairResult::Done) {
             walkingStatic = false;
             return;
@@ -309,7 +313,7 @@ void CollisionSystem::collideDynamic(Entity& d) {
 
 CollisionSystem::PairResult CollisionSystem::collidePair(Entity& d, Collider& cd, Body& bd, Transform& td,
                                                          Entity& s, Collider& cs, Transform& ts, Body* bs,
-                                                         bool refresh) {
+                                                         bool refresh, bool mayDefer) {
     if (!cs.solid) {
         // A platform that is not solid only stops what comes from above it.
         const float half = cs.box.width / 2.0f;
@@ -327,9 +331,21 @@ CollisionSystem::PairResult CollisionSystem::collidePair(Entity& d, Collider& cd
     land(d, bd, td, cs);
     // The landing's effect may have taken the entity out of collision: it is done with.
     if (!isWalked(d)) return PairResult::Done;
-    physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
-    if (physics && bs) physics->resolveCollision(m);
+    if (!bs) return PairResult::Contact;
+    if (mayDefer && bs->invMass == 0.0f && bs->invInertia == 0.0f) {
+        pending[pendingCount++] = m;
+        if (pendingCount == PENDING_SIZE) resolvePending();
+        return PairResult::Contact;
+    }
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->resolveCollision(m);
     return PairResult::Contact;
+}
+
+void CollisionSystem::resolvePending() {
+    const int count = pendingCount;
+    pendingCount = 0;
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get())
+        physics->resolveCollisions(pending, count);
 }
 
 void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {

@@ -17,6 +17,8 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/Manifold.h"
+#include "simulation/PhysicsSystem.h"
 #include "simulation/StaticGrid.h"
 
 namespace tork {
@@ -26,7 +28,6 @@ class BoxShape;
 class Collider;
 class Transform;
 class Entity;
-struct Manifold;
 
 // The members of one named layer, in registration order; not owning.
 struct CollisionLayer {
@@ -46,6 +47,7 @@ public:
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
     // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
+    static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;
 
     // Becomes the process-wide collision system (the Lua global "Collision").
     CollisionSystem();
@@ -126,8 +128,12 @@ private:
     void collideDynamic(Entity& entity);
     // One falling dynamic collider against one static: the one-way rule, the contact, the
     // landing and the resolution. Done when the landing took the dynamic entity out.
+    // With mayDefer the resolution may wait in the pending batch: only for a dynamic entity's
+    // last pair of the step, against a body that does not move.
     PairResult collidePair(Entity& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
-                           Transform& ts, Body* bs, bool refresh);
+                           Transform& ts, Body* bs, bool refresh, bool mayDefer);
+    // Resolves the waiting manifolds; before the post-step and whenever the batch is full.
+    void resolvePending();
     // Every static collider refreshed once for the step, with its bounds in the grid.
     void prepareStatics();
     bool isWalked(const Entity& entity) const;
@@ -158,6 +164,10 @@ private:
     std::vector<StaticRecord> staticRecords;
     std::vector<StaticGrid::Bounds> staticBounds;
     std::vector<std::uint32_t> candidates;
+    // Manifolds whose resolution waits, each of a different dynamic entity: nothing else in the
+    // step reads or writes those bodies any more, so resolving them together changes nothing.
+    Manifold pending[PENDING_SIZE];
+    int pendingCount = 0;
     StaticGrid grid;
     bool walkingDynamic = false;
     bool walkingStatic = false;

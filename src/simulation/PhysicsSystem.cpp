@@ -30,6 +30,7 @@ float cross(const Vec3& a, const Vec3& b) {
 
 // The part of a body that contact impulses change, with the same rule as Body::applyImpulse.
 struct Motion {
+    Motion() = default;
     explicit Motion(const Body& body)
         : vx(body.velocity.x), vy(body.velocity.y), w(body.angularVelocity), invMass(body.invMass),
           invInertia(body.invInertia) {}
@@ -43,7 +44,7 @@ struct Motion {
         body.velocity.y = vy;
         body.angularVelocity = w;
     }
-    float vx, vy, w, invMass, invInertia;
+    float vx = 0.0f, vy = 0.0f, w = 0.0f, invMass = 0.0f, invInertia = 0.0f;
 };
 
 // rv = vB + w_B x rB - vA - w_A x rA, in x and y.
@@ -149,54 +150,66 @@ void PhysicsSystem::postStep() {
     }
 }
 
-void PhysicsSystem::resolveCollision(Manifold& m) {
-    Body* a = m.bodyA;
-    Body* b = m.bodyB;
-    if (!a || !b || !m.transformA || !m.transformB) return;
-    const int count = std::clamp<int>(m.contactCount, 0, 2);
-    if (count == 0) return;
-    const Vec3 n = m.normal;
-    const Vec3 pa = m.transformA->position;
-    const Vec3 pb = m.transformB->position;
-    // What the bodies were before, should a degenerate contact turn them non-finite.
-    const Vec3 velocityA = a->velocity, velocityB = b->velocity;
-    const float spinA = a->angularVelocity, spinB = b->angularVelocity;
+namespace {
 
-    float e = std::min(a->restitution, b->restitution);
-    const float sf = std::sqrt(a->staticFriction * b->staticFriction);
-    const float df = std::sqrt(a->dynamicFriction * b->dynamicFriction);
-    const Vec3 g = gravity() * stepLength;
-    const float restingSpeedSquared = g.lengthSquared() + 0.0001f;
-    // A static body has neither inverse, so impulses on it would only add zeros.
-    const bool bMoves = b->invMass != 0.0f || b->invInertia != 0.0f;
-
-    // What does not change from pass to pass: the arms and each contact's share of an impulse,
-    // 1 / k / contactCount with k the effective inverse mass along the normal.
-    Vec3 ra[2], rb[2];
-    float share[2] = {0.0f, 0.0f};
-    bool usable[2] = {false, false};
-    for (int c = 0; c < count; ++c) {
-        ra[c] = m.contacts[c] - pa;
-        rb[c] = m.contacts[c] - pb;
-        const float raN = cross(ra[c], n), rbN = cross(rb[c], n);
-        const float k = a->invMass + b->invMass + raN * raN * a->invInertia + rbN * rbN * b->invInertia;
-        // Two bodies without mass (a static body reached as dynamic) cannot share an impulse.
-        usable[c] = k > 0.0f && std::isfinite(k);
-        if (usable[c]) share[c] = 1.0f / k / static_cast<float>(count);
+// One manifold's resolution, split so that several can run their passes interleaved: the
+// contacts of different bodies do not depend on each other, and the processor overlaps them.
+class Resolution {
+public:
+    // False when there is nothing to resolve.
+    bool prepare(Manifold& manifold, float stepLength) {
+        m = &manifold;
+        a = m->bodyA;
+        b = m->bodyB;
+        running = false;
+        if (!a || !b || !m->transformA || !m->transformB) return false;
+        count = std::clamp<int>(m->contactCount, 0, 2);
+        if (count == 0) return false;
+        nx = m->normal.x;
+        ny = m->normal.y;
+        const Vec3 pa = m->transformA->position;
+        const Vec3 pb = m->transformB->position;
+        velocityA = a->velocity;
+        velocityB = b->velocity;
+        spinA = a->angularVelocity;
+        spinB = b->angularVelocity;
+        e = std::min(a->restitution, b->restitution);
+        sf = std::sqrt(a->staticFriction * b->staticFriction);
+        df = std::sqrt(a->dynamicFriction * b->dynamicFriction);
+        const Vec3 g = PhysicsSystem::gravity() * stepLength;
+        restingSpeedSquared = g.lengthSquared() + 0.0001f;
+        // A static body has neither inverse, so impulses on it would only add zeros.
+        bMoves = b->invMass != 0.0f || b->invInertia != 0.0f;
+        // What does not change from pass to pass: the arms and each contact's share of an
+        // impulse, 1 / k / contactCount with k the effective inverse mass along the normal.
+        for (int c = 0; c < count; ++c) {
+            ra[c] = m->contacts[c] - pa;
+            rb[c] = m->contacts[c] - pb;
+            const float raN = cross(ra[c], m->normal), rbN = cross(rb[c], m->normal);
+            const float k = a->invMass + b->invMass + raN * raN * a->invInertia + rbN * rbN * b->invInertia;
+            // Two bodies without mass (a static body reached as dynamic) cannot share an impulse.
+            usable[c] = k > 0.0f && std::isfinite(k);
+            share[c] = usable[c] ? 1.0f / k / static_cast<float>(count) : 0.0f;
+        }
+        ma = Motion(*a);
+        mb = Motion(*b);
+        running = true;
+        separated = false;
+        return true;
     }
-    // The passes run on copies in registers and store once: sixty impulses per resting body
-    // and step go through here.
-    Motion ma(*a), mb(*b);
-    const float nx = n.x, ny = n.y;
-    for (int pass = 0; pass < RESOLUTION_PASSES; ++pass) {
+
+    bool isRunning() const { return running; }
+
+    // One pass over the contacts; a separating contact ends the resolution.
+    void pass() {
         for (int c = 0; c < count; ++c) {
             float rvx = 0.0f, rvy = 0.0f;
             relativeVelocity(ma, mb, ra[c], rb[c], rvx, rvy);
             if (rvx * rvx + rvy * rvy < restingSpeedSquared) e = 0.0f; // resting: no bounce from here on
             const float vn = rvx * nx + rvy * ny;
-            if (vn > 0.0f) { // separating: the whole manifold is done, without correction
-                ma.store(*a);
-                mb.store(*b);
+            if (vn > 0.0f) {
+                running = false;
+                separated = true;
                 return;
             }
             if (!usable[c]) continue;
@@ -220,26 +233,72 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
             if (bMoves) mb.apply(px, py, rb[c]);
         }
     }
-    ma.store(*a);
-    mb.store(*b);
 
-    const float invMassSum = a->invMass + b->invMass;
-    if (invMassSum > 0.0f) {
-        const float s = std::max(m.penetration, 0.0f) / invMassSum * POSITIONAL_CORRECTION;
-        const Vec3 shift = n * (-s * a->invMass);
-        const Vec3 reached = m.transformA->position + shift;
-        if (finite(shift) && finite(reached)) m.transformA->move(shift);
+    // Stores the velocities, pushes A out of B unless the contact separated, and keeps both
+    // bodies finite.
+    void finish() {
+        ma.store(*a);
+        mb.store(*b);
+        const float invMassSum = a->invMass + b->invMass;
+        if (!separated && invMassSum > 0.0f) {
+            const float s =
+                std::max(m->penetration, 0.0f) / invMassSum * PhysicsSystem::POSITIONAL_CORRECTION;
+            const Vec3 shift = m->normal * (-s * a->invMass);
+            const Vec3 reached = m->transformA->position + shift;
+            if (finite(shift) && finite(reached)) m->transformA->move(shift);
+        }
+        if (!finite(a->velocity) || !std::isfinite(a->angularVelocity)) {
+            a->velocity = velocityA;
+            a->angularVelocity = spinA;
+            reportNonFinite(*a, "a contact");
+        }
+        if (!finite(b->velocity) || !std::isfinite(b->angularVelocity)) {
+            b->velocity = velocityB;
+            b->angularVelocity = spinB;
+            reportNonFinite(*b, "a contact");
+        }
     }
 
-    if (!finite(a->velocity) || !std::isfinite(a->angularVelocity)) {
-        a->velocity = velocityA;
-        a->angularVelocity = spinA;
-        reportNonFinite(*a, "a contact");
-    }
-    if (!finite(b->velocity) || !std::isfinite(b->angularVelocity)) {
-        b->velocity = velocityB;
-        b->angularVelocity = spinB;
-        reportNonFinite(*b, "a contact");
+private:
+    Manifold* m = nullptr;
+    Body* a = nullptr;
+    Body* b = nullptr;
+    Motion ma, mb;
+    Vec3 ra[2], rb[2];
+    float share[2] = {0.0f, 0.0f};
+    bool usable[2] = {false, false};
+    int count = 0;
+    float nx = 0.0f, ny = 0.0f;
+    float e = 0.0f, sf = 0.0f, df = 0.0f, restingSpeedSquared = 0.0f;
+    bool bMoves = false;
+    bool running = false;
+    bool separated = false;
+    Vec3 velocityA, velocityB;
+    float spinA = 0.0f, spinB = 0.0f;
+};
+
+} // namespace
+
+void PhysicsSystem::resolveCollision(Manifold& m) {
+    Resolution r;
+    if (!r.prepare(m, stepLength)) return;
+    for (int pass = 0; pass < RESOLUTION_PASSES && r.isRunning(); ++pass)
+        r.pass();
+    r.finish();
+}
+
+void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
+    for (int first = 0; first < count; first += MAX_BATCH) {
+        const int size = std::min(MAX_BATCH, count - first);
+        Resolution r[MAX_BATCH];
+        bool ready[MAX_BATCH] = {};
+        for (int i = 0; i < size; ++i)
+            ready[i] = r[i].prepare(manifolds[first + i], stepLength);
+        for (int pass = 0; pass < RESOLUTION_PASSES; ++pass)
+            for (int i = 0; i < size; ++i)
+                if (r[i].isRunning()) r[i].pass();
+        for (int i = 0; i < size; ++i)
+            if (ready[i]) r[i].finish();
     }
 }
 

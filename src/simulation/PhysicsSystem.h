@@ -62,6 +62,11 @@ public:
     void postStep();
     // Impulses along the normal with friction, 15 passes, then the positional correction.
     void resolveCollision(Manifold& manifold);
+    // resolveCollision of each, in order, with their passes interleaved (faster, the same
+    // result). Their dynamic bodies must all differ and their static bodies must not move
+    // (inverse mass and inertia 0): no manifold may read what another one changes.
+    void resolveCollisions(Manifold* manifolds, int count);
+    static constexpr int MAX_BATCH = 8;
 
     // Creature impulses; an entity without a Body, or a null one, is left alone.
     void jump(Entity* entity);
