@@ -75,6 +75,9 @@ public:
     std::vector<Entity*> children; // not owning
     std::vector<std::int32_t> childIds;
     bool selected = false;
+    // Raised whenever a component is added or removed, so that a system may keep pointers to
+    // an entity's components and knows when to look them up again.
+    std::uint32_t componentGeneration = 0;
 
 private:
     void store(const std::type_index& type, Component* component);

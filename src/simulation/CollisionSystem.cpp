@@ -149,9 +149,11 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
     if (!body) return reportRefused(*entity, list, isDynamic ? "Body" : "static Body");
     if (isDynamic) {
         dynamicEntities.push_back(entity);
+        dynamicParts.emplace_back(entity);
         ++dynamicCount;
     } else {
         staticEntities.push_back(entity);
+        staticParts.emplace_back(entity);
         ++staticCount;
         ++staticVersion;
     }
@@ -164,6 +166,8 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
     auto it = std::find_if(list.begin(), list.end(), hasId);
     if (it != list.end()) {
         const std::ptrdiff_t index = it - list.begin();
+        std::vector<EntityParts>& parts = isDynamic ? dynamicParts : staticParts;
+        parts.erase(parts.begin() + index);
         list.erase(it);
         --(isDynamic ? dynamicCount : staticCount);
         if (!isDynamic) ++staticVersion;
@@ -181,6 +185,8 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
 void CollisionSystem::clearEntities() {
     dynamicEntities.clear();
     staticEntities.clear();
+    dynamicParts.clear();
+    staticParts.clear();
     dynamicCount = staticCount = 0;
     ++staticVersion;
     layers = freshLayers();
@@ -199,7 +205,7 @@ void CollisionSystem::update(float dt, int* steps) {
         walkingDynamic = true;
         for (dynamicWalk = 0; dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size());
              ++dynamicWalk)
-            collideDynamic(*dynamicEntities[static_cast<std::size_t>(dynamicWalk)]);
+            collideDynamic(dynamicParts[static_cast<std::size_t>(dynamicWalk)]);
         walkingDynamic = false;
         resolvePending();
         if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
@@ -240,15 +246,15 @@ void CollisionSystem::prepareStatics() {
     staticRecords.resize(count);
     staticBounds.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
-        Entity* s = staticEntities[k];
+        EntityParts& s = staticParts[k];
         staticRecords[k] = StaticRecord();
         staticBounds[k] = StaticGrid::Bounds();
-        if (!s->getActive()) continue;
-        Collider* cs = s->getComponent<Collider>();
-        Transform* ts = s->getComponent<Transform>();
+        if (!s.getEntity()->getActive()) continue;
+        Collider* cs = s.collider();
+        Transform* ts = s.transform();
         if (!cs || !ts || !cs->active) continue;
         cs->update(ts->position, ts->rotation);
-        staticRecords[k] = StaticRecord{cs, ts, s->getComponent<Body>()};
+        staticRecords[k] = StaticRecord{cs, ts, s.body()};
         staticBounds[k] = boundsOf(cs->box);
     }
     grid.build(staticBounds);
@@ -256,11 +262,12 @@ void CollisionSystem::prepareStatics() {
     prepared = true;
 }
 
-void CollisionSystem::collideDynamic(Entity& d) {
+void CollisionSystem::collideDynamic(EntityParts& parts) {
+    Entity& d = *parts.getEntity();
     if (!d.getActive()) return;
-    Collider* cd = d.getComponent<Collider>();
-    Body* bd = d.getComponent<Body>();
-    Transform* td = d.getComponent<Transform>();
+    Collider* cd = parts.collider();
+    Body* bd = parts.body();
+    Transform* td = parts.transform();
     if (!cd || !bd || !td || !cd->active) return;
     if (bd->velocity.y > 0.0f) return; // rising: passes through everything
     bool hit = false;
@@ -276,7 +283,7 @@ void CollisionSystem::collideDynamic(Entity& d) {
             const StaticRecord& r = staticRecords[candidates[i]];
             if (!r.collider) continue;
             const bool last = i + 1 == candidates.size();
-            const PairResult result = collidePair(d, *cd, *bd, *td, *staticEntities[candidates[i]],
+            const PairResult result = collidePair(parts, *cd, *bd, *td, *staticEntities[candidates[i]],
                                                   *r.collider, *r.transform, r.body, false, last);
             if (result == PairResult::Done) {
                 walkingStatic = false;
@@ -294,13 +301,13 @@ void CollisionSystem::collideDynamic(Entity& d) {
         if (!listChanged) staticWalk = static_cast<std::ptrdiff_t>(staticEntities.size());
     }
     for (; staticWalk < static_cast<std::ptrdiff_t>(staticEntities.size()); ++staticWalk) {
-        Entity* s = staticEntities[static_cast<std::size_t>(staticWalk)];
-        if (!s->getActive()) continue;
-        Collider* cs = s->getComponent<Collider>();
-        Transform* ts = s->getComponent<Transform>();
+        EntityParts& s = staticParts[static_cast<std::size_t>(staticWalk)];
+        if (!s.getEntity()->getActive()) continue;
+        Collider* cs = s.collider();
+        Transform* ts = s.transform();
         if (!cs || !ts || !cs->active) continue;
         const PairResult result =
-            collidePair(d, *cd, *bd, *td, *s, *cs, *ts, s->getComponent<Body>(), true, false);
+            collidePair(parts, *cd, *bd, *td, *s.getEntity(), *cs, *ts, s.body(), true, false);
         if (result == PairResult::Done) {
             walkingStatic = false;
             return;
@@ -311,9 +318,10 @@ void CollisionSystem::collideDynamic(Entity& d) {
     if (!hit) cd->collidingWith = nullptr;
 }
 
-CollisionSystem::PairResult CollisionSystem::collidePair(Entity& d, Collider& cd, Body& bd, Transform& td,
-                                                         Entity& s, Collider& cs, Transform& ts, Body* bs,
-                                                         bool refresh, bool mayDefer) {
+CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Collider& cd, Body& bd,
+                                                         Transform& td, Entity& s, Collider& cs,
+                                                         Transform& ts, Body* bs, bool refresh,
+                                                         bool mayDefer) {
     if (!cs.solid) {
         // A platform that is not solid only stops what comes from above it.
         const float half = cs.box.width / 2.0f;
@@ -328,9 +336,9 @@ CollisionSystem::PairResult CollisionSystem::collidePair(Entity& d, Collider& cd
     m.transformB = &ts;
     if (!computeManifold(cd, cs, m)) return PairResult::NoContact;
     cd.collidingWith = &s;
-    land(d, bd, td, cs);
+    land(parts, bd, td, cs);
     // The landing's effect may have taken the entity out of collision: it is done with.
-    if (!isWalked(d)) return PairResult::Done;
+    if (!isWalked(*parts.getEntity())) return PairResult::Done;
     if (!bs) return PairResult::Contact;
     if (mayDefer && bs->invMass == 0.0f && bs->invInertia == 0.0f) {
         pending[pendingCount++] = m;
@@ -348,7 +356,8 @@ void CollisionSystem::resolvePending() {
         physics->resolveCollisions(pending, count);
 }
 
-void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {
+void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Collider& cs) {
+    Entity& d = *parts.getEntity();
     const bool onWater = cs.layer == WATER_LAYER;
     if (bd.airborne) {
         const AI* ai = d.getComponent<AI>();
@@ -358,7 +367,7 @@ void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& c
         bd.airborne = false;
         spawnEffect(LANDING_EFFECT, feetOf(d, td));
     }
-    if (Lure* lure = d.getComponent<Lure>()) {
+    if (Lure* lure = parts.lure()) {
         if (!lure->landed) {
             spawnEffect(onWater ? SPLASH_EFFECT : LANDING_EFFECT, feetOf(d, td));
             lure->landed = true;

@@ -17,6 +17,7 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/EntityParts.h"
 #include "simulation/Manifold.h"
 #include "simulation/PhysicsSystem.h"
 #include "simulation/StaticGrid.h"
@@ -125,12 +126,12 @@ private:
     // has not landed yet spawns its landing effect once.
     enum class PairResult { NoContact, Contact, Done };
     // One dynamic entity against every static one that it may touch.
-    void collideDynamic(Entity& entity);
+    void collideDynamic(EntityParts& entity);
     // One falling dynamic collider against one static: the one-way rule, the contact, the
     // landing and the resolution. Done when the landing took the dynamic entity out.
     // With mayDefer the resolution may wait in the pending batch: only for a dynamic entity's
     // last pair of the step, against a body that does not move.
-    PairResult collidePair(Entity& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
+    PairResult collidePair(EntityParts& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
                            Transform& ts, Body* bs, bool refresh, bool mayDefer);
     // Resolves the waiting manifolds; before the post-step and whenever the batch is full.
     void resolvePending();
@@ -139,11 +140,13 @@ private:
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
-    void land(Entity& entity, Body& body, Transform& transform, const Collider& ground);
+    void land(EntityParts& entity, Body& body, Transform& transform, const Collider& ground);
     void spawnEffect(const std::string& prefab, const Vec3& at);
 
-    std::vector<Entity*> dynamicEntities; // not owning
-    std::vector<Entity*> staticEntities;  // not owning
+    std::vector<Entity*> dynamicEntities;  // not owning
+    std::vector<Entity*> staticEntities;   // not owning
+    std::vector<EntityParts> dynamicParts; // one for each entry of dynamicEntities
+    std::vector<EntityParts> staticParts;  // one for each entry of staticEntities
     LayerMap layers;
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;

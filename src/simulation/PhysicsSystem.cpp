@@ -11,6 +11,7 @@
 #include "game/CurrentScene.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/EntityParts.h"
 #include "simulation/Manifold.h"
 
 namespace tork {
@@ -63,11 +64,11 @@ void reportNonFinite(Body& body, const char* where) {
 }
 
 // The body and Transform of a list entry that takes part in a step; null when it does not.
-Body* steppedBody(Entity* entity, Transform*& transform) {
-    if (!entity || !entity->getActive()) return nullptr;
-    Body* body = entity->getComponent<Body>();
+Body* steppedBody(EntityParts& parts, Transform*& transform) {
+    if (!parts.getEntity()->getActive()) return nullptr;
+    Body* body = parts.body();
     if (!body || !body->enabled) return nullptr;
-    transform = entity->getComponent<Transform>();
+    transform = parts.transform();
     return transform ? body : nullptr;
 }
 
@@ -104,9 +105,9 @@ void PhysicsSystem::update(float dt, int* steps) {
     const int due = steps ? *steps : 0;
     const Vec3 g = gravity();
     for (int step = 0; step < due; ++step) {
-        for (std::size_t i = 0; i < dynamicEntities.size(); ++i) {
+        for (std::size_t i = 0; i < dynamicParts.size(); ++i) {
             Transform* transform = nullptr;
-            Body* body = steppedBody(dynamicEntities[i], transform);
+            Body* body = steppedBody(dynamicParts[i], transform);
             if (!body) continue;
             const Vec3 before = body->force;
             body->force += (body->force * body->invMass + g) * stepLength;
@@ -139,12 +140,12 @@ void PhysicsSystem::integrate(Body& body, Transform& transform) {
 }
 
 void PhysicsSystem::postStep() {
-    for (std::size_t i = 0; i < dynamicEntities.size(); ++i) {
+    for (std::size_t i = 0; i < dynamicParts.size(); ++i) {
         Transform* transform = nullptr;
-        Body* body = steppedBody(dynamicEntities[i], transform);
+        Body* body = steppedBody(dynamicParts[i], transform);
         if (!body) continue;
         integrate(*body, *transform);
-        if (Collider* collider = dynamicEntities[i]->getComponent<Collider>())
+        if (Collider* collider = dynamicParts[i].collider())
             collider->update(transform->position, transform->rotation);
         body->clearForce();
     }
@@ -219,16 +220,23 @@ public:
 
             relativeVelocity(ma, mb, ra[c], rb[c], rvx, rvy);
             const float along = rvx * nx + rvy * ny;
-            float tx = rvx - nx * along, ty = rvy - ny * along;
-            const float tangentLength = std::sqrt(tx * tx + ty * ty);
+            const float tx = rvx - nx * along, ty = rvy - ny * along;
+            const float tangentSquared = tx * tx + ty * ty;
             // Sliding exactly along the normal has no tangent and so no friction.
-            if (!(tangentLength > 0.0f) || !std::isfinite(tangentLength)) continue;
-            const float inverseLength = 1.0f / tangentLength;
-            tx *= inverseLength;
-            ty *= inverseLength;
-            const float jt = -(rvx * tx + rvy * ty) * share[c];
-            const float scale = j * sf > std::fabs(jt) ? jt : -j * df;
-            const float px = tx * scale, py = ty * scale;
+            if (!(tangentSquared > 0.0f) || !std::isfinite(tangentSquared)) continue;
+            // With t the unit tangent, dot(rv, t) is the tangent's length |T|, so the sticking
+            // impulse t * jt is -T * share and needs no square root; only sliding, bounded by
+            // the dynamic friction, needs the unit tangent.
+            const float bound = j * sf;
+            float px = 0.0f, py = 0.0f;
+            if (bound > 0.0f && bound * bound > tangentSquared * share[c] * share[c]) {
+                px = -tx * share[c];
+                py = -ty * share[c];
+            } else {
+                const float scale = -j * df / std::sqrt(tangentSquared);
+                px = tx * scale;
+                py = ty * scale;
+            }
             ma.apply(-px, -py, ra[c]);
             if (bMoves) mb.apply(px, py, rb[c]);
         }
@@ -309,6 +317,7 @@ void PhysicsSystem::addEntity(bool isDynamic, Entity* entity) {
     }
     if (isDynamic) {
         dynamicEntities.push_back(entity);
+        dynamicParts.emplace_back(entity);
         ++dynamicCount;
     } else {
         staticEntities.push_back(entity);
@@ -320,12 +329,14 @@ void PhysicsSystem::removeEntity(bool isDynamic, unsigned id) {
     std::vector<Entity*>& list = isDynamic ? dynamicEntities : staticEntities;
     auto it = std::find_if(list.begin(), list.end(), [id](const Entity* e) { return e && e->id == id; });
     if (it == list.end()) return;
+    if (isDynamic) dynamicParts.erase(dynamicParts.begin() + (it - list.begin()));
     list.erase(it);
     --(isDynamic ? dynamicCount : staticCount);
 }
 
 void PhysicsSystem::clearEntities() {
     dynamicEntities.clear();
+    dynamicParts.clear();
     staticEntities.clear();
     dynamicCount = staticCount = 0;
 }

@@ -12,6 +12,7 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/EntityParts.h"
 
 namespace tork {
 
@@ -87,8 +88,9 @@ public:
     bool isPlaying() const;
 
 private:
-    std::vector<Entity*> dynamicEntities; // not owning
-    std::vector<Entity*> staticEntities;  // not owning
+    std::vector<Entity*> dynamicEntities;  // not owning
+    std::vector<Entity*> staticEntities;   // not owning
+    std::vector<EntityParts> dynamicParts; // one for each entry of dynamicEntities
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     float stepLength = 1.0f / 60.0f;
