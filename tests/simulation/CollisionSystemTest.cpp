@@ -331,6 +331,26 @@ TEST_F(CollisionSystemTest, EntitiesLeavingDuringTheWalkSkipNoOther) {
     EXPECT_TRUE(collision.getDynamicEntities().empty());
 }
 
+// The editor can take a component away from a registered entity at any time: nothing may
+// touch the freed one, and a new one is used from the next step.
+TEST_F(CollisionSystemTest, ComponentsRemovedOrAddedAfterRegistrationAreFollowed) {
+    Entity* ground = platformAt(0.0f, 0.0f, true);
+    Entity* box = fallingAt(0.0f, 45.0f);
+    frame();
+    EXPECT_EQ(collider(box).collidingWith, ground);
+    box->removeComponent<Collider>();
+    ground->removeComponent<Body>();
+    frame();
+    EXPECT_LT(body(box).velocity.y, 0.0f) << "still falls, collides with nothing";
+    auto* fresh = tork::allocateComponent<Collider>(box, 40.0f, 40.0f, transform(box).position, Vec3(), false,
+                                                    std::string("DEFAULT"), false);
+    box->addComponent(fresh);
+    frame();
+    EXPECT_EQ(fresh->collidingWith, ground) << "touches the ground again, without resolving against it";
+    box->removeComponent<Body>();
+    frame();
+}
+
 // --- Registration ---
 
 TEST_F(CollisionSystemTest, RegistrationFillsListsAndLayersAndRemovalEmptiesBoth) {
