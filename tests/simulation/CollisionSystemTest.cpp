@@ -351,6 +351,27 @@ TEST_F(CollisionSystemTest, ComponentsRemovedOrAddedAfterRegistrationAreFollowed
     frame();
 }
 
+// A landing whose side effects take a static entity out: with and without the broad phase, the
+// removed platform is not tested any more and the ones after it still are.
+TEST_F(CollisionSystemTest, StaticsLeavingDuringTheWalkAreSkippedWithAndWithoutTheGrid) {
+    for (bool grid : {true, false}) {
+        collision.setBroadPhase(grid);
+        Entity* first = platformAt(-10.0f, 0.0f, true);
+        Entity* second = platformAt(0.0f, 0.0f, true);
+        Entity* third = platformAt(10.0f, 0.0f, true);
+        first->id = 1, second->id = 2, third->id = 3;
+        Entity* corn = fallingAt(0.0f, 45.0f);
+        corn->addComponent(tork::allocateComponent<Lure>(corn, tork::CORN));
+        collision.setEffectSpawner(
+            [this](const std::string&, const Vec3&) { collision.removeEntity(false, 2); });
+        frame();
+        EXPECT_EQ(collider(corn).collidingWith, third) << (grid ? "grid" : "every pair");
+        EXPECT_EQ(collision.getStaticEntities(), (std::vector<Entity*>{first, third}));
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
 // --- Registration ---
 
 TEST_F(CollisionSystemTest, RegistrationFillsListsAndLayersAndRemovalEmptiesBoth) {
