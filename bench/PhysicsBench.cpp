@@ -55,12 +55,13 @@ constexpr float STEP = 1.0f / 60.0f;
 // The world of one benchmark: its own memory block, the two systems and the entities.
 class Scene {
 public:
-    Scene(int dynamicCount, int staticCount) : block(256u * 1024u * 1024u) {
+    Scene(int dynamicCount, int staticCount, bool broadPhase = true) : block(256u * 1024u * 1024u) {
         previous = tork::memory::getGlobalAllocator();
         tork::memory::setGlobalAllocator(&block);
         physics.setSceneStateSource([] { return tork::SceneState::PLAY; });
         collision.setSceneStateSource([] { return tork::SceneState::PLAY; });
         collision.setEffectSpawner([](const std::string&, const Vec3&) {});
+        collision.setBroadPhase(broadPhase);
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> across(-80.0f, 80.0f);
         std::uniform_real_distribution<float> above(0.0f, 150.0f);
@@ -114,10 +115,10 @@ private:
     std::vector<Entity*> entities;
 };
 
-void BM_PhysicsAndCollisionStep(benchmark::State& state) {
+void stepScene(benchmark::State& state, bool broadPhase) {
     const int dynamicCount = static_cast<int>(state.range(0));
     const int staticCount = static_cast<int>(state.range(1));
-    Scene scene(dynamicCount, staticCount);
+    Scene scene(dynamicCount, staticCount, broadPhase);
     for (int i = 0; i < 180; ++i) // three seconds: everything has landed and rests
         scene.step();
     const long long allocationsBefore = heapAllocations.load();
@@ -130,8 +131,20 @@ void BM_PhysicsAndCollisionStep(benchmark::State& state) {
     state.counters["allocs_per_step"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
+void BM_PhysicsAndCollisionStep(benchmark::State& state) {
+    stepScene(state, true);
+}
 BENCHMARK(BM_PhysicsAndCollisionStep)
     ->ArgsProduct({{100, 1000, 5000}, {100, 1000}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same scene testing every dynamic collider against every static one, for comparison.
+void BM_PhysicsAndCollisionStepEveryPair(benchmark::State& state) {
+    stepScene(state, false);
+}
+BENCHMARK(BM_PhysicsAndCollisionStepEveryPair)
+    ->Args({1000, 100})
+    ->Args({1000, 1000})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
