@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -241,23 +242,50 @@ StaticGrid::Bounds boundsOf(const BoxShape& box) {
 
 } // namespace
 
+namespace {
+
+bool sameBits(const void* a, const void* b, std::size_t size) {
+    return std::memcmp(a, b, size) == 0;
+}
+
+} // namespace
+
 void CollisionSystem::prepareStatics() {
     const std::size_t count = staticEntities.size();
-    staticRecords.resize(count);
+    // A changed list moves the records: every one is refreshed again.
+    bool changed = preparedVersion != staticVersion || staticRecords.size() != count;
+    if (changed) staticRecords.assign(count, StaticRecord());
     staticBounds.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         EntityParts& s = staticParts[k];
-        staticRecords[k] = StaticRecord();
-        staticBounds[k] = StaticGrid::Bounds();
-        if (!s.getEntity()->getActive()) continue;
-        Collider* cs = s.collider();
-        Transform* ts = s.transform();
-        if (!cs || !ts || !cs->active) continue;
+        StaticRecord& r = staticRecords[k];
+        Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        Transform* ts = cs ? s.transform() : nullptr;
+        if (!cs || !ts || !cs->active) {
+            changed = changed || r.collider != nullptr;
+            r = StaticRecord();
+            staticBounds[k] = StaticGrid::Bounds();
+            continue;
+        }
+        const bool same = r.refreshed && r.collider == cs && r.transform == ts && r.x == ts->position.x &&
+                          r.y == ts->position.y && r.rotation == ts->rotation &&
+                          sameBits(&r.box, &cs->box, sizeof(BoxShape)) &&
+                          sameBits(&r.aabb, &cs->aabb, sizeof(AABB));
+        if (same) continue;
         cs->update(ts->position, ts->rotation);
-        staticRecords[k] = StaticRecord{cs, ts, s.body()};
+        r.collider = cs;
+        r.transform = ts;
+        r.body = s.body();
+        r.refreshed = true;
+        r.x = ts->position.x;
+        r.y = ts->position.y;
+        r.rotation = ts->rotation;
+        r.box = cs->box;
+        r.aabb = cs->aabb;
         staticBounds[k] = boundsOf(cs->box);
+        changed = true;
     }
-    grid.build(staticBounds);
+    if (changed) grid.build(staticBounds);
     preparedVersion = staticVersion;
     prepared = true;
 }

@@ -17,6 +17,8 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/AABB.h"
+#include "simulation/BoxShape.h"
 #include "simulation/EntityParts.h"
 #include "simulation/Manifold.h"
 #include "simulation/PhysicsSystem.h"
@@ -25,7 +27,6 @@
 namespace tork {
 
 class Body;
-class BoxShape;
 class Collider;
 class Transform;
 class Entity;
@@ -159,6 +160,12 @@ private:
         Collider* collider = nullptr; // null: inactive or lacking components this step
         Transform* transform = nullptr;
         Body* body = nullptr;
+        // What the last refresh started from and gave: a collider whose Transform and box are
+        // still exactly so needs no refresh (it would give the same bits again).
+        bool refreshed = false;
+        float x = 0.0f, y = 0.0f, rotation = 0.0f;
+        BoxShape box;
+        AABB aabb;
     };
     bool broadPhase = true;
     std::uint64_t staticVersion = 0;

@@ -122,6 +122,9 @@ protected:
             add(true);
 
         for (int s = 0; s < steps; ++s) {
+            // Elevators: a script moves some statics between steps, and the collider follows.
+            for (std::size_t k = 0; k < statics.size(); k += 5)
+                statics[k]->getComponent<Transform>()->position.y += (s / 20) % 2 == 0 ? 1.5f : -1.5f;
             int one = 1;
             physics->update(1.0f / 60.0f, &one);
             collision->update(1.0f / 60.0f, &one);
