@@ -271,11 +271,11 @@ void CollisionSystem::prepareStatics() {
                           r.y == ts->position.y && r.rotation == ts->rotation &&
                           sameBits(&r.box, &cs->box, sizeof(BoxShape)) &&
                           sameBits(&r.aabb, &cs->aabb, sizeof(AABB));
+        r.body = s.body(); // the body may have come or gone without the box changing
         if (same) continue;
         cs->update(ts->position, ts->rotation);
         r.collider = cs;
         r.transform = ts;
-        r.body = s.body();
         r.refreshed = true;
         r.x = ts->position.x;
         r.y = ts->position.y;
