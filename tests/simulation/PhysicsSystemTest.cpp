@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/Message.h"
 #include "simulation/Body.h"
@@ -320,6 +323,54 @@ TEST_F(ResolutionTest, MasslessPairsGiveNoImpulseAndNoNaN) {
     EXPECT_EQ(transform(a).position.y, 20.0f);
     step();
     EXPECT_TRUE(std::isfinite(bodyA.velocity.y));
+}
+
+// Resolving several manifolds together must give each body exactly what resolving them one by
+// one gives: bouncing, resting, sliding, separating, one contact or two, massless.
+TEST_F(ResolutionTest, BatchedResolutionIsBitForBitTheSingleOne) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> speed(-150.0f, 60.0f), arm(-30.0f, 30.0f), unit(0.0f, 1.0f);
+    struct World {
+        std::vector<Entity*> bodies;
+        std::vector<Manifold> manifolds;
+    };
+    auto build = [&](unsigned seed) {
+        rng.seed(seed);
+        World w;
+        Entity* ground = staticAt(0.0f, 0.0f);
+        for (int i = 0; i < 11; ++i) {
+            Entity* e = dynamicAt(arm(rng), 20.0f + arm(rng));
+            body(e).velocity = Vec3(speed(rng), speed(rng));
+            body(e).angularVelocity = arm(rng) * 0.01f;
+            if (i == 4) body(e).mass = body(e).invMass = body(e).inertia = body(e).invInertia = 0.0f;
+            Manifold m = contact(e, ground, unit(rng) * 3.0f);
+            const float angle = arm(rng) * 0.02f;
+            m.normal = Vec3(std::sin(angle), -std::cos(angle));
+            m.contactCount = unit(rng) < 0.3f ? 1 : 2;
+            m.contacts[1] = m.contacts[0] + Vec3(arm(rng), arm(rng) * 0.1f);
+            w.bodies.push_back(e);
+            w.manifolds.push_back(m);
+        }
+        return w;
+    };
+    auto state = [&](const World& w) {
+        std::vector<float> out;
+        for (Entity* e : w.bodies)
+            for (float v : {body(e).velocity.x, body(e).velocity.y, body(e).angularVelocity,
+                            transform(e).position.x, transform(e).position.y})
+                out.push_back(v);
+        return out;
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        World one = build(seed);
+        for (Manifold& m : one.manifolds)
+            physics.resolveCollision(m);
+        World together = build(seed);
+        physics.resolveCollisions(together.manifolds.data(), static_cast<int>(together.manifolds.size()));
+        const std::vector<float> a = state(one), b = state(together);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "seed " << seed;
+    }
 }
 
 // A body never takes a NaN or an infinity: it keeps its last finite state, said once.
