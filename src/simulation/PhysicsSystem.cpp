@@ -436,17 +436,28 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
 }
 
 void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
-    for (int first = 0; first < count; first += 4) {
-        const int size = std::min(4, count - first);
-        Resolution r[4];
-        Resolution* ready[4] = {};
+    // Groups of four lanes, several groups in flight: one group alone would wait on its own
+    // results, several keep the processor busy.
+    constexpr int GROUPS = MAX_BATCH / 4;
+    static_assert(GROUPS == 4, "one FourLanes below for each group");
+    for (int first = 0; first < count; first += MAX_BATCH) {
+        const int size = std::min(MAX_BATCH, count - first);
+        Resolution r[MAX_BATCH];
+        Resolution* ready[MAX_BATCH] = {};
         int readyCount = 0;
         for (int i = 0; i < size; ++i)
             if (r[i].prepare(manifolds[first + i], stepLength)) ready[readyCount++] = &r[i];
-        FourLanes lanes(ready, readyCount);
-        for (int pass = 0; pass < RESOLUTION_PASSES && lanes.anyRunning(); ++pass)
-            lanes.pass();
-        lanes.unpack();
+        FourLanes lanes[GROUPS] = {
+            FourLanes(ready, std::min(readyCount, 4)),
+            FourLanes(ready + 4, std::clamp(readyCount - 4, 0, 4)),
+            FourLanes(ready + 8, std::clamp(readyCount - 8, 0, 4)),
+            FourLanes(ready + 12, std::clamp(readyCount - 12, 0, 4)),
+        };
+        for (int pass = 0; pass < RESOLUTION_PASSES; ++pass)
+            for (FourLanes& group : lanes)
+                if (group.anyRunning()) group.pass();
+        for (const FourLanes& group : lanes)
+            group.unpack();
         for (int i = 0; i < readyCount; ++i)
             ready[i]->finish();
     }

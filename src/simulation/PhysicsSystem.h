@@ -67,7 +67,7 @@ public:
     // result). Their dynamic bodies must all differ and their static bodies must not move
     // (inverse mass and inertia 0): no manifold may read what another one changes.
     void resolveCollisions(Manifold* manifolds, int count);
-    static constexpr int MAX_BATCH = 8;
+    static constexpr int MAX_BATCH = 16;
 
     // Creature impulses; an entity without a Body, or a null one, is left alone.
     void jump(Entity* entity);
