@@ -368,7 +368,11 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     // The landing's effect may have taken the entity out of collision: it is done with.
     if (!isWalked(*parts.getEntity())) return PairResult::Done;
     if (!bs) return PairResult::Contact;
-    if (mayDefer && bs->invMass == 0.0f && bs->invInertia == 0.0f) {
+    // A body linked to others (a carried creature, its carrier) moves them when pushed out,
+    // which the later pairs of the step must see at once.
+    const Entity& d = *parts.getEntity();
+    const bool alone = d.children.empty() && d.parent == nullptr;
+    if (mayDefer && alone && bs->invMass == 0.0f && bs->invInertia == 0.0f) {
         pending[pendingCount++] = m;
         if (pendingCount == PENDING_SIZE) resolvePending();
         return PairResult::Contact;

@@ -120,6 +120,9 @@ protected:
             add(false);
         for (int i = 0; i < 60; ++i)
             add(true);
+        // Carried creatures: a body that moves with another one.
+        for (std::size_t i = 7; i < dynamics.size(); i += 10)
+            dynamics[i - 1]->addChild(dynamics[i]);
 
         for (int s = 0; s < steps; ++s) {
             // Elevators: a script moves some statics between steps, and the collider follows.
