@@ -320,8 +320,10 @@ void CollisionSystem::collideDynamic(EntityParts& parts) {
             hit = hit || result == PairResult::Contact;
             // A landing's side effects changed the static list: the candidates are stale, so
             // the rest of this entity's statics are walked one by one, as without the grid.
+            // A waiting resolution of this entity must come before its further pairs.
             if (preparedVersion != staticVersion) {
                 listChanged = true;
+                resolvePending();
                 ++staticWalk;
                 break;
             }

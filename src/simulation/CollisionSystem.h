@@ -28,8 +28,8 @@ namespace tork {
 
 class Body;
 class Collider;
-class Transform;
 class Entity;
+class Transform;
 
 // The members of one named layer, in registration order; not owning.
 struct CollisionLayer {
@@ -123,8 +123,6 @@ public:
     bool usesBroadPhase() const { return broadPhase; }
 
 private:
-    // An airborne creature takes its landing picture and loses its upward state; a lure that
-    // has not landed yet spawns its landing effect once.
     enum class PairResult { NoContact, Contact, Done };
     // One dynamic entity against every static one that it may touch.
     void collideDynamic(EntityParts& entity);
@@ -153,8 +151,6 @@ private:
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
     EffectSpawner effectSpawner;
-    // The positions of the step's walks over the two lists, so that an entity leaving a list
-    // while it is walked (a landing effect's side effects) neither skips nor repeats another.
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
     struct StaticRecord {
         Collider* collider = nullptr; // null: inactive or lacking components this step
@@ -179,6 +175,8 @@ private:
     Manifold pending[PENDING_SIZE];
     int pendingCount = 0;
     StaticGrid grid;
+    // The positions of the step's walks over the two lists, so that an entity leaving a list
+    // while it is walked (a landing effect's side effects) neither skips nor repeats another.
     bool walkingDynamic = false;
     bool walkingStatic = false;
     std::ptrdiff_t dynamicWalk = 0;
