@@ -27,7 +27,8 @@ class PhysicsSystem : public system::ISystem {
 public:
     // Units per second squared; enters the impulse accumulator once per step.
     static constexpr float GRAVITY_Y = -300.0f;
-    // Turns per step stay within this many radians of the Transform's initial rotation.
+    // A turn that would take the rotation farther than this (radians) from the Transform's
+    // initial rotation is not made.
     static constexpr float ROTATION_LIMIT = 0.087f;
     static constexpr int RESOLUTION_PASSES = 15;
     static constexpr float POSITIONAL_CORRECTION = 0.4f;
