@@ -52,6 +52,23 @@ using tork::Vec3;
 
 constexpr float STEP = 1.0f / 60.0f;
 
+// The engine's block with a count of the pieces taken from it.
+class CountingAllocator : public tork::memory::Allocator {
+public:
+    explicit CountingAllocator(unsigned size) : block(size) {}
+    using Allocator::allocate;
+    std::byte* allocate(unsigned size, unsigned alignment) override {
+        ++pieces;
+        return block.allocate(size, alignment);
+    }
+    void free(std::byte* p) override { block.free(p); }
+    void report(std::ostream& os) override { block.report(os); }
+    long long pieces = 0;
+
+private:
+    tork::memory::AllocBlock block;
+};
+
 // The world of one benchmark: its own memory block, the two systems and the entities.
 class Scene {
 public:
@@ -87,6 +104,8 @@ public:
         tork::memory::setGlobalAllocator(previous);
     }
 
+    long long blockPieces() const { return block.pieces; }
+
     void step() {
         int steps = 1;
         physics.update(STEP, &steps);
@@ -108,7 +127,7 @@ private:
         entities.push_back(e);
     }
 
-    tork::memory::AllocBlock block;
+    CountingAllocator block;
     tork::memory::Allocator* previous = nullptr;
     tork::physics::PhysicsSystem physics;
     tork::collision::CollisionSystem collision;
@@ -122,15 +141,19 @@ void stepScene(benchmark::State& state, bool broadPhase) {
     for (int i = 0; i < 180; ++i) // three seconds: everything has landed and rests
         scene.step();
     const long long allocationsBefore = heapAllocations.load();
+    const long long piecesBefore = scene.blockPieces();
     for (auto _ : state)
         scene.step();
     const long long allocations = heapAllocations.load() - allocationsBefore;
+    const long long pieces = scene.blockPieces() - piecesBefore;
     const auto bodySteps = static_cast<double>(state.iterations()) * dynamicCount;
     state.counters["body_step"] =
         benchmark::Counter(bodySteps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_step"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    const auto steps = static_cast<double>(state.iterations());
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    state.counters["block_allocs_per_step"] = static_cast<double>(pieces) / steps;
 }
+
 void BM_PhysicsAndCollisionStep(benchmark::State& state) {
     stepScene(state, true);
 }
