@@ -69,6 +69,7 @@ void Entity::store(const std::type_index& type, Component* component) {
     auto it = components.find(type);
     if (it == components.end()) {
         components.emplace(type, component);
+        ++componentGeneration;
         return;
     }
     // Adding the stored component again must not destroy the one the map still holds.
@@ -86,6 +87,7 @@ void Entity::remove(const std::type_index& type) {
     }
     Component* component = it->second;
     components.erase(it);
+    ++componentGeneration;
     memory::destroy(component);
 }
 

@@ -84,6 +84,9 @@ public:
     // of the file until the children are linked.
     std::vector<std::int32_t> childIds;
     bool selected = false;
+    // Raised whenever a component is added or removed, so that a system may keep pointers to
+    // an entity's components and knows when to look them up again.
+    std::uint32_t componentGeneration = 0;
 
 private:
     LiveRecord life; // a blueprint clone gets its own

@@ -42,6 +42,12 @@ template <class Op> void applyDown(Transform& t, Visited& visited, const Op& op)
 }
 
 template <class Op> void applyRecursive(Transform& t, const Op& op) {
+    // Most entities have no children: no set to build (physics moves every body twice a step).
+    const Entity* owner = t.getGameObject();
+    if (!owner || owner->children.empty()) {
+        op(t);
+        return;
+    }
     Visited visited;
     applyDown(t, visited, op);
 }

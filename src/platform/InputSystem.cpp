@@ -13,6 +13,7 @@
 #include "platform/WindowSystem.h"
 #include "scripting/Script.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 
 namespace tork {
 namespace input {
@@ -151,7 +152,11 @@ Vec3 InputSystem::getMousePosition() const {
 // --- Colliders ---
 
 bool InputSystem::contains(const Vec3& point, const Collider& collider) const {
-    return hitTest ? hitTest(point, collider) : pointInCollider(point, collider);
+    if (hitTest) return hitTest(point, collider);
+    // The collision system answers for every caller alike; before it exists, the same rule here.
+    if (const collision::CollisionSystem* collision = collision::CollisionSystem::get())
+        return collision->containsPoint(point, &collider);
+    return pointInCollider(point, collider);
 }
 
 // UI colliders live on the screen, so the camera does not move their hit area.

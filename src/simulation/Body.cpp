@@ -91,13 +91,6 @@ void Body::walk(bool facingLeft) {
     }
 }
 
-void Body::applyImpulse(const Vec3& impulse, const Vec3& arm) {
-    velocity += impulse * invMass;
-    // The arm's lever is scaled down by 20: the tuning of every creature's tumble relies on it.
-    const Vec3 j = impulse / 20.0f;
-    angularVelocity += invInertia * (arm.x * j.y - arm.y * j.x);
-}
-
 void Body::integrateForce() {
     velocity += force;
 }

@@ -46,7 +46,14 @@ public:
     // acceleration, landing exactly on it.
     void walk(bool facingLeft);
     // velocity += invMass * impulse; angularVelocity += invInertia * cross(arm, impulse / 20).
-    void applyImpulse(const Vec3& impulse, const Vec3& arm);
+    // Inline: contact resolution applies it sixty times per resting body and step.
+    void applyImpulse(const Vec3& impulse, const Vec3& arm) {
+        velocity += impulse * invMass;
+        // The lever is scaled down by 20 (a twentieth of the impulse): the tuning of every
+        // creature's tumble relies on it.
+        const float jx = impulse.x * 0.05f, jy = impulse.y * 0.05f;
+        angularVelocity += invInertia * (arm.x * jy - arm.y * jx);
+    }
     // velocity += force.
     void integrateForce();
     // force and torque back to zero.

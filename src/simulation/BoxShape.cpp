@@ -50,17 +50,4 @@ void BoxShape::update(const Vec3& position, float rotation) {
     computeNormals();
 }
 
-int BoxShape::support(const Vec3& direction) const {
-    int best = 0;
-    float bestProjection = vertices[0].dot(direction);
-    for (int i = 1; i < 4; ++i) {
-        const float projection = vertices[i].dot(direction);
-        if (projection > bestProjection) {
-            best = i;
-            bestProjection = projection;
-        }
-    }
-    return best;
-}
-
 } // namespace tork

@@ -25,7 +25,19 @@ public:
     // counter-clockwise).
     void update(const Vec3& position, float rotation);
     // The corner with the greatest dot product with direction; the lower index on a tie.
-    int support(const Vec3& direction) const;
+    // Inline: the contact test asks it eight times per pair.
+    int support(const Vec3& direction) const {
+        int best = 0;
+        float bestProjection = vertices[0].dot(direction);
+        for (int i = 1; i < 4; ++i) {
+            const float projection = vertices[i].dot(direction);
+            if (projection > bestProjection) {
+                best = i;
+                bestProjection = projection;
+            }
+        }
+        return best;
+    }
 
     Vec3 vertices[4];
     Vec3 normals[4];

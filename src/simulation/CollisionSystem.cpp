@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -74,11 +75,6 @@ Vec3 feetOf(const Entity& entity, const Transform& transform) {
                 0.0f);
 }
 
-void spawnEffect(const char* name, const Vec3& at) {
-    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
-        particles->spawnParticleAt(at, name, 0, false);
-}
-
 animation::AnimState carryVariant(const AI& ai, animation::AnimState chicken, animation::AnimState fox) {
     return ai.carriedType == AIType::CHICKEN ? chicken : fox;
 }
@@ -126,6 +122,16 @@ bool CollisionSystem::isPlaying() const {
     return (sceneState ? sceneState() : currentSceneState()) == SceneState::PLAY;
 }
 
+void CollisionSystem::setEffectSpawner(EffectSpawner spawner) {
+    effectSpawner = std::move(spawner);
+}
+
+void CollisionSystem::spawnEffect(const std::string& prefab, const Vec3& at) {
+    if (effectSpawner) return effectSpawner(prefab, at);
+    if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+        particles->spawnParticleAt(at, prefab, 0, false);
+}
+
 CollisionLayer& CollisionSystem::getLayer(const std::string& name) {
     return layers[name];
 }
@@ -144,10 +150,13 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
     if (!body) return reportRefused(*entity, list, isDynamic ? "Body" : "static Body");
     if (isDynamic) {
         dynamicEntities.push_back(entity);
+        dynamicParts.emplace_back(entity);
         ++dynamicCount;
     } else {
         staticEntities.push_back(entity);
+        staticParts.emplace_back(entity);
         ++staticCount;
+        ++staticVersion;
     }
     layers[layer].entities.push_back(entity);
 }
@@ -157,8 +166,15 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
     std::vector<Entity*>& list = isDynamic ? dynamicEntities : staticEntities;
     auto it = std::find_if(list.begin(), list.end(), hasId);
     if (it != list.end()) {
+        const std::ptrdiff_t index = it - list.begin();
+        std::vector<EntityParts>& parts = isDynamic ? dynamicParts : staticParts;
+        parts.erase(parts.begin() + index);
         list.erase(it);
         --(isDynamic ? dynamicCount : staticCount);
+        if (!isDynamic) ++staticVersion;
+        // Every later entry moved down by one; so does a walk at or past the removed one.
+        std::ptrdiff_t& walk = isDynamic ? dynamicWalk : staticWalk;
+        if ((isDynamic ? walkingDynamic : walkingStatic) && index <= walk) --walk;
     }
     for (auto& layer : layers) {
         std::vector<Entity*>& members = layer.second.entities;
@@ -170,7 +186,10 @@ void CollisionSystem::removeEntity(bool isDynamic, unsigned id) {
 void CollisionSystem::clearEntities() {
     dynamicEntities.clear();
     staticEntities.clear();
+    dynamicParts.clear();
+    staticParts.clear();
     dynamicCount = staticCount = 0;
+    ++staticVersion;
     layers = freshLayers();
 }
 
@@ -181,48 +200,198 @@ void CollisionSystem::update(float dt, int* steps) {
     ProfileScope scope(getName(), true);
     if (!isPlaying()) return;
     const int due = steps ? *steps : 0;
-    physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
     for (int step = 0; step < due; ++step) {
-        for (std::size_t i = 0; i < dynamicEntities.size(); ++i) {
-            Entity* d = dynamicEntities[i];
-            if (!d || !d->getActive()) continue;
-            Collider* cd = d->getComponent<Collider>();
-            Body* bd = d->getComponent<Body>();
-            Transform* td = d->getComponent<Transform>();
-            if (!cd || !bd || !td || !cd->active) continue;
-            if (bd->velocity.y > 0.0f) continue; // rising: passes through everything
-            bool hit = false;
-            for (std::size_t k = 0; k < staticEntities.size(); ++k) {
-                Entity* s = staticEntities[k];
-                if (!s || !s->getActive()) continue;
-                Collider* cs = s->getComponent<Collider>();
-                Transform* ts = s->getComponent<Transform>();
-                if (!cs || !ts || !cs->active) continue;
-                if (!cs->solid) {
-                    const float half = cs->box.width / 2.0f;
-                    const bool over =
-                        td->position.x > ts->position.x - half && td->position.x < ts->position.x + half;
-                    if (!over || !(td->position.y >= ts->position.y + ONE_WAY_CLEARANCE)) continue;
-                }
-                cs->update(ts->position, ts->rotation);
-                Manifold m;
-                m.bodyA = bd;
-                m.bodyB = s->getComponent<Body>();
-                m.transformA = td;
-                m.transformB = ts;
-                if (!computeManifold(*cd, *cs, m)) continue;
-                hit = true;
-                cd->collidingWith = s;
-                land(*d, *bd, *td, *cs);
-                if (physics && m.bodyB) physics->resolveCollision(m);
-            }
-            if (!hit) cd->collidingWith = nullptr;
-        }
-        if (physics) physics->postStep();
+        // Scripts and the editor may have moved static entities since the last step.
+        prepared = false;
+        walkingDynamic = true;
+        for (dynamicWalk = 0; dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size());
+             ++dynamicWalk)
+            collideDynamic(dynamicParts[static_cast<std::size_t>(dynamicWalk)]);
+        walkingDynamic = false;
+        resolvePending();
+        if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
     }
 }
 
-void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& cs) {
+bool CollisionSystem::isWalked(const Entity& d) const {
+    return dynamicWalk >= 0 && dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size()) &&
+           dynamicEntities[static_cast<std::size_t>(dynamicWalk)] == &d;
+}
+
+namespace {
+
+// The box's bounds grown by a margin far above the rounding of the separating-axis test, so
+// that no pair the test could find in contact is ever left out.
+StaticGrid::Bounds boundsOf(const BoxShape& box) {
+    StaticGrid::Bounds b{box.vertices[0].x, box.vertices[0].y, box.vertices[0].x, box.vertices[0].y};
+    for (int i = 1; i < 4; ++i) {
+        b.minX = std::min(b.minX, box.vertices[i].x);
+        b.minY = std::min(b.minY, box.vertices[i].y);
+        b.maxX = std::max(b.maxX, box.vertices[i].x);
+        b.maxY = std::max(b.maxY, box.vertices[i].y);
+    }
+    const float reach =
+        std::max({std::fabs(b.minX), std::fabs(b.maxX), std::fabs(b.minY), std::fabs(b.maxY)});
+    const float margin = 1.0f + reach * 1e-5f;
+    b.minX -= margin;
+    b.minY -= margin;
+    b.maxX += margin;
+    b.maxY += margin;
+    return b;
+}
+
+} // namespace
+
+namespace {
+
+bool sameBits(const void* a, const void* b, std::size_t size) {
+    return std::memcmp(a, b, size) == 0;
+}
+
+} // namespace
+
+void CollisionSystem::prepareStatics() {
+    const std::size_t count = staticEntities.size();
+    // A changed list moves the records: every one is refreshed again.
+    bool changed = preparedVersion != staticVersion || staticRecords.size() != count;
+    if (changed) staticRecords.assign(count, StaticRecord());
+    staticBounds.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        EntityParts& s = staticParts[k];
+        StaticRecord& r = staticRecords[k];
+        Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        Transform* ts = cs ? s.transform() : nullptr;
+        if (!cs || !ts || !cs->active) {
+            changed = changed || r.collider != nullptr;
+            r = StaticRecord();
+            staticBounds[k] = StaticGrid::Bounds();
+            continue;
+        }
+        const bool same = r.refreshed && r.collider == cs && r.transform == ts && r.x == ts->position.x &&
+                          r.y == ts->position.y && r.rotation == ts->rotation &&
+                          sameBits(&r.box, &cs->box, sizeof(BoxShape)) &&
+                          sameBits(&r.aabb, &cs->aabb, sizeof(AABB));
+        r.body = s.body(); // the body may have come or gone without the box changing
+        if (same) continue;
+        cs->update(ts->position, ts->rotation);
+        r.collider = cs;
+        r.transform = ts;
+        r.refreshed = true;
+        r.x = ts->position.x;
+        r.y = ts->position.y;
+        r.rotation = ts->rotation;
+        r.box = cs->box;
+        r.aabb = cs->aabb;
+        staticBounds[k] = boundsOf(cs->box);
+        changed = true;
+    }
+    if (changed) grid.build(staticBounds);
+    preparedVersion = staticVersion;
+    prepared = true;
+}
+
+void CollisionSystem::collideDynamic(EntityParts& parts) {
+    Entity& d = *parts.getEntity();
+    if (!d.getActive()) return;
+    Collider* cd = parts.collider();
+    Body* bd = parts.body();
+    Transform* td = parts.transform();
+    if (!cd || !bd || !td || !cd->active) return;
+    if (bd->velocity.y > 0.0f) return; // rising: passes through everything
+    bool hit = false;
+    walkingStatic = true;
+    staticWalk = 0;
+    if (broadPhase) {
+        if (!prepared || preparedVersion != staticVersion) prepareStatics();
+        candidates.clear();
+        grid.query(boundsOf(cd->box), candidates);
+        bool listChanged = false;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            staticWalk = static_cast<std::ptrdiff_t>(candidates[i]);
+            const StaticRecord& r = staticRecords[candidates[i]];
+            if (!r.collider) continue;
+            const bool last = i + 1 == candidates.size();
+            const PairResult result = collidePair(parts, *cd, *bd, *td, *staticEntities[candidates[i]],
+                                                  *r.collider, *r.transform, r.body, false, last);
+            if (result == PairResult::Done) {
+                walkingStatic = false;
+                return;
+            }
+            hit = hit || result == PairResult::Contact;
+            // A landing's side effects changed the static list: the candidates are stale, so
+            // the rest of this entity's statics are walked one by one, as without the grid.
+            // A waiting resolution of this entity must come before its further pairs.
+            if (preparedVersion != staticVersion) {
+                listChanged = true;
+                resolvePending();
+                ++staticWalk;
+                break;
+            }
+        }
+        if (!listChanged) staticWalk = static_cast<std::ptrdiff_t>(staticEntities.size());
+    }
+    for (; staticWalk < static_cast<std::ptrdiff_t>(staticEntities.size()); ++staticWalk) {
+        EntityParts& s = staticParts[static_cast<std::size_t>(staticWalk)];
+        if (!s.getEntity()->getActive()) continue;
+        Collider* cs = s.collider();
+        Transform* ts = s.transform();
+        if (!cs || !ts || !cs->active) continue;
+        const PairResult result =
+            collidePair(parts, *cd, *bd, *td, *s.getEntity(), *cs, *ts, s.body(), true, false);
+        if (result == PairResult::Done) {
+            walkingStatic = false;
+            return;
+        }
+        hit = hit || result == PairResult::Contact;
+    }
+    walkingStatic = false;
+    if (!hit) cd->collidingWith = nullptr;
+}
+
+CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Collider& cd, Body& bd,
+                                                         Transform& td, Entity& s, Collider& cs,
+                                                         Transform& ts, Body* bs, bool refresh,
+                                                         bool mayDefer) {
+    if (!cs.solid) {
+        // A platform that is not solid only stops what comes from above it.
+        const float half = cs.box.width / 2.0f;
+        const bool over = td.position.x > ts.position.x - half && td.position.x < ts.position.x + half;
+        if (!over || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE)) return PairResult::NoContact;
+    }
+    if (refresh) cs.update(ts.position, ts.rotation);
+    Manifold m;
+    m.bodyA = &bd;
+    m.bodyB = bs;
+    m.transformA = &td;
+    m.transformB = &ts;
+    if (!computeManifold(cd, cs, m)) return PairResult::NoContact;
+    cd.collidingWith = &s;
+    land(parts, bd, td, cs);
+    // The landing's effect may have taken the entity out of collision: it is done with.
+    if (!isWalked(*parts.getEntity())) return PairResult::Done;
+    if (!bs) return PairResult::Contact;
+    // A body linked to others (a carried creature, its carrier) moves them when pushed out,
+    // which the later pairs of the step must see at once.
+    const Entity& d = *parts.getEntity();
+    const bool alone = d.children.empty() && d.parent == nullptr;
+    if (mayDefer && alone && bs->invMass == 0.0f && bs->invInertia == 0.0f) {
+        pending[pendingCount++] = m;
+        if (pendingCount == PENDING_SIZE) resolvePending();
+        return PairResult::Contact;
+    }
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->resolveCollision(m);
+    return PairResult::Contact;
+}
+
+void CollisionSystem::resolvePending() {
+    const int count = pendingCount;
+    pendingCount = 0;
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get())
+        physics->resolveCollisions(pending, count);
+}
+
+void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Collider& cs) {
+    Entity& d = *parts.getEntity();
     const bool onWater = cs.layer == WATER_LAYER;
     if (bd.airborne) {
         const AI* ai = d.getComponent<AI>();
@@ -232,7 +401,7 @@ void CollisionSystem::land(Entity& d, Body& bd, Transform& td, const Collider& c
         bd.airborne = false;
         spawnEffect(LANDING_EFFECT, feetOf(d, td));
     }
-    if (Lure* lure = d.getComponent<Lure>()) {
+    if (Lure* lure = parts.lure()) {
         if (!lure->landed) {
             spawnEffect(onWater ? SPLASH_EFFECT : LANDING_EFFECT, feetOf(d, td));
             lure->landed = true;

@@ -7,6 +7,7 @@
 // physics and particle systems.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,15 +17,19 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/AABB.h"
+#include "simulation/BoxShape.h"
+#include "simulation/EntityParts.h"
+#include "simulation/Manifold.h"
+#include "simulation/PhysicsSystem.h"
+#include "simulation/StaticGrid.h"
 
 namespace tork {
 
 class Body;
-class BoxShape;
 class Collider;
-class Transform;
 class Entity;
-struct Manifold;
+class Transform;
 
 // The members of one named layer, in registration order; not owning.
 struct CollisionLayer {
@@ -37,11 +42,14 @@ class CollisionSystem : public system::ISystem {
 public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
     using SceneStateSource = std::function<SceneState()>;
+    // Spawns a particle effect by its prefab name at a point, not mirrored.
+    using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
     // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
+    static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;
 
     // Becomes the process-wide collision system (the Lua global "Collision").
     CollisionSystem();
@@ -105,18 +113,74 @@ public:
     // function restores the default.
     void setSceneStateSource(SceneStateSource source);
     bool isPlaying() const;
+    // Where landing effects go; the default is the particle system. An empty function restores
+    // the default.
+    void setEffectSpawner(EffectSpawner spawner);
+    // With the broad phase (the default) a dynamic collider is tested only against the static
+    // colliders whose bounds its box touches; the contacts, and their order, are those of
+    // testing every pair. Without it every pair is tested.
+    void setBroadPhase(bool enabled) { broadPhase = enabled; }
+    bool usesBroadPhase() const { return broadPhase; }
 
 private:
+    enum class PairResult { NoContact, Contact, Done };
+    // One dynamic entity against every static one that it may touch.
+    void collideDynamic(EntityParts& entity);
+    // One falling dynamic collider against one static: the one-way rule, the contact, the
+    // landing and the resolution. Done when the landing took the dynamic entity out.
+    // With mayDefer the resolution may wait in the pending batch: only for a dynamic entity's
+    // last pair of the step, against a body that does not move.
+    PairResult collidePair(EntityParts& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
+                           Transform& ts, Body* bs, bool refresh, bool mayDefer);
+    // Resolves the waiting manifolds; before the post-step and whenever the batch is full.
+    void resolvePending();
+    // Every static collider refreshed once for the step, with its bounds in the grid.
+    void prepareStatics();
+    bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
-    void land(Entity& entity, Body& body, Transform& transform, const Collider& ground);
+    void land(EntityParts& entity, Body& body, Transform& transform, const Collider& ground);
+    void spawnEffect(const std::string& prefab, const Vec3& at);
 
-    std::vector<Entity*> dynamicEntities; // not owning
-    std::vector<Entity*> staticEntities;  // not owning
+    std::vector<Entity*> dynamicEntities;  // not owning
+    std::vector<Entity*> staticEntities;   // not owning
+    std::vector<EntityParts> dynamicParts; // one for each entry of dynamicEntities
+    std::vector<EntityParts> staticParts;  // one for each entry of staticEntities
     LayerMap layers;
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
+    EffectSpawner effectSpawner;
+    // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
+    struct StaticRecord {
+        Collider* collider = nullptr; // null: inactive or lacking components this step
+        Transform* transform = nullptr;
+        Body* body = nullptr;
+        // What the last refresh started from and gave: a collider whose Transform and box are
+        // still exactly so needs no refresh (it would give the same bits again).
+        bool refreshed = false;
+        float x = 0.0f, y = 0.0f, rotation = 0.0f;
+        BoxShape box;
+        AABB aabb;
+    };
+    bool broadPhase = true;
+    std::uint64_t staticVersion = 0;
+    std::uint64_t preparedVersion = 0;
+    bool prepared = false;
+    std::vector<StaticRecord> staticRecords;
+    std::vector<StaticGrid::Bounds> staticBounds;
+    std::vector<std::uint32_t> candidates;
+    // Manifolds whose resolution waits, each of a different dynamic entity: nothing else in the
+    // step reads or writes those bodies any more, so resolving them together changes nothing.
+    Manifold pending[PENDING_SIZE];
+    int pendingCount = 0;
+    StaticGrid grid;
+    // The positions of the step's walks over the two lists, so that an entity leaving a list
+    // while it is walked (a landing effect's side effects) neither skips nor repeats another.
+    bool walkingDynamic = false;
+    bool walkingStatic = false;
+    std::ptrdiff_t dynamicWalk = 0;
+    std::ptrdiff_t staticWalk = 0;
 };
 
 } // namespace collision

@@ -12,6 +12,7 @@
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
 #include "game/SceneState.h"
+#include "simulation/EntityParts.h"
 
 namespace tork {
 
@@ -26,7 +27,8 @@ class PhysicsSystem : public system::ISystem {
 public:
     // Units per second squared; enters the impulse accumulator once per step.
     static constexpr float GRAVITY_Y = -300.0f;
-    // Turns per step stay within this many radians of the Transform's initial rotation.
+    // A turn that would take the rotation farther than this (radians) from the Transform's
+    // initial rotation is not made.
     static constexpr float ROTATION_LIMIT = 0.087f;
     static constexpr int RESOLUTION_PASSES = 15;
     static constexpr float POSITIONAL_CORRECTION = 0.4f;
@@ -62,6 +64,11 @@ public:
     void postStep();
     // Impulses along the normal with friction, 15 passes, then the positional correction.
     void resolveCollision(Manifold& manifold);
+    // resolveCollision of each, in order, with their passes interleaved (faster, the same
+    // result). Their dynamic bodies must all differ and their static bodies must not move
+    // (inverse mass and inertia 0): no manifold may read what another one changes.
+    void resolveCollisions(Manifold* manifolds, int count);
+    static constexpr int MAX_BATCH = 16;
 
     // Creature impulses; an entity without a Body, or a null one, is left alone.
     void jump(Entity* entity);
@@ -82,8 +89,9 @@ public:
     bool isPlaying() const;
 
 private:
-    std::vector<Entity*> dynamicEntities; // not owning
-    std::vector<Entity*> staticEntities;  // not owning
+    std::vector<Entity*> dynamicEntities;  // not owning
+    std::vector<Entity*> staticEntities;   // not owning
+    std::vector<EntityParts> dynamicParts; // one for each entry of dynamicEntities
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     float stepLength = 1.0f / 60.0f;

@@ -30,7 +30,9 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptInterface.h"
 #include "simulation/AI.h"
+#include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "support/TempDir.h"
@@ -437,6 +439,39 @@ TEST_F(ScriptInterfaceTest, EngineFactoryAndWindowThroughTheirGlobals) {
     for (const auto& [code, message] : refused)
         EXPECT_EQ(errorOf(code), std::string("test:1: ") + message) << code;
     EXPECT_EQ(factory->getPools().at("Rock").size(), 0u);
+}
+
+// The collision system's one query for scripts, through "Collision".
+TEST_F(ScriptInterfaceTest, CollisionQueriesThroughTheCollisionGlobal) {
+    tork::collision::CollisionSystem collision;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    tork::registerScriptInterface(lua);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    auto withCollider = [this](const char* name, float x) -> Entity& {
+        Entity& e = makeEntity(name);
+        e.addComponent(tork::allocateComponent<tork::Transform>(&e, x, 0.0f));
+        e.addComponent(tork::allocateComponent<tork::Body>(&e, false));
+        auto* c = tork::allocateComponent<tork::Collider>(&e, 10.0f, 10.0f, Vec3(x, 0.0f), Vec3(), false,
+                                                          std::string("ROCK"), false);
+        e.addComponent(c);
+        return e;
+    };
+    Entity& rock = withCollider("rock", 0.0f);
+    collision.addEntity(false, &rock, "ROCK");
+    Entity& hammer = withCollider("hammer", 4.0f);
+    LuaRef env = environmentOf(hammer);
+    EXPECT_EQ(eval("Collision:isIntersectingCollisionLayer(collider, 'ROCK') == GameObject", env), "false");
+    lua.setGlobal("rock", &rock);
+    EXPECT_EQ(eval("Collision:isIntersectingCollisionLayer(collider, 'ROCK') == rock", env), "true");
+    EXPECT_EQ(eval("Collision:isIntersectingCollisionLayer(collider, 'APPLE')", env), "nil");
+    EXPECT_EQ(errorOf("Collision:isIntersectingCollisionLayer(collider)", env),
+              "test:1: bad argument #2 to 'isIntersectingCollisionLayer' (string expected, got no value)");
+    EXPECT_EQ(
+        errorOf("CollisionSystem.new()"),
+        "test:1: CollisionSystem.new: scripts cannot create a CollisionSystem; use the global Collision");
+    EXPECT_EQ(tork::collision::CollisionSystem::get(), &collision);
 }
 
 TEST_F(ScriptInterfaceTest, SaveDataThroughTheUsertype) {

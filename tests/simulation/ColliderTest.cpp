@@ -215,3 +215,22 @@ TEST_F(ColliderTest, CloneIsASeparateEqualCollider) {
 }
 
 } // namespace
+
+namespace {
+
+// The box takes the offset and the rotation; the coarse bounds take neither.
+TEST(ColliderUpdateTest, BoxAndBoundsOfAHundredByFifty) {
+    Collider collider(nullptr, 100.0f, 50.0f, Vec3(), Vec3(0.0f, 10.0f), false, "DEFAULT", false);
+    collider.update(Vec3(200.0f, 300.0f), 0.7f);
+    collider.update(Vec3(200.0f, 300.0f)); // the one-argument form turns back to 0
+    const Vec3 corners[] = {{150, 335}, {150, 285}, {250, 285}, {250, 335}};
+    const Vec3 normals[] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(collider.box.vertices[i], corners[i]) << i;
+        EXPECT_EQ(collider.box.normals[i], normals[i]) << i;
+    }
+    EXPECT_EQ(collider.aabb.topLeft, Vec3(150.0f, 325.0f));
+    EXPECT_EQ(collider.aabb.bottomRight, Vec3(250.0f, 275.0f));
+}
+
+} // namespace

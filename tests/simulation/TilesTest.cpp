@@ -94,6 +94,30 @@ TEST_F(TilesTest, TileEntitiesStandOnTheGridWithATransformAndARenderer) {
     EXPECT_EQ(built->tiles[1].textureId, tiles->tiles[1].textureId);
 }
 
+// The tile editor writes an edited list back and rebuilds; the editor moves tiles with their owner.
+TEST_F(TilesTest, RebuildPlacesEveryEntryByTheOwnerAndMoveShiftsTheTiles) {
+    Entity* owner = nullptr;
+    readOnto(owner, parse(TWO_TILES), 100.0f, 50.0f);
+    Tiles* tiles = owner->getComponent<Tiles>();
+    ASSERT_NE(tiles, nullptr);
+    tiles->move(Vec3(10.0f, 0.0f));
+    EXPECT_EQ(at(tiles->tileEntities[0]), Vec3(366.0f, -78.0f, 1.0f));
+    EXPECT_EQ(at(tiles->tileEntities[1]), Vec3(-18.0f, -14.0f, 1.0f));
+    EXPECT_EQ(owner->getComponent<Transform>()->getPosition(), Vec3(100.0f, 50.0f, 1.0f));
+
+    // Moving only the owner leaves the tiles; a rebuild puts them back on its grid.
+    owner->getComponent<Transform>()->setPosition(Vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(at(tiles->tileEntities[0]), Vec3(366.0f, -78.0f, 1.0f));
+    tiles->tiles.pop_back();
+    tiles->tiles[0].textureId = 4242; // kept, not looked up again
+    const std::uint32_t bytesBefore = block.usedBytes();
+    tiles->rebuild();
+    ASSERT_EQ(tiles->tileEntities.size(), 1u);
+    EXPECT_EQ(at(tiles->tileEntities[0]), Vec3(256.0f, -128.0f, 1.0f));
+    EXPECT_EQ(tiles->tiles[0].textureId, 4242u);
+    EXPECT_LT(block.usedBytes(), bytesBefore) << "the old tile entities were freed";
+}
+
 TEST_F(TilesTest, SizeNeverReadsPastTheTilesArray) {
     const std::string three =
         R"([{"x": 0, "name": "a.png"}, {"x": 1, "name": "b.png"}, {"x": 2, "name": "c.png"}])";
