@@ -16,6 +16,7 @@
 #include "simulation/CollisionSystem.h"
 #include "simulation/PhysicsSystem.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::collision::CollisionSystem;

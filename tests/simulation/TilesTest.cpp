@@ -97,7 +97,7 @@ TEST_F(TilesTest, TileEntitiesStandOnTheGridWithATransformAndARenderer) {
 // The tile editor writes an edited list back and rebuilds; the editor moves tiles with their owner.
 TEST_F(TilesTest, RebuildPlacesEveryEntryByTheOwnerAndMoveShiftsTheTiles) {
     Entity* owner = nullptr;
-    readOnto(owner, parse(TWO_TILES), 100.0f, 50.0f);
+    readOnto(owner, parseJson(TWO_TILES), 100.0f, 50.0f);
     Tiles* tiles = owner->getComponent<Tiles>();
     ASSERT_NE(tiles, nullptr);
     tiles->move(Vec3(10.0f, 0.0f));
