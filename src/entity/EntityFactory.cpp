@@ -21,10 +21,13 @@
 #include "scripting/ScriptSystem.h"
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
+#include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
 #include "simulation/Tiles.h"
 
 namespace tork {
@@ -299,6 +302,45 @@ bool EntityFactory::addToLevel(Entity* entity) {
     return true;
 }
 
+namespace {
+
+// Physics and collision always take an entity together: a collider with a body. The pool's
+// name is the layer of a pooled copy (how the cursor tools find pooled lures); a level entity
+// uses its collider's own layer. A pooled "Goo" is drawn but never simulated.
+void joinSimulation(Entity& entity, bool fromPool, const std::string& poolName) {
+    Collider* collider = entity.getComponent<Collider>();
+    Body* body = entity.getComponent<Body>();
+    if (fromPool && entity.name == "Goo") return;
+    if (!collider || !body) {
+        // Without both it takes no part in the simulation (a water area or a button may rightly
+        // have a collider alone), but a lure without a collider can never be found: say so.
+        if (!fromPool && !collider && entity.hasComponent<Lure>())
+            std::cerr << "Entity Factory: lure " << quoted(entity.name)
+                      << " has no collider; creatures and the glove cannot find it" << std::endl;
+        return;
+    }
+    const std::string layer = fromPool ? poolName : (collider->layer.empty() ? "DEFAULT" : collider->layer);
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get())
+        physics->addEntity(body->isDynamic, &entity);
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get())
+        collision->addEntity(body->isDynamic, &entity, layer);
+}
+
+// By id from both lists of both systems: the editor may have switched the body's kind or
+// removed the component since the entity joined, and no list may keep a parked entity.
+void leaveSimulation(const Entity& entity) {
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) {
+        physics->removeEntity(true, entity.id);
+        physics->removeEntity(false, entity.id);
+    }
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get()) {
+        collision->removeEntity(true, entity.id);
+        collision->removeEntity(false, entity.id);
+    }
+}
+
+} // namespace
+
 void EntityFactory::registerWithSystems(Entity* entity) {
     if (entity) registerEntity(*entity, Joining::FromLevelFile, std::string());
 }
@@ -307,13 +349,13 @@ void EntityFactory::registerWithSystems(Entity* entity) {
 // systems are built: level entities by their components; pooled copies by their components
 // too, with the pool name as the collision layer.
 void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
-    (void)poolName;
     if (Graphics* graphics = Graphics::get()) {
         // A pooled copy is drawn only through its Renderer; a level entity also for a lone Text.
         const bool drawn =
             entity.hasComponent<Renderer>() || (how == Joining::FromLevelFile && entity.hasComponent<Text>());
         if (drawn) graphics->addEntity(&entity);
     }
+    joinSimulation(entity, how == Joining::FromPool, poolName);
     if (Tiles* tiles = entity.getComponent<Tiles>()) tiles->showTiles();
     // Only level creatures: a pooled copy is not given to the AI system.
     if (how == Joining::FromLevelFile && entity.hasComponent<AI>())
@@ -331,6 +373,7 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
     if (how != Leaving::Unloaded) {
+        leaveSimulation(entity);
         if (ai::AISystem* creatures = ai::AISystem::get()) {
             if (how == Leaving::Destroyed && entity.hasComponent<AI>()) creatures->removeEntity(entity.id);
             // No creature keeps going for a lure that has left the level.
@@ -362,6 +405,8 @@ void EntityFactory::unloadLevel() {
     // Destroyed entities keep their scripts and listeners until here; none may outlive them.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->clearEntities();
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get()) collision->clearEntities();
     if (ai::AISystem* creatures = ai::AISystem::get()) creatures->clearEntities();
     if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
         particles->clearEmitters();

@@ -286,7 +286,8 @@ const std::vector<Case>& cases() {
 
         // --- Keys that prefab entries do not read ---
         {"a prefab entry does not change the lure kind", Mode::Prefab,
-         R"({"LureComponent": {"type": "APPLE"}})", R"({"LureComponent": {"type": "FLY"}})",
+         R"({"LureComponent": {"type": "APPLE"}, "ColliderComponent": {"width": 8, "height": 8}})",
+         R"({"LureComponent": {"type": "FLY"}})",
          [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::APPLE); }},
         {"a prefab Script replaces only the file", Mode::Prefab,
          R"({"ScriptComponent": {"filename": "a.lua", "variables": [{"name": "n", "dataType": "int", "value": 1}]}})",
@@ -315,10 +316,11 @@ const std::vector<Case>& cases() {
          }},
 
         // --- Unknown names: one line, and the entry is skipped or read as its default ---
-        {"an unknown lure kind reads CORN", Mode::Full, nullptr, R"({"LureComponent": {"type": "BANANA"}})",
+        {"an unknown lure kind reads CORN", Mode::Full, nullptr,
+         R"({"LureComponent": {"type": "BANANA"}, "ColliderComponent": {"width": 8, "height": 8}})",
          [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::CORN); }, "BANANA"},
         {"an unknown blueprint lure kind reads CORN", Mode::Blueprint,
-         R"({"LureComponent": {"type": "BANANA"}})", nullptr,
+         R"({"LureComponent": {"type": "BANANA"}, "ColliderComponent": {"width": 8, "height": 8}})", nullptr,
          [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::CORN); }, "BANANA"},
         {"an unknown animation state is skipped", Mode::Full, nullptr,
          "{" RENDERER ", " ANIMATOR("FLAP", "WALK") "}",
