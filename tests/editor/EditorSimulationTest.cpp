@@ -210,5 +210,21 @@ TEST_F(EditorSimulationTest, AnEmitterAddedToAPrefabStaysOutOfTheParticleSystem)
     EXPECT_TRUE(particles.getEmitters().empty());
 }
 
+TEST_F(EditorSimulationTest, ColliderVisibleOutlinesTheCollidersUntilTheLevelGoes) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Ground", 0, 0.0f, GROUND_PARTS) + "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 0);
+    gui.click("##MainMenuBar", "Collider Visible");
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 1);
+    // Stop frees the level's colliders before the queued outlines are drawn.
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_EQ(graphics.getWorldDebugCount(), 0);
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 1);
+}
+
 } // namespace
 } // namespace tork::test
