@@ -11,6 +11,7 @@
 #include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "entity/Transform.h"
+#include "game/CursorObject.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptSystem.h"
 #include "simulation/AISystem.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* HIERARCHY = "Scene Hierarchy Window";
 constexpr const char* INSPECTOR = "Inspector Window";
+constexpr int KEY_LEFT_MOUSE = 1;
 
 // A creature with everything the systems take: drawn, simulated in its own layer, thinking,
 // smoking and scripted.
@@ -224,6 +226,33 @@ TEST_F(EditorSimulationTest, ColliderVisibleOutlinesTheCollidersUntilTheLevelGoe
     EXPECT_EQ(graphics.getWorldDebugCount(), 0);
     frame();
     EXPECT_EQ(graphics.getWorldDebugCount(), 1);
+}
+
+TEST_F(EditorSimulationTest, TheGloveLetsGoOfALureTheEditorDeleted) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Corn", 0, 0.0f, R"(,
+        "ColliderComponent": {"width": 40, "height": 40, "layer": "CORN"},
+        "RigidbodyComponent": {}, "LureComponent": {"type": "CORN"})") +
+                                          "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    CursorObject& cursor = scene.getCursor();
+    holdKey(KEY_LEFT_MOUSE, true);
+    int steps = 0;
+    input.update(0.0f, &steps);
+    cursor.useGlove(Vec3());
+    holdKey(KEY_LEFT_MOUSE, false);
+    Entity* corn = entityNamed("Corn");
+    ASSERT_EQ(cursor.getHeldEntity(), corn);
+    ASSERT_TRUE(cursor.isHolding());
+
+    gui.click(HIERARCHY, "0 - Corn");
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(entityNamed("Corn"), nullptr);
+    cursor.useGlove(Vec3(50.0f, 50.0f, 0.0f));
+    EXPECT_EQ(cursor.getHeldEntity(), nullptr);
+    EXPECT_FALSE(cursor.isHolding());
+    // The deleted lure is not carried to the mouse.
+    EXPECT_FLOAT_EQ(corn->getComponent<Transform>()->getPosition().x, 0.0f);
 }
 
 } // namespace
