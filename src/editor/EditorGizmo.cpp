@@ -14,6 +14,7 @@
 #include "platform/InputSystem.h"
 #include "simulation/AABB.h"
 #include "simulation/Collider.h"
+#include "simulation/Tiles.h"
 
 namespace tork {
 
@@ -131,11 +132,18 @@ void updateEditorGizmo() {
                         if (!entity || !entity->selected || transformFieldActive) continue;
                         Transform* transform = entity->getComponent<Transform>();
                         if (!transform) continue;
-                        if (EditorState::snapping)
-                            transform->setPositionRecursive(
-                                Vec3(snapToGrid(cursor.x, step), snapToGrid(cursor.y, step), 0.0f));
-                        else
+                        // The tiles are entities of their own, not children: they go by the
+                        // distance the owner went.
+                        Tiles* tiles = entity->getComponent<Tiles>();
+                        if (EditorState::snapping) {
+                            const Vec3 before = transform->getPosition();
+                            const Vec3 target(snapToGrid(cursor.x, step), snapToGrid(cursor.y, step), 0.0f);
+                            transform->setPositionRecursive(target);
+                            if (tiles) tiles->move(Vec3(target.x - before.x, target.y - before.y, 0.0f));
+                        } else {
                             transform->move(delta);
+                            if (tiles) tiles->move(delta);
+                        }
                         if (Collider* collider = entity->getComponent<Collider>())
                             collider->update(transform->getPosition());
                         centreBoxOn(*entity);

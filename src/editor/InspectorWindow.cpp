@@ -29,6 +29,7 @@
 #include "simulation/Goo.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
 #include "simulation/PressurePlateComponent.h"
 
 namespace tork {
@@ -144,7 +145,14 @@ void deleteRecursively(Entity& entity, std::vector<Entity*>& done) {
     // and an id without a slot is left alone, so a slot is never freed twice.
     if (graphics && !entity.hasComponent<Renderer>() && entity.hasComponent<Text>())
         graphics->removeEntity(entity.id);
-    if (factory::EntityFactory* factory = factory::EntityFactory::get()) factory->destroy(&entity);
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (!factory) return;
+    factory->destroy(&entity);
+    // The collision system names the ground of each dynamic collider only at its next pass; until
+    // then no creature may stand on an entity that has left the level.
+    for (Entity* other : factory->getActiveEntities())
+        if (Collider* collider = other ? other->getComponent<Collider>() : nullptr)
+            if (collider->collidingWith == &entity) collider->collidingWith = nullptr;
 }
 
 void writePrefab(Entity& entity, bool alreadyPrefab) {
@@ -298,10 +306,18 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         entity.addComponent(
             allocateComponent<Text>(&entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f));
         return "Added TEXT Component\n";
-    case 14:
-        // The particle system does not exist yet: the emitter is registered with it once it does.
-        entity.addComponent(allocateComponent<ParticleEmitter>(&entity));
+    case 14: {
+        // A second emitter is refused and deleted by addComponent: only a first one may run.
+        const bool first = !entity.hasComponent<ParticleEmitter>();
+        ParticleEmitter* emitter = allocateComponent<ParticleEmitter>(&entity);
+        entity.addComponent(emitter);
+        if (!prefabMode && first && emitter) {
+            emitter->initialize();
+            if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
+                particles->addEmitter(emitter);
+        }
         return "Added PARTICLEEMITTER Component\n";
+    }
     default:
         return "No Component Added\n";
     }

@@ -21,11 +21,10 @@
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/GameSceneBase.h"
-#include "graphics/Graphics.h"
-#include "graphics/Renderer.h"
 #include "platform/InputSystem.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "simulation/ParticleEmitter.h"
 
 namespace tork {
 
@@ -226,9 +225,14 @@ Entity* placePrefab(const std::string& blueprintName, float x, float y) {
         collider->update(position);
         collider->update(position, transform->getRotation());
     }
+    // The copy's emitter started at the blueprint's place; it starts again where it now is.
+    if (ParticleEmitter* emitter = entity->getComponent<ParticleEmitter>()) emitter->initialize();
     if (Lure* lure = entity->getComponent<Lure>()) lure->updatePlaceNum();
-    if (entity->hasComponent<Renderer>())
-        if (Graphics* graphics = Graphics::get()) graphics->addEntity(entity);
+    // Exactly as the level file would bring it in, its collider's own layer included, so the
+    // snapshot taken at the next Play reads back the same; outside the start state the level's
+    // scripts have run, so its script runs now.
+    const GameSceneBase* scene = getCurrentScene();
+    factory->registerPlaced(entity, scene && scene->getState() != SceneState::START);
     factory->addLevelBlueprint(blueprintName);
     return entity;
 }

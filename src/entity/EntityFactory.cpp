@@ -276,6 +276,14 @@ Entity* EntityFactory::findWithTag(const std::string& tag) const {
     return nullptr;
 }
 
+void EntityFactory::registerPlaced(Entity* entity, bool runScriptNow) {
+    if (!entity) return;
+    registerEntity(*entity, Joining::FromLevelFile, std::string());
+    if (runScriptNow)
+        if (Script* script = entity->getComponent<Script>())
+            if (ScriptSystem* scripting = ScriptSystem::get()) scripting->loadScript(script, true);
+}
+
 bool EntityFactory::holds(const Entity* entity) const {
     auto in = [entity](const auto& list) {
         return std::find(list.begin(), list.end(), entity) != list.end();

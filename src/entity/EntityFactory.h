@@ -104,6 +104,10 @@ public:
     bool addToLevel(Entity* entity);
     // Hands an entity read from a level file to the systems its components need.
     void registerWithSystems(Entity* entity);
+    // Hands an instance the editor placed into the running level to the systems, as the same
+    // entity read from a level file; with runScriptNow its script runs at once (the level's
+    // scripts have already run).
+    void registerPlaced(Entity* entity, bool runScriptNow);
     // Deletes the running level's, the pooled and the destroyed entities, each once.
     void unloadLevel();
     // unloadLevel, then the blueprints.

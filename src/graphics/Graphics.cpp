@@ -523,6 +523,9 @@ void Graphics::clearEntities() {
     slotCount = 0;
     freeSlots.clear();
     slotIndexById.clear();
+    // Outlines queued for the next frame name the boxes of colliders that go with the level.
+    worldDebugCount = 0;
+    uiDebugShapes.clear();
 }
 
 // --- Per-frame submissions ---

@@ -90,7 +90,7 @@ public:
     // Points the entity's slot at its current Transform and at each of Renderer, Animator and
     // Text it has (absent ones are left as they were). An entity without a slot is ignored.
     void refreshEntity(Entity* entity);
-    // Forgets every slot and every id.
+    // Forgets every slot and every id, and the debug outlines queued since the last draw.
     void clearEntities();
 
     // --- Per-frame submissions ---

@@ -3,6 +3,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/EditorGizmo.h"
 #include "entity/Transform.h"
+#include "simulation/Tiles.h"
 
 namespace tork::test {
 namespace {
@@ -106,6 +107,35 @@ TEST_F(EditorGizmoTest, AnUnsnappedMoveFollowsTheMouse) {
     release();
     EXPECT_FLOAT_EQ(positionOf("Front").x, 40.0f);
     EXPECT_FLOAT_EQ(positionOf("Front").y, -10.0f);
+}
+
+TEST_F(EditorGizmoTest, MovesCarryTheTilesByTheDistanceTheOwnerWent) {
+    Entity* back = entityNamed("Back");
+    back->addComponent(allocateComponent<Tiles>(back, std::vector<TileInfo>{{1.0f, 0.0f, 0, ""}}));
+    const Transform* tile = back->getComponent<Tiles>()->tileEntities.at(0)->getComponent<Transform>();
+    ASSERT_FLOAT_EQ(tile->getPosition().x, Tiles::TILE_SIZE);
+    back->selected = true;
+    EditorState::gizmoMode = MOVE;
+    mouseAt(0, 0);
+    press();
+    mouseAt(30, -10);
+    release();
+    EXPECT_FLOAT_EQ(tile->getPosition().x, Tiles::TILE_SIZE + 30.0f);
+    EXPECT_FLOAT_EQ(tile->getPosition().y, -10.0f);
+
+    // Snapped: the owner jumps to the grid point and the tiles go the same way.
+    EditorState::snapping = true;
+    EditorState::snapStep = 25;
+    const Vec3 before = positionOf("Back");
+    mouseAt(0, 0);
+    press();
+    mouseAt(-60, 12);
+    release();
+    const Vec3 after = positionOf("Back");
+    EXPECT_FLOAT_EQ(after.x, -50.0f);
+    EXPECT_FLOAT_EQ(after.y, 0.0f);
+    EXPECT_FLOAT_EQ(tile->getPosition().x, Tiles::TILE_SIZE + 30.0f + (after.x - before.x));
+    EXPECT_FLOAT_EQ(tile->getPosition().y, -10.0f + (after.y - before.y));
 }
 
 TEST_F(EditorGizmoTest, HoveringAFocusedEditorWindowReturnsToSelect) {

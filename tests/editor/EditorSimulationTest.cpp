@@ -1,0 +1,259 @@
+// The editor against the simulation systems: a prefab dropped into the level, an entity deleted
+// from the inspector and components added there, each seen from the physics, collision, AI,
+// particle, scripting and input systems' own lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "editor/EditorFixture.h"
+#include "editor/EditorPayloads.h"
+#include "editor/GuiProbe.h"
+#include "editor/InspectorWindow.h"
+#include "entity/Transform.h"
+#include "game/CursorObject.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
+#include "simulation/AISystem.h"
+#include "simulation/Body.h"
+#include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
+
+namespace tork::test {
+namespace {
+
+constexpr const char* HIERARCHY = "Scene Hierarchy Window";
+constexpr const char* INSPECTOR = "Inspector Window";
+constexpr int KEY_LEFT_MOUSE = 1;
+
+// A creature with everything the systems take: drawn, simulated in its own layer, thinking,
+// smoking and scripted.
+const std::string HEN_PARTS = R"(
+    "RendererComponent": {"width": 40, "height": 40, "shader": "BasicTexShader"},
+    "ColliderComponent": {"width": 40, "height": 40, "layer": "CHICKEN"},
+    "RigidbodyComponent": {"walkSpeed": 30, "acceleration": 5, "jumpHeight": 150},
+    "AIComponent": {"type": "CHICKEN", "initState": "IDLE", "minIdleTime": 1, "maxIdleTime": 1},
+    "ParticleEmitterComponent": {},
+    "ScriptComponent": {"filename": "res/scripts/hen.lua"})";
+const std::string GROUND_PARTS = R"(,
+    "ColliderComponent": {"width": 400, "height": 20, "solid": true, "layer": "GROUND"},
+    "StaticbodyComponent": {})";
+
+template <class T> bool lists(const std::vector<T*>& list, const T* item) {
+    return std::count(list.begin(), list.end(), item) == 1;
+}
+
+class EditorSimulationTest : public EditorFixture {
+protected:
+    EditorSimulationTest() {
+        std::filesystem::create_directories("res/scripts");
+        dir.write("res/scripts/hen.lua", "function init() end\n");
+        scripting = std::make_unique<ScriptSystem>();
+    }
+    ~EditorSimulationTest() override {
+        // The level goes before the systems that list its entities.
+        factory.unloadLevel();
+        scripting.reset();
+    }
+
+    // Every list the entity may sit in, by the system that keeps it.
+    struct Membership {
+        bool physics = false;
+        bool collision = false;
+        bool layer = false;
+        bool ai = false;
+        bool particles = false;
+        bool script = false;
+        bool mouse = false;
+        bool drawn = false;
+    };
+    Membership membership(const Entity& entity) {
+        Membership m;
+        const bool dynamic = entity.hasComponent<Body>() && entity.getComponent<Body>()->isDynamic;
+        m.physics = lists(dynamic ? physics.getDynamicEntities() : physics.getStaticEntities(), &entity);
+        m.collision =
+            lists(dynamic ? collision.getDynamicEntities() : collision.getStaticEntities(), &entity);
+        const Collider* collider = entity.getComponent<Collider>();
+        if (collider) m.layer = lists(collision.getLayer(collider->layer).entities, &entity);
+        m.ai = lists(creatures.getCreatures(), &entity);
+        m.particles = lists(particles.getEmitters(), entity.getComponent<ParticleEmitter>());
+        const Script* script = entity.getComponent<Script>();
+        m.script = script && lists(scripting->getScripts(), script);
+        for (const auto& listener : input.getListeners())
+            m.mouse = m.mouse || (script && listener.script == script);
+        m.drawn = graphics.findSlot(entity.id) >= 0;
+        return m;
+    }
+
+    ai::AISystem creatures;
+    physics::PhysicsSystem physics;
+    collision::CollisionSystem collision;
+    particlesystem::ParticleSystem particles;
+    std::unique_ptr<ScriptSystem> scripting;
+};
+
+TEST_F(EditorSimulationTest, ADroppedPrefabJoinsEverySystemAtOnceWithItsOwnLayer) {
+    dir.write("BP/Hen.json", R"({"TransformComponent": {"x": 0, "y": 0},)" + HEN_PARTS + "}");
+    factory.loadBlueprints();
+    extraDraw = [] {
+        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
+        ImGui::Begin("Source");
+        ImGui::Button("hen source");
+        editor::probeItem("hen source");
+        if (ImGui::BeginDragDropSource()) {
+            offerPrefabPayload("Hen");
+            ImGui::EndDragDropSource();
+        }
+        ImGui::End();
+    };
+    // Before Play the level's scripts have not run yet: Play runs them all. During Play (and a
+    // pause) they have, so the new one runs as it arrives.
+    const struct {
+        bool play;
+        bool scriptRunsNow;
+    } cases[] = {{false, false}, {true, true}};
+    const std::string level = writeLevel("level.json", "[]");
+    useLevel(level);
+    start();
+    gui.frame();
+    for (const auto& c : cases) {
+        if (c.play) gui.click("##MainMenuBar", "Play");
+        ASSERT_EQ(scene.getState() == SceneState::PLAY, c.play);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(gui.dragTo("Source", "hen source", ImVec2(900.0f, 700.0f)));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(factory.getActiveEntities().size(), 1u) << c.play;
+        const Entity& hen = *factory.getActiveEntities()[0];
+        const Membership m = membership(hen);
+        EXPECT_TRUE(m.drawn && m.physics && m.collision && m.ai && m.script && m.mouse) << c.play;
+        EXPECT_TRUE(m.layer) << "the collider's own layer, as when read from the level file";
+        EXPECT_TRUE(m.particles) << "the emitter runs once a step, not twice";
+        EXPECT_EQ(!hen.getComponent<Script>()->init.empty(), c.scriptRunsNow) << c.play;
+        // The collider stands where the entity was put.
+        const Vec3 at = hen.getComponent<Transform>()->getPosition();
+        const Collider& collider = *hen.getComponent<Collider>();
+        EXPECT_FLOAT_EQ((collider.box.vertices[0].x + collider.box.vertices[2].x) * 0.5f, at.x);
+        // Stop reloads the empty level for the next case.
+        useLevel(level);
+        gui.click("##MainMenuBar", "Stop");
+        ASSERT_TRUE(factory.getActiveEntities().empty());
+    }
+}
+
+TEST_F(EditorSimulationTest, DeletingAnEntityLeavesEverySystemAndNothingStandsOnIt) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Hen", 0, 0.0f, "," + HEN_PARTS) + "," +
+                                          entityJson("Ground", 1, 0.0f, GROUND_PARTS) + "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    Entity* hen = entityNamed("Hen");
+    Entity* ground = entityNamed("Ground");
+    const Membership before = membership(*hen);
+    ASSERT_TRUE(before.physics && before.collision && before.layer && before.ai && before.particles &&
+                before.drawn);
+    ASSERT_TRUE(membership(*ground).physics);
+    hen->getComponent<Collider>()->collidingWith = ground;
+    ParticleEmitter* emitter = hen->getComponent<ParticleEmitter>();
+
+    gui.click(HIERARCHY, "1 - Ground");
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(entityNamed("Ground"), nullptr);
+    const Membership groundAfter = membership(*ground);
+    EXPECT_FALSE(groundAfter.physics || groundAfter.collision || groundAfter.layer);
+    EXPECT_EQ(hen->getComponent<Collider>()->collidingWith, nullptr);
+
+    gui.click(HIERARCHY, "0 - Hen");
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(entityNamed("Hen"), nullptr);
+    const Membership after = membership(*hen);
+    EXPECT_FALSE(after.physics || after.collision || after.layer || after.ai || after.drawn);
+    int steps = 1;
+    particles.update(1.0f / 60.0f, &steps);
+    EXPECT_EQ(std::count(particles.getEmitters().begin(), particles.getEmitters().end(), emitter), 0);
+    EXPECT_TRUE(particles.getRemovalQueue().empty());
+    EXPECT_FALSE(hen->selected);
+}
+
+TEST_F(EditorSimulationTest, AnAddedEmitterRunsWhileAnAddedColliderAndBodyWaitForTheNextLoad) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Box", 0, 0.0f) + "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    gui.click(HIERARCHY, "0 - Box");
+    testing::internal::CaptureStdout();
+    for (const char* kind : {"ParticleEmitter", "ParticleEmitter", "Collider", "Body"}) {
+        gui.click(INSPECTOR, "Add Component");
+        gui.click("", kind);
+    }
+    testing::internal::GetCapturedStdout();
+    const Entity& box = *entityNamed("Box");
+    const Membership m = membership(box);
+    EXPECT_TRUE(m.particles) << "registered once, the refused second emitter never";
+    EXPECT_EQ(particles.getEmitters().size(), 1u);
+    EXPECT_FALSE(m.physics || m.collision);
+    int steps = 2;
+    particles.update(1.0f / 60.0f, &steps);
+
+    // Play and Stop write the level and read it back: then the collider and body take part.
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Stop");
+    const Membership reloaded = membership(*entityNamed("Box"));
+    EXPECT_TRUE(reloaded.physics && reloaded.collision && reloaded.particles);
+}
+
+TEST_F(EditorSimulationTest, AnEmitterAddedToAPrefabStaysOutOfTheParticleSystem) {
+    dir.write("BP/Smoke.json", R"({"TransformComponent": {"x": 0, "y": 0}})");
+    factory.loadBlueprints();
+    Entity* smoke = factory.getBlueprint("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(addComponentKind(*smoke, 14, true), "Added PARTICLEEMITTER Component\n");
+    EXPECT_TRUE(smoke->hasComponent<ParticleEmitter>());
+    EXPECT_TRUE(particles.getEmitters().empty());
+}
+
+TEST_F(EditorSimulationTest, ColliderVisibleOutlinesTheCollidersUntilTheLevelGoes) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Ground", 0, 0.0f, GROUND_PARTS) + "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 0);
+    gui.click("##MainMenuBar", "Collider Visible");
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 1);
+    // Stop frees the level's colliders before the queued outlines are drawn.
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_EQ(graphics.getWorldDebugCount(), 0);
+    frame();
+    EXPECT_EQ(graphics.getWorldDebugCount(), 1);
+}
+
+TEST_F(EditorSimulationTest, TheGloveLetsGoOfALureTheEditorDeleted) {
+    useLevel(writeLevel("level.json", "[" + entityJson("Corn", 0, 0.0f, R"(,
+        "ColliderComponent": {"width": 40, "height": 40, "layer": "CORN"},
+        "RigidbodyComponent": {}, "LureComponent": {"type": "CORN"})") +
+                                          "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    CursorObject& cursor = scene.getCursor();
+    holdKey(KEY_LEFT_MOUSE, true);
+    int steps = 0;
+    input.update(0.0f, &steps);
+    cursor.useGlove(Vec3());
+    holdKey(KEY_LEFT_MOUSE, false);
+    Entity* corn = entityNamed("Corn");
+    ASSERT_EQ(cursor.getHeldEntity(), corn);
+    ASSERT_TRUE(cursor.isHolding());
+
+    gui.click(HIERARCHY, "0 - Corn");
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(entityNamed("Corn"), nullptr);
+    cursor.useGlove(Vec3(50.0f, 50.0f, 0.0f));
+    EXPECT_EQ(cursor.getHeldEntity(), nullptr);
+    EXPECT_FALSE(cursor.isHolding());
+    // The deleted lure is not carried to the mouse.
+    EXPECT_FLOAT_EQ(corn->getComponent<Transform>()->getPosition().x, 0.0f);
+}
+
+} // namespace
+} // namespace tork::test
