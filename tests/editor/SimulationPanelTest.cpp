@@ -100,7 +100,9 @@ TEST_F(SimulationPanelTest, TheAIPanelShowsStateAndTimersAndRemovalLeavesTheAISy
         "minWanderTime": 3.0, "singHeight": 0.0, "singWidth": 0.0, "stateDelay": 0.5, "type": "FOX"})";
     const std::string renderer = R"("RendererComponent": {"active": true, "depth": 1, "filename": "",
         "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0})";
-    Entity& e = startWith(entity("Fox", 0, transformJson() + ", " + renderer + ", " + COLLIDER + ", " + BODY + ", " + fox), "Fox");
+    Entity& e = startWith(
+        entity("Fox", 0, transformJson() + ", " + renderer + ", " + COLLIDER + ", " + BODY + ", " + fox),
+        "Fox");
     ASSERT_TRUE(listed(creatures.getCreatures(), e));
     ASSERT_TRUE(gui.click(INSPECTOR, "AI Component/Open State Machine"));
     EXPECT_TRUE(editor::stateMachineWindowOpen);
