@@ -71,7 +71,9 @@ const char* transformUser(const Entity& entity) {
 
 template <class T> void defer(Entity* owner, void (*before)(Entity&)) {
     EditorActions::deferForEntity(owner, [before](Entity& target) {
-        if (before && target.hasComponent<T>()) before(target);
+        // Blueprints are never handed to the systems, and their numbers may be those of level
+        // entities: only a level entity leaves the systems.
+        if (before && !target.isBlueprint && target.hasComponent<T>()) before(target);
         target.removeComponent<T>();
     });
 }
@@ -103,7 +105,8 @@ template <> void removeAfterFrame<Script>(Entity* owner) {
 template <class T> void leaveRenderSlot(Entity* owner) {
     EditorActions::deferForEntity(owner, [](Entity& target) {
         Graphics* graphics = Graphics::get();
-        const bool hadSlot = graphics && target.hasComponent<T>() && graphics->findSlot(target.id) >= 0;
+        const bool hadSlot =
+            graphics && !target.isBlueprint && target.hasComponent<T>() && graphics->findSlot(target.id) >= 0;
         if (hadSlot) graphics->removeEntity(target.id);
         target.removeComponent<T>();
         if (hadSlot && (target.hasComponent<Renderer>() || target.hasComponent<Text>()))

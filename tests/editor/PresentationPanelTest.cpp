@@ -160,5 +160,25 @@ TEST_F(PresentationPanelTest, TheAnimatorPanelOpensTheAnimationEditorAndEachPane
     EXPECT_FALSE(parent.hasComponent<Camera>());
 }
 
+TEST_F(PresentationPanelTest, RemovingFromAPrefabLeavesTheLevelEntitiesSlotsAlone) {
+    dir.write("BP/Crate.json", "{" + RENDERER + ", " + transformJson() + "}");
+    factory.loadBlueprints();
+    startDrawn("Parent");
+    entityNamed("Parent")->selected = false;
+    Entity* crate = factory.getBlueprint("Crate");
+    ASSERT_NE(crate, nullptr);
+    EditorState::sceneSelection = false;
+    crate->selected = true;
+    std::vector<RenderSlot> before = graphics.getSlots();
+    gui.frame();
+    pressRemove("Renderer Component");
+    EXPECT_FALSE(crate->hasComponent<Renderer>());
+    ASSERT_EQ(graphics.getSlots().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(graphics.getSlots()[i].renderer, before[i].renderer) << i;
+        EXPECT_EQ(graphics.getSlots()[i].transform, before[i].transform) << i;
+    }
+}
+
 } // namespace
 } // namespace tork::test
