@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/EditorGizmo.h"
@@ -7,6 +8,7 @@
 #include "entity/Transform.h"
 #include "graphics/Renderer.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptSystem.h"
 
 namespace tork::test {
 namespace {
@@ -96,9 +98,13 @@ TEST_F(TransformScriptPanelTest, ATransformOthersNeedStaysAndALoneOneGoes) {
 
 TEST_F(TransformScriptPanelTest, AScriptPayloadDroppedOnTheButtonBecomesTheFileAndRemovalLetsGo) {
     dir.write("res/scripts/a.lua", "");
+    ScriptSystem scripting;
     Entity& e = startWith(
         entity("S", 0, transformJson() + R"(, "ScriptComponent": {"filename": "res/scripts/a.lua"})"), "S");
-    ASSERT_NE(e.getComponent<Script>(), nullptr);
+    Script* script = e.getComponent<Script>();
+    ASSERT_NE(script, nullptr);
+    const auto& scripts = scripting.getScripts();
+    ASSERT_EQ(std::count(scripts.begin(), scripts.end(), script), 1);
     dropOn("Script Component/Script File", SCRIPT_PAYLOAD, "res/scripts/b.lua");
     EXPECT_EQ(e.getComponent<Script>()->filename, "res/scripts/b.lua");
     // Another kind of payload is not taken.
@@ -107,6 +113,7 @@ TEST_F(TransformScriptPanelTest, AScriptPayloadDroppedOnTheButtonBecomesTheFileA
 
     pressRemove("Script Component");
     EXPECT_FALSE(e.hasComponent<Script>());
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), script), 0);
 }
 
 } // namespace
