@@ -160,6 +160,24 @@ TEST_F(PresentationPanelTest, TheAnimatorPanelOpensTheAnimationEditorAndEachPane
     EXPECT_FALSE(parent.hasComponent<Camera>());
 }
 
+TEST_F(PresentationPanelTest, OnlyAWaterQuadShowsTheWaterValuesWhichStayInRange) {
+    std::string water = RENDERER;
+    water.replace(water.find("BasicTexShader"), std::string("BasicTexShader").size(), "WaterShader");
+    startWith(entity("Pond", 0, transformJson() + ", " + water) + "," +
+                  entity("Rock", 1, transformJson() + ", " + RENDERER),
+              "Pond");
+    QuadMesh& quad = entityNamed("Pond")->getComponent<Renderer>()->quad;
+    ASSERT_NE(gui.find(INSPECTOR, "Renderer Component/Amplitude"), nullptr);
+    typeValue("Renderer Component/Amplitude", "0.5");
+    EXPECT_FLOAT_EQ(quad.waterAmplitude, 0.1f);
+    typeValue("Renderer Component/Frequency", "1");
+    EXPECT_FLOAT_EQ(quad.waterFrequency, 10.0f);
+    entityNamed("Pond")->selected = false;
+    entityNamed("Rock")->selected = true;
+    gui.runFrames(2);
+    EXPECT_EQ(gui.find(INSPECTOR, "Renderer Component/Amplitude"), nullptr);
+}
+
 TEST_F(PresentationPanelTest, RemovingFromAPrefabLeavesTheLevelEntitiesSlotsAlone) {
     dir.write("BP/Crate.json", "{" + RENDERER + ", " + transformJson() + "}");
     factory.loadBlueprints();
