@@ -114,6 +114,13 @@ TEST_F(PresentationPanelTest, TheTextFieldEditsLongStringsInFullAndTheWorkingVal
     gui.pressKey(ImGuiKey_Enter);
     ASSERT_EQ(text.text.size(), 153u);
     EXPECT_EQ(text.text.substr(150), "bcd");
+    // Typing past the working buffer grows it.
+    ASSERT_TRUE(gui.click(INSPECTOR, "Text Component/Text"));
+    gui.clearField();
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(300, 'z').c_str());
+    gui.frame();
+    gui.pressKey(ImGuiKey_Enter);
+    EXPECT_EQ(text.text, std::string(300, 'z'));
 
     typeValue("Text Component/Font Size", "500");
     EXPECT_FLOAT_EQ(text.fontSize, 100.0f);
