@@ -99,9 +99,10 @@ bool inputFloat(const char* label, float* value, const char* format) {
 }
 
 bool inputInt(const char* label, int* value, int min) {
-    bool changed = ImGui::InputInt(label, value, 1, 100);
+    const bool changed = ImGui::InputInt(label, value, 1, 100);
     probePanelItem(label);
-    if (*value < min) *value = min;
+    // Only what is typed is clamped: showing a value never changes it.
+    if (changed && *value < min) *value = min;
     return changed;
 }
 

@@ -27,7 +27,7 @@ bool dragFloats(const char* label, float* values, int count, float speed, const 
 bool dragInt(const char* label, int* value, float speed, int min, int max, const char* format = "%d");
 // A float input without step buttons; NaN and infinity are refused.
 bool inputFloat(const char* label, float* value, const char* format = "%.3f");
-// An int input with step 1 and fast step 100, clamped at min.
+// An int input with step 1 and fast step 100; a typed value below min becomes min.
 bool inputInt(const char* label, int* value, int min);
 bool checkbox(const char* label, bool* value);
 

@@ -31,7 +31,12 @@ void refresh(Entity* owner) {
     if (Graphics* graphics = Graphics::get()) graphics->refreshEntity(owner);
 }
 
-// Entry 0 is the main texture; a Renderer built without one gets it here.
+// Entry 0 is the main texture. Showing it changes nothing; a Renderer built without one gets
+// it when a texture is chosen.
+const char* shownFile(const Renderer& renderer) {
+    return renderer.textureStates.empty() ? "" : renderer.textureStates.front().file.c_str();
+}
+
 std::string& mainFile(Renderer& renderer) {
     if (renderer.textureStates.empty()) renderer.textureStates.push_back(Renderer::TextureState{});
     return renderer.textureStates.front().file;
@@ -91,7 +96,7 @@ void QuadMesh::drawInspector() {
 
 void Renderer::drawInspector() {
     if (!editor::beginPanel("Renderer Component")) return;
-    ImGui::Text("Filepath: %s", mainFile(*this).c_str());
+    ImGui::Text("Filepath: %s", shownFile(*this));
 
     if (ImGui::ImageButton(guiTexture(quad.textureId), ImVec2(150.0f, 150.0f), ImVec2(0.0f, 1.0f),
                            ImVec2(1.0f, 0.0f), 5, ImVec4(0.0f, 0.0f, 0.0f, 0.0f)))
@@ -101,7 +106,7 @@ void Renderer::drawInspector() {
     if (ImGui::BeginDragDropTarget()) {
         if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TEXTURE_PAYLOAD)) {
             const TextureDragInfo dropped = readTexturePayload(*payload);
-            std::cerr << "Receiving: " << quad.textureId << ", " << mainFile(*this) << std::endl;
+            std::cerr << "Receiving: " << quad.textureId << ", " << shownFile(*this) << std::endl;
             mainFile(*this) = dropped.path;
             quad.textureId = dropped.textureId;
             std::cerr << "New: " << quad.textureId << ", " << mainFile(*this) << std::endl;

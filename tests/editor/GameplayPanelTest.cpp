@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <json/json.h>
+
 #include "editor/PanelFixture.h"
 #include "entity/Transform.h"
 #include "simulation/ElevatorComponent.h"
@@ -134,6 +136,29 @@ TEST_F(GameplayPanelTest, ATextureDroppedOnTheEmitterAndRemovalLeaveNothingBehin
     EXPECT_EQ(std::count(listed.begin(), listed.end(), emitter), 0);
     int steps = 1;
     particles.update(1.0f / 60.0f, &steps); // touches no freed emitter
+}
+
+TEST_F(GameplayPanelTest, ShowingEveryPanelChangesNothingThatIsSaved) {
+    const std::string members =
+        transformJson() +
+        R"(, "RendererComponent": {"active": true, "depth": 1, "filename": "", "height": 20.0,
+        "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "ColliderComponent": {"bounce": false, "height": 50.0, "layer": "DEFAULT", "offsetX": 0.0, "offsetY": 0.0,
+        "solid": false, "width": 100.0},
+        "RigidbodyComponent": {"acceleration": 4.0, "jumpHeight": 120.0, "walkSpeed": 20.0},
+        "TextComponent": {"color": {"b": 1.0, "g": 1.0, "r": 1.0}, "fontSize": 1.0, "offset": {"x": 0.0, "y": 0.0},
+        "text": "Hi"},
+        "ParticleEmitterComponent": {"particletoSpawn": -1, "maxParticles": 10})";
+    Entity& e = startWith(entity("All", 0, members), "All");
+    const auto saved = [&e] {
+        Json::Value object(Json::objectValue);
+        for (const auto& entry : e.getComponents())
+            entry.second->serialize(object);
+        return object;
+    };
+    const Json::Value before = saved();
+    gui.runFrames(3);
+    EXPECT_EQ(saved(), before) << saved().toStyledString();
 }
 
 } // namespace
