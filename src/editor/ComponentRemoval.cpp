@@ -66,6 +66,9 @@ const char* transformUser(const Entity& entity) {
     if (entity.hasComponent<ParticleEmitter>()) return "ParticleEmitter";
     if (entity.hasComponent<Tiles>()) return "Tiles";
     if (entity.hasComponent<Lure>()) return "Lure";
+    // The slot keeps a pointer to the Transform for as long as the entity is drawn.
+    const Graphics* graphics = Graphics::get();
+    if (graphics && !entity.isBlueprint && graphics->findSlot(entity.id) >= 0) return "render slot";
     return nullptr;
 }
 
