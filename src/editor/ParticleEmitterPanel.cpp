@@ -13,6 +13,7 @@
 #include "editor/EditorPayloads.h"
 #include "editor/GuiProbe.h"
 #include "editor/PanelWidgets.h"
+#include "entity/Entity.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -94,6 +95,10 @@ void ParticleEmitter::drawInspector() {
         const int count = std::clamp(run.activeCount, 0, static_cast<int>(run.particles.size()));
         return std::vector<Particle*>(run.particles.begin(), run.particles.begin() + count);
     };
+    // A blueprint keeps settings only; its copies get the pools.
+    const auto repool = [this] {
+        if (!owner || !owner->isBlueprint) rebuildPool();
+    };
     const auto showParticles = [&](bool on) {
         for (Particle* particle : live())
             if (particle && particle->getRenderer()) particle->getRenderer()->active = on;
@@ -125,7 +130,7 @@ void ParticleEmitter::drawInspector() {
         editor::probePanelItem("##ParticleEmitterVelocity");
         if (countSetting("maxParticles", "##ParticleMaxParticles", &maxParticles, 0)) {
             maxParticles = std::min(maxParticles, MAX_POOL);
-            rebuildPool();
+            repool();
         }
         if (countSetting("ParticlestoSpawn", "##ParticleToSpawn", &particletoSpawn, 0))
             particletoSpawn = std::min(particletoSpawn, MAX_POOL);
@@ -156,7 +161,7 @@ void ParticleEmitter::drawInspector() {
         ImGui::EndTable();
     }
 
-    if (ImGui::Button("RePool Particle")) rebuildPool();
+    if (ImGui::Button("RePool Particle")) repool();
     editor::probePanelItem("RePool Particle");
 
     if (section("Shape") && beginTable("##ParticleShape")) {

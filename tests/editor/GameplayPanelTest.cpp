@@ -138,6 +138,23 @@ TEST_F(GameplayPanelTest, ATextureDroppedOnTheEmitterAndRemovalLeaveNothingBehin
     particles.update(1.0f / 60.0f, &steps); // touches no freed emitter
 }
 
+TEST_F(GameplayPanelTest, APrefabsEmitterKeepsSettingsOnlyAndBuildsNoPool) {
+    dir.write("BP/Sparks.json",
+              "{" + transformJson() + R"(, "ParticleEmitterComponent": {"maxParticles": 4}})");
+    factory.loadBlueprints();
+    startWith(entity("Other", 0, transformJson()), "Other");
+    entityNamed("Other")->selected = false;
+    Entity* sparks = factory.getBlueprint("Sparks");
+    ASSERT_NE(sparks, nullptr);
+    EditorState::sceneSelection = false;
+    sparks->selected = true;
+    gui.frame();
+    typeValue(std::string(EMITTER) + "##ParticleMaxParticles", "20");
+    const ParticleEmitter& emitter = *sparks->getComponent<ParticleEmitter>();
+    EXPECT_EQ(emitter.maxParticles, 20);
+    EXPECT_TRUE(emitter.getParticles().empty());
+}
+
 TEST_F(GameplayPanelTest, ShowingEveryPanelChangesNothingThatIsSaved) {
     const std::string members =
         transformJson() +
