@@ -14,7 +14,7 @@ namespace tork {
 void Script::drawInspector() {
     if (!editor::beginPanel("Script Component")) return;
     // The file name is shown; the id stays fixed while it changes.
-    const std::string label = filename + "##ScriptFile";
+    const std::string label = filename + "###ScriptFile";
     ImGui::Button(label.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 20.0f));
     editor::probePanelItem("Script File");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", filename.c_str());
