@@ -156,7 +156,8 @@ void ParticleEmitter::drawInspector() {
             if (emissionOverTime < 0.0f)
                 emissionOverTime = 0.0f;
             else
-                run.emissionTimer = 1.0f / emissionOverTime; // 0 gives an endless wait, not a crash
+                // No infinite timer for 0: the emitter's own wait for a rate too small to use.
+                run.emissionTimer = emissionOverTime > 0.0001f ? 1.0f / emissionOverTime : 10000.0f;
         }
         ImGui::EndTable();
     }

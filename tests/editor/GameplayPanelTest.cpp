@@ -91,6 +91,8 @@ TEST_F(GameplayPanelTest, EmitterSettingsTypedInThePanelStayUsable) {
          ParticleEmitter::MAX_WARMUP},
         {"##ParticleEmissionOverTime", "0.5", [](const ParticleEmitter& p) { return p.getEmissionTimer(); },
          2.0f},
+        {"##ParticleEmissionOverTime", "0", [](const ParticleEmitter& p) { return p.getEmissionTimer(); },
+         10000.0f},
         {"##ParticleEmissionOverTime", "-1", [](const ParticleEmitter& p) { return p.emissionOverTime; },
          0.0f},
     };
