@@ -1,6 +1,7 @@
 // One editor frame without GL: the GUI built from NewFrame to Render with every editor window
 // open (debug, profiler, camera, menu bar with inspector, hierarchy and directory), on the
-// sample level and on a level of 5,000 entities with one of them selected.
+// sample level, on a level of 5,000 entities with one of them selected, and with a particle
+// emitter's panel shown.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -22,6 +23,7 @@
 #include "graphics/TextureStore.h"
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
+#include "simulation/ParticleEmitter.h"
 
 using namespace tork;
 
@@ -105,5 +107,19 @@ void BM_EditorFrame5000Entities(benchmark::State& state) {
     runFrames(state, world);
 }
 BENCHMARK(BM_EditorFrame5000Entities)->Unit(benchmark::kMicrosecond);
+
+// The largest panel: a selected particle emitter, its every setting in the inspector.
+void BM_EditorFrameParticleEmitterPanel(benchmark::State& state) {
+    EditorWorld world;
+    Entity* entity = memory::create<Entity>(true, false);
+    entity->name = "Sparks";
+    entity->id = world.factory.takeId();
+    entity->addComponent(allocateComponent<Transform>(entity, 0.0f, 0.0f));
+    entity->addComponent(allocateComponent<ParticleEmitter>(entity));
+    world.factory.addToLevel(entity);
+    entity->selected = true;
+    runFrames(state, world);
+}
+BENCHMARK(BM_EditorFrameParticleEmitterPanel)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -15,6 +15,7 @@ public:
     AudioComponent(const AudioComponent& source) = default;
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/AudioPanel.cpp
     // Writes "AudioComponentComponent" as null, nothing else.
     void serialize(Json::Value& entityObject) const override;
 

@@ -26,6 +26,7 @@ public:
     // Reads a level entity's "TransformComponent" into a Transform built with the defaults:
     // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept.
     void deserialize(const Json::Value& object);
+    void drawInspector() override; // src/editor/TransformPanel.cpp
 
     // The factory's readers of "TransformComponent". Full: a default Transform, then
     // deserialize. Blueprint: x, y, rot, scalex and scaley (a scale of 0 reads as 1) to the

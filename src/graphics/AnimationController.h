@@ -7,6 +7,8 @@ namespace tork {
 
 class AnimationController {
 public:
+    // The time, state and loop fields of the inspector (src/editor/AnimatorPanel.cpp).
+    void drawInspector();
     AnimationController() = default;
     explicit AnimationController(const AnimationMap& animations) : animations(animations) {}
 

@@ -18,6 +18,7 @@ public:
     Animator(const Animator& other) = default;
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/AnimatorPanel.cpp
     // Writes "AnimatorComponent": one element per animation, in state order, with the file
     // the owner's Renderer records for the state. The same form for prefab instances.
     void serialize(Json::Value& entityObject) const override;

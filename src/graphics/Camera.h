@@ -15,6 +15,7 @@ public:
     Camera(const Camera& source) = default;
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/CameraPanel.cpp
     // Writes "CameraComponent" as null, nothing else.
     void serialize(Json::Value& entityObject) const override;
     // A component's camera is never stepped: its position changes only when set.

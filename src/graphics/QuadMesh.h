@@ -26,6 +26,8 @@ public:
     // Places the corners around p: the quad is scaled about its centre, then turned about it
     // by rotation radians. Only positions change.
     void updateVertices(const Vec3& p, float rotation, float scaleX, float scaleY);
+    // The size, colour and transparency fields of the inspector (src/editor/RendererPanel.cpp).
+    void drawInspector();
 
     // Bottom-left, bottom-right, top-right, top-left.
     std::array<QuadVertex, 4> vertices{};

@@ -40,6 +40,7 @@ public:
     Renderer(const Renderer& other) = default;
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/RendererPanel.cpp
     // Writes "RendererComponent": the full form, or for a prefab instance the keys that
     // differ from its blueprint's Renderer (the full form when there is none to compare with).
     void serialize(Json::Value& entityObject) const override;

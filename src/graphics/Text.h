@@ -26,6 +26,7 @@ public:
     // blueprint's Text ("offset" and "color" as whole objects), and an empty object when
     // nothing does; without a blueprint Text to compare with it writes every key.
     void serialize(Json::Value& entityObject) const override;
+    void drawInspector() override; // src/editor/TextPanel.cpp
     // Applies a level entry's "TextComponent" (absent reads as null). For a prefab instance
     // every absent key keeps the blueprint's value (this Text's own value when the
     // blueprint or its Text is gone); otherwise an absent key reads as "", false or 0. A

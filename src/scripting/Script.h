@@ -66,6 +66,7 @@ public:
     void call(const char* callbackName) const;
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/ScriptPanel.cpp
     // Writes "ScriptComponent": "filename" and, when there are any, "variables". Prefab
     // instances write the whole object too.
     void serialize(Json::Value& entityObject) const override;

@@ -32,6 +32,7 @@ public:
        float detectHeight, float stateDelay, float singWidth, float singHeight, bool initFacingLeft);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/AIPanel.cpp
     // Writes "AIComponent", the same for prefab instances and other entities. A state without
     // a file name is reported and written as the named state it leads to: SINGING and RIDING as
     // "IDLE", DISMOUNT as "WANDER".

@@ -32,6 +32,7 @@ public:
          const float& restitution = DEFAULT_RESTITUTION);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/BodyPanel.cpp
     // A static body writes "StaticbodyComponent" (null), a dynamic one "RigidbodyComponent"
     // with walkSpeed, acceleration and jumpHeight. A prefab instance whose kind equals its
     // blueprint body's writes nothing; without a blueprint body to compare with it writes its

@@ -27,6 +27,7 @@ public:
              const std::string& layer, bool bounce);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/ColliderPanel.cpp
     // Writes "ColliderComponent": the box size and offset, "solid", "bounce" and "layer".
     void serialize(Json::Value& entityObject) const override;
 

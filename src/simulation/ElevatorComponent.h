@@ -12,6 +12,7 @@ public:
     ElevatorComponent(Entity* owner, float speed, float startPosY, float endPosY);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/ElevatorPanel.cpp
     // Writes "ElevatorComponent" {"speed", "startPosY", "endPosY"}, the keys its reader takes.
     void serialize(Json::Value& entityObject) const override;
 

@@ -13,6 +13,7 @@ public:
         float retreatDuration, float stationaryDuration);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/GooPanel.cpp
     // Writes "GooComponent" with the six values under the keys its reader takes; state and
     // timer are not saved.
     void serialize(Json::Value& entityObject) const override;

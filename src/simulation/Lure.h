@@ -20,6 +20,7 @@ public:
 
     // A clone keeps its source's placement number: only placing a lure numbers it.
     Component* clone() const override;
+    void drawInspector() override; // src/editor/LurePanel.cpp
     // Writes "LureComponent": {"type": the type's name}.
     void serialize(Json::Value& entityObject) const override;
 

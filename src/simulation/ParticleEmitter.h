@@ -34,6 +34,7 @@ public:
     // Every setting and the generator's state, in a new block, naming the same owner; the
     // copy's pool is empty until initialize.
     Component* clone() const override;
+    void drawInspector() override; // src/editor/ParticleEmitterPanel.cpp
     // Stores the owner, initialises and registers with the particle system.
     void setGameObject(Entity* entity) override;
     // Writes the whole "ParticleEmitterComponent" object, every key, for plain entities and

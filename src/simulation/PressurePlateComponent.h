@@ -13,6 +13,7 @@ public:
     explicit PressurePlateComponent(Entity* owner);
 
     Component* clone() const override;
+    void drawInspector() override; // src/editor/PressurePlatePanel.cpp
     // Writes "PressurePlateComponent" with a null value.
     void serialize(Json::Value& entityObject) const override;
 

@@ -38,6 +38,7 @@ public:
     // A new Tiles with the same owner and tile list and tile entities of its own, placed where
     // this component's are: no tile entity ever has two owners.
     Component* clone() const override;
+    void drawInspector() override; // src/editor/TilesPanel.cpp
     // Writes "TilesComponent": "size", then one {"x", "y", "name"} per tile, in list order.
     void serialize(Json::Value& entityObject) const override;
 

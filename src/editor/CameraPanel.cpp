@@ -1,0 +1,14 @@
+// The camera component's inspector panel: only its removal.
+#include "editor/ComponentRemoval.h"
+#include "editor/PanelWidgets.h"
+#include "graphics/Camera.h"
+
+namespace tork {
+
+void Camera::drawInspector() {
+    if (!editor::beginPanel("Camera Component")) return;
+    if (editor::removeButton()) editor::removeAfterFrame<Camera>(owner);
+    editor::endPanel();
+}
+
+} // namespace tork

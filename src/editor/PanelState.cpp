@@ -1,0 +1,19 @@
+#include "editor/PanelState.h"
+
+namespace tork::editor {
+
+bool animationEditorOpen = false;
+bool animationEditorReset = false;
+bool stateMachineWindowOpen = false;
+bool tileEditorOpen = false;
+TextPanelValues textPanelValues;
+
+void resetPanelState() {
+    animationEditorOpen = false;
+    animationEditorReset = false;
+    stateMachineWindowOpen = false;
+    tileEditorOpen = false;
+    textPanelValues = TextPanelValues{};
+}
+
+} // namespace tork::editor

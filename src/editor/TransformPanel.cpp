@@ -1,0 +1,53 @@
+// The Transform's inspector panel: position, rotation and scale, with the entity's children and
+// tiles following every edit by the same amounts.
+#include <imgui.h>
+
+#include "editor/ComponentRemoval.h"
+#include "editor/EditorGizmo.h"
+#include "editor/PanelWidgets.h"
+#include "entity/Entity.h"
+#include "entity/Transform.h"
+#include "simulation/Tiles.h"
+
+namespace tork {
+
+void Transform::drawInspector() {
+    if (!editor::beginPanel("Transform Component")) return;
+    const Vec3 oldPosition = position;
+    const Vec3 oldScale = scale;
+    const float oldRotation = rotation;
+
+    editor::dragFloat("X", &position.x, 1.0f);
+    bool positionActive = ImGui::IsItemActive();
+    editor::dragFloat("Y", &position.y, 1.0f);
+    positionActive = positionActive || ImGui::IsItemActive();
+    editor::dragFloat("Z", &position.z, 1.0f);
+    positionActive = positionActive || ImGui::IsItemActive();
+    // The gizmo leaves the selection alone while a position field is held.
+    transformFieldActive = positionActive;
+
+    editor::dragFloat("Rotation", &rotation, 1.0f, 0.0f, 360.0f);
+    editor::dragFloat("Scale X", &scale.x, 1.0f);
+    editor::dragFloat("Scale Y", &scale.y, 1.0f);
+    editor::dragFloat("Scale Z", &scale.z, 1.0f);
+
+    // Children follow by the same amounts, not to the same values.
+    const Vec3 moved = position - oldPosition;
+    const Vec3 scaled = scale - oldScale;
+    const float turned = rotation - oldRotation;
+    if (owner) {
+        for (Entity* child : owner->children) {
+            Transform* childTransform = child ? child->getComponent<Transform>() : nullptr;
+            if (!childTransform) continue;
+            childTransform->move(moved);
+            childTransform->scaleBy(scaled);
+            childTransform->rotate(turned, -1.0f);
+        }
+        if (Tiles* tiles = owner->getComponent<Tiles>()) tiles->move(moved);
+    }
+
+    if (editor::removeButton()) editor::removeAfterFrame<Transform>(owner);
+    editor::endPanel();
+}
+
+} // namespace tork

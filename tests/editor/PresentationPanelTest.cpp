@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/AudioComponent.h"
+#include "editor/DirectoryWindow.h"
+#include "editor/PanelFixture.h"
+#include "graphics/Animator.h"
+#include "graphics/Camera.h"
+#include "graphics/RenderSlot.h"
+#include "graphics/Renderer.h"
+#include "graphics/Text.h"
+
+namespace tork::test {
+namespace {
+
+const std::string RENDERER = R"("RendererComponent": {"active": true, "depth": 1, "filename": "res/a.png",
+    "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0})";
+const std::string TEXT = R"("TextComponent": {"color": {"b": 1.0, "g": 1.0, "r": 1.0}, "fontSize": 1.0,
+    "offset": {"x": 0.0, "y": 0.0}, "text": "Hi"})";
+
+class PresentationPanelTest : public PanelFixture {
+protected:
+    // A drawn parent with a drawn child, and a lone Text.
+    Entity& startDrawn(const std::string& marked) {
+        return startWith(
+            entity("Parent", 0, transformJson() + ", " + RENDERER + R"(, "Childs": [{"ID": 1}])") + "," +
+                entity("Child", 1, transformJson() + ", " + RENDERER) + "," +
+                entity("Label", 2, transformJson() + ", " + TEXT),
+            marked);
+    }
+    static std::string texturePayload(std::uint32_t id, const std::string& path) {
+        std::string bytes(sizeof id, '\0');
+        std::memcpy(bytes.data(), &id, sizeof id);
+        return bytes + path;
+    }
+};
+
+TEST_F(PresentationPanelTest, TheQuadFieldsWriteTheQuadAndItsVerticesWithinTheirRanges) {
+    struct Case {
+        const char* widget;
+        const char* typed;
+        float QuadMesh::*field;
+        float QuadVertex::*vertex; // null: the field has no copy in the vertices
+        float expected;
+    };
+    const Case cases[] = {
+        {"Image Width", "64", &QuadMesh::width, nullptr, 64.0f},
+        {"Image Height", "nan", &QuadMesh::height, nullptr, 20.0f},
+        {"R", "0", &QuadMesh::r, &QuadVertex::r, 0.0f},
+        {"G", "45", &QuadMesh::g, &QuadVertex::g, 30.0f},
+        {"B", "-3", &QuadMesh::b, &QuadVertex::b, 0.0f},
+        {"Transparency", "0.25", &QuadMesh::alpha, &QuadVertex::alpha, 0.25f},
+        {"Transparency", "7", &QuadMesh::alpha, &QuadVertex::alpha, 1.0f},
+    };
+    Entity& parent = startDrawn("Parent");
+    QuadMesh& quad = parent.getComponent<Renderer>()->quad;
+    for (const Case& c : cases) {
+        typeValue(std::string("Renderer Component/") + c.widget, c.typed);
+        EXPECT_FLOAT_EQ(quad.*c.field, c.expected) << c.widget << " " << c.typed;
+        if (!c.vertex) continue;
+        for (const QuadVertex& v : quad.vertices)
+            EXPECT_FLOAT_EQ(v.*c.vertex, c.expected) << c.widget << " " << c.typed;
+    }
+    typeValue("Renderer Component/Layer", "9");
+    EXPECT_EQ(quad.layer, 2);
+}
+
+TEST_F(PresentationPanelTest, ADroppedTextureIsShownAtOnceAndTheChildrenFollowIsActive) {
+    Entity& parent = startDrawn("Parent");
+    Renderer& renderer = *parent.getComponent<Renderer>();
+    takeErr();
+    dropOn("Renderer Component/Texture", TEXTURE_PAYLOAD, texturePayload(77, "res/b.png"));
+    EXPECT_EQ(renderer.quad.textureId, 77u);
+    EXPECT_EQ(renderer.textureStates.front().file, "res/b.png");
+    const std::string err = takeErr();
+    EXPECT_NE(err.find("Receiving: "), std::string::npos) << err;
+    EXPECT_NE(err.find("New: 77, res/b.png"), std::string::npos) << err;
+
+    ASSERT_TRUE(gui.click(INSPECTOR, "Renderer Component/Is Active"));
+    EXPECT_FALSE(renderer.active);
+    // A script switching the child on is overruled while the parent's panel is shown.
+    entityNamed("Child")->getComponent<Renderer>()->active = true;
+    gui.frame();
+    EXPECT_FALSE(entityNamed("Child")->getComponent<Renderer>()->active);
+}
+
+TEST_F(PresentationPanelTest, RemovingARendererOrALoneTextFreesTheRenderSlot) {
+    Entity& parent = startDrawn("Parent");
+    ASSERT_GE(graphics.findSlot(parent.id), 0);
+    pressRemove("Renderer Component");
+    EXPECT_FALSE(parent.hasComponent<Renderer>());
+    EXPECT_LT(graphics.findSlot(parent.id), 0);
+
+    parent.selected = false;
+    Entity& label = *entityNamed("Label");
+    label.selected = true;
+    ASSERT_GE(graphics.findSlot(label.id), 0);
+    pressRemove("Text Component");
+    EXPECT_FALSE(label.hasComponent<Text>());
+    EXPECT_LT(graphics.findSlot(label.id), 0);
+}
+
+TEST_F(PresentationPanelTest, TheTextFieldEditsLongStringsInFullAndTheWorkingValuesAreShared) {
+    Entity& label = startDrawn("Label");
+    Text& text = *label.getComponent<Text>();
+    text.text = std::string(150, 'a');
+    gui.frame();
+    ASSERT_TRUE(gui.click(INSPECTOR, "Text Component/Text"));
+    gui.pressKey(ImGuiKey_End);
+    ImGui::GetIO().AddInputCharactersUTF8("bcd");
+    gui.frame();
+    gui.pressKey(ImGuiKey_Enter);
+    ASSERT_EQ(text.text.size(), 153u);
+    EXPECT_EQ(text.text.substr(150), "bcd");
+    // Typing past the working buffer grows it.
+    ASSERT_TRUE(gui.click(INSPECTOR, "Text Component/Text"));
+    gui.clearField();
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(300, 'z').c_str());
+    gui.frame();
+    gui.pressKey(ImGuiKey_Enter);
+    EXPECT_EQ(text.text, std::string(300, 'z'));
+
+    typeValue("Text Component/Font Size", "500");
+    EXPECT_FLOAT_EQ(text.fontSize, 100.0f);
+    typeValue("Text Component/X Offset", "-150");
+    EXPECT_FLOAT_EQ(text.offsetX, -100.0f);
+
+    // A second Text shows the first one's working values; a change there writes them.
+    Entity& child = *entityNamed("Child");
+    child.addComponent(allocateComponent<Text>(&child, std::string("B"), 3.0f, Vec3(), 0.0f, 0.0f));
+    label.selected = false;
+    child.selected = true;
+    typeValue("Text Component/Y Offset", "5");
+    EXPECT_FLOAT_EQ(child.getComponent<Text>()->offsetY, 5.0f);
+    EXPECT_FLOAT_EQ(child.getComponent<Text>()->fontSize, 3.0f);
+}
+
+TEST_F(PresentationPanelTest, TheAnimatorPanelOpensTheAnimationEditorAndEachPanelRemovesItsComponent) {
+    Entity& parent = startDrawn("Parent");
+    parent.addComponent(allocateComponent<Animator>(&parent, AnimationMap{}));
+    graphics.refreshEntity(&parent);
+    gui.frame();
+    ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
+    EXPECT_TRUE(editor::animationEditorOpen);
+    EXPECT_TRUE(editor::animationEditorReset);
+    editor::animationEditorReset = false;
+    ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
+    EXPECT_FALSE(editor::animationEditorOpen);
+    EXPECT_TRUE(editor::animationEditorReset);
+    ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Loop"));
+    EXPECT_FALSE(parent.getComponent<Animator>()->controller.loop);
+
+    pressRemove("Animator Component");
+    EXPECT_FALSE(parent.hasComponent<Animator>());
+    const int slot = graphics.findSlot(parent.id);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(slot)].animator, nullptr);
+
+    parent.addComponent(allocateComponent<AudioComponent>(&parent));
+    parent.addComponent(allocateComponent<Camera>(&parent));
+    gui.frame();
+    pressRemove("Audio Component");
+    EXPECT_FALSE(parent.hasComponent<AudioComponent>());
+    pressRemove("Camera Component");
+    EXPECT_FALSE(parent.hasComponent<Camera>());
+}
+
+TEST_F(PresentationPanelTest, OnlyAWaterQuadShowsTheWaterValuesWhichStayInRange) {
+    std::string water = RENDERER;
+    water.replace(water.find("BasicTexShader"), std::string("BasicTexShader").size(), "WaterShader");
+    startWith(entity("Pond", 0, transformJson() + ", " + water) + "," +
+                  entity("Rock", 1, transformJson() + ", " + RENDERER),
+              "Pond");
+    QuadMesh& quad = entityNamed("Pond")->getComponent<Renderer>()->quad;
+    ASSERT_NE(gui.find(INSPECTOR, "Renderer Component/Amplitude"), nullptr);
+    typeValue("Renderer Component/Amplitude", "0.5");
+    EXPECT_FLOAT_EQ(quad.waterAmplitude, 0.1f);
+    typeValue("Renderer Component/Frequency", "1");
+    EXPECT_FLOAT_EQ(quad.waterFrequency, 10.0f);
+    entityNamed("Pond")->selected = false;
+    entityNamed("Rock")->selected = true;
+    gui.runFrames(2);
+    EXPECT_EQ(gui.find(INSPECTOR, "Renderer Component/Amplitude"), nullptr);
+}
+
+TEST_F(PresentationPanelTest, RemovingFromAPrefabLeavesTheLevelEntitiesSlotsAlone) {
+    dir.write("BP/Crate.json", "{" + RENDERER + ", " + transformJson() + "}");
+    factory.loadBlueprints();
+    startDrawn("Parent");
+    entityNamed("Parent")->selected = false;
+    Entity* crate = factory.getBlueprint("Crate");
+    ASSERT_NE(crate, nullptr);
+    EditorState::sceneSelection = false;
+    crate->selected = true;
+    std::vector<RenderSlot> before = graphics.getSlots();
+    gui.frame();
+    pressRemove("Renderer Component");
+    EXPECT_FALSE(crate->hasComponent<Renderer>());
+    ASSERT_EQ(graphics.getSlots().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(graphics.getSlots()[i].renderer, before[i].renderer) << i;
+        EXPECT_EQ(graphics.getSlots()[i].transform, before[i].transform) << i;
+    }
+}
+
+} // namespace
+} // namespace tork::test
