@@ -1,8 +1,12 @@
 #include "core/AllocBlock.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/MemoryManager.h"
 
@@ -19,6 +23,28 @@ bool isPowerOfTwo(unsigned n) {
 std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
     const auto misfit = reinterpret_cast<std::uintptr_t>(p) & (alignment - 1);
     return misfit == 0 ? 0 : static_cast<std::uint32_t>(alignment - misfit);
+}
+
+// Bit c set when node[c] >= size, for the 16 entries of one tree node.
+std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
+#if defined(__SSE2__)
+    // SSE2 compares signed lanes only: flipping the top bit of both sides orders them as
+    // unsigned, and a >= size is a > size - 1 (size is never 0).
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size - 1)), flip);
+    std::uint32_t mask = 0;
+    for (unsigned q = 0; q < 4; ++q) {
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(node) + q);
+        const __m128i fits = _mm_cmpgt_epi32(_mm_xor_si128(lanes, flip), below);
+        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(fits))) << (4 * q);
+    }
+    return mask;
+#else
+    std::uint32_t mask = 0;
+    for (unsigned c = 0; c < 16; ++c)
+        mask |= std::uint32_t{node[c] >= size} << c;
+    return mask;
+#endif
 }
 
 std::byte* notEnoughMemory() {
@@ -43,11 +69,8 @@ AllocBlock::AllocBlock(unsigned size, Placement how) : placement(how) {
         end = base + size;
         bump = base;
         regionCount = (std::size_t{size} + (std::size_t{1} << REGION_SHIFT) - 1) >> REGION_SHIFT;
-        leafCount = 1;
-        while (leafCount < regionCount)
-            leafCount *= 2;
         regionFirst.assign(regionCount, NONE);
-        largest.assign(2 * leafCount, 0);
+        buildTree();
     }
     bytesTotal = bytesFree = size;
 }
@@ -67,9 +90,11 @@ void AllocBlock::release() {
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
-    regionCount = leafCount = 0;
+    regionCount = 0;
     regionFirst.clear();
-    largest.clear();
+    treeStorage.clear();
+    levelStart.clear();
+    treeSkew = 0;
     mallocRecords.clear();
     base = end = bump = nullptr;
     bytesTotal = bytesUsed = bytesFree = 0;
@@ -319,59 +344,94 @@ void AllocBlock::recordLeaving(std::int32_t n) {
     regionFirst[region] = next != NONE && regionOf(nodes[next].address) == region ? next : NONE;
 }
 
+void AllocBlock::buildTree() {
+    levelStart.assign(1, 0);
+    std::size_t entries = regionCount;
+    for (;;) {
+        const std::size_t padded = (entries + FAN - 1) / FAN * FAN;
+        levelStart.push_back(levelStart.back() + padded);
+        if (entries <= 1) break;
+        entries = (entries + FAN - 1) / FAN;
+    }
+    constexpr std::size_t lineEntries = 64 / sizeof(std::uint32_t);
+    treeStorage.assign(levelStart.back() + lineEntries, 0);
+    const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
+    treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
+}
+
 void AllocBlock::regionGained(std::size_t region, std::uint32_t size) {
-    std::size_t i = leafCount + region;
-    if (largest[i] >= size) return;
-    for (; i >= 1 && largest[i] < size; i /= 2)
-        largest[i] = size;
+    const std::size_t levels = levelStart.size() - 1;
+    std::size_t i = region;
+    for (std::size_t level = 0; level < levels; ++level, i /= FAN) {
+        std::uint32_t& most = treeLevel(level)[i];
+        if (most >= size) return;
+        most = size;
+    }
 }
 
 void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
     // Only the loss of the region's largest record can lower it.
-    if (largest[leafCount + region] == size) refreshRegion(region);
+    if (treeLevel(0)[region] == size) refreshRegion(region);
 }
 
 void AllocBlock::refreshRegion(std::size_t region) {
+    // Records are adjacent, so the walk stops at the one that reaches the region's end
+    // without reading the record after it.
+    const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
     std::uint32_t most = 0;
-    for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
-         n = nodes[n].next)
+    for (std::int32_t n = regionFirst[region]; n != NONE; n = nodes[n].next) {
         if (!nodes[n].used && nodes[n].size > most) most = nodes[n].size;
-    std::size_t i = leafCount + region;
-    if (largest[i] == most) return;
-    largest[i] = most;
-    for (i /= 2; i >= 1; i /= 2) {
-        const std::uint32_t value = std::max(largest[2 * i], largest[2 * i + 1]);
-        if (largest[i] == value) break;
-        largest[i] = value;
+        if (static_cast<std::size_t>(nodes[n].address - base) + nodes[n].size >= regionEnd) break;
+    }
+    std::uint32_t* below = treeLevel(0);
+    if (below[region] == most) return;
+    below[region] = most;
+    const std::size_t levels = levelStart.size() - 1;
+    std::size_t i = region;
+    for (std::size_t level = 1; level < levels; ++level) {
+        const std::uint32_t* node = below + i / FAN * FAN;
+        std::uint32_t value = 0;
+        for (std::size_t c = 0; c < FAN; ++c)
+            value = std::max(value, node[c]);
+        i /= FAN;
+        below = treeLevel(level);
+        if (below[i] == value) break;
+        below[i] = value;
     }
 }
 
 std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const {
+    static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
     if (first >= regionCount) return regionCount;
-    std::size_t i = leafCount + first;
+    const std::size_t levels = levelStart.size() - 1;
+    std::size_t level = levels - 1, i = 0;
     if (first == 0) {
-        if (largest[1] < size) return regionCount;
-        for (i = 1; i < leafCount;) {
-            i *= 2;
-            if (largest[i] < size) ++i;
-        }
-    } else if (largest[i] < size) {
-        // Climb until a right sibling holds a large enough record, then go down its left edge.
+        if (treeLevel(level)[0] < size) return regionCount;
+    } else {
+        // Climb from first: look through the rest of its node's entries, and on a miss go on
+        // with the parent's next entry. The first hit is the lowest subtree that holds a fit.
+        level = 0;
+        i = first;
         for (;;) {
-            while (i & 1) {
-                if (i == 1) return regionCount;
-                i /= 2;
+            const std::uint32_t mask =
+                fitMask(treeLevel(level) + i / FAN * FAN, size) & (~std::uint32_t{0} << (i % FAN));
+            if (mask != 0) {
+                i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
+                break;
             }
-            ++i;
-            if (largest[i] >= size) break;
-        }
-        while (i < leafCount) {
-            i *= 2;
-            if (largest[i] < size) ++i;
+            if (++level == levels) return regionCount;
+            i = i / FAN + 1;
+            if (i >= levelStart[level + 1] - levelStart[level]) return regionCount;
         }
     }
-    const std::size_t region = i - leafCount;
-    return region < regionCount ? region : regionCount;
+    // Down the lowest entry that fits at every level; each level's largest is exact, so the
+    // node below always holds one.
+    while (level > 0) {
+        --level;
+        i *= FAN;
+        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeLevel(level) + i, size)));
+    }
+    return i < regionCount ? i : regionCount;
 }
 
 std::int32_t AllocBlock::recordAt(const std::byte* address) const {
