@@ -375,28 +375,39 @@ void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
 }
 
 void AllocBlock::refreshRegion(std::size_t region) {
+    const std::uint32_t old = treeLevel(0)[region];
     // Records are adjacent, so the walk stops at the one that reaches the region's end
-    // without reading the record after it.
+    // without reading the record after it; another free record of the old largest size ends
+    // it early, as nothing changes then.
     const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
     std::uint32_t most = 0;
     for (std::int32_t n = regionFirst[region]; n != NONE; n = nodes[n].next) {
-        if (!nodes[n].used && nodes[n].size > most) most = nodes[n].size;
+        if (!nodes[n].used && nodes[n].size > most) {
+            most = nodes[n].size;
+            if (most == old) return;
+        }
         if (static_cast<std::size_t>(nodes[n].address - base) + nodes[n].size >= regionEnd) break;
     }
-    std::uint32_t* below = treeLevel(0);
-    if (below[region] == most) return;
-    below[region] = most;
+    lowerEntry(0, region, most);
+}
+
+void AllocBlock::lowerEntry(std::size_t level, std::size_t i, std::uint32_t value) {
+    std::uint32_t* row = treeLevel(level);
+    const std::uint32_t old = row[i];
+    row[i] = value;
+    // An entry above changes only where it was the old value and no other entry of its node
+    // still has that value.
     const std::size_t levels = levelStart.size() - 1;
-    std::size_t i = region;
-    for (std::size_t level = 1; level < levels; ++level) {
-        const std::uint32_t* node = below + i / FAN * FAN;
-        std::uint32_t value = 0;
-        for (std::size_t c = 0; c < FAN; ++c)
-            value = std::max(value, node[c]);
+    for (++level; level < levels; ++level) {
+        const std::uint32_t* node = row + i / FAN * FAN;
         i /= FAN;
-        below = treeLevel(level);
-        if (below[i] == value) break;
-        below[i] = value;
+        row = treeLevel(level);
+        if (row[i] != old) return;
+        std::uint32_t most = 0;
+        for (std::size_t c = 0; c < FAN; ++c)
+            most = std::max(most, node[c]);
+        if (most == old) return;
+        row[i] = most;
     }
 }
 
@@ -424,8 +435,8 @@ std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const 
             if (i >= levelStart[level + 1] - levelStart[level]) return regionCount;
         }
     }
-    // Down the lowest entry that fits at every level; each level's largest is exact, so the
-    // node below always holds one.
+    // Down the lowest entry that fits at every level; each entry is the largest of those below
+    // it, so the node below always holds one.
     while (level > 0) {
         --level;
         i *= FAN;

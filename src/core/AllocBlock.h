@@ -117,6 +117,8 @@ private:
     // The lowest region from first on whose largest free record has at least size bytes;
     // regionCount when there is none.
     std::size_t findRegion(std::size_t first, std::uint32_t size) const;
+    // Lowers entry i of a level to value, and the entries above that it held up.
+    void lowerEntry(std::size_t level, std::size_t i, std::uint32_t value);
     void buildTree();
     std::uint32_t* treeLevel(std::size_t level) {
         return treeStorage.data() + treeSkew + levelStart[level];
