@@ -417,7 +417,18 @@ std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const 
     const std::size_t levels = levelStart.size() - 1;
     std::size_t level = levels - 1, i = 0;
     if (first == 0) {
-        if (treeLevel(level)[0] < size) return regionCount;
+        // No free record lies above bump, so the search starts at the lowest node that covers
+        // every region up to bump's: a few levels under the root in a block that is mostly fresh.
+        const std::size_t lastRegion = regionOf(bump);
+        std::size_t span = FAN;
+        level = 0;
+        while (level + 1 < levels && span <= lastRegion) {
+            span *= FAN;
+            ++level;
+        }
+        const std::uint32_t mask = fitMask(treeLevel(level), size);
+        if (mask == 0) return regionCount;
+        i = static_cast<std::size_t>(__builtin_ctz(mask));
     } else {
         // Climb from first: look through the rest of its node's entries, and on a miss go on
         // with the parent's next entry. The first hit is the lowest subtree that holds a fit.
