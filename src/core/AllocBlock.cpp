@@ -148,17 +148,23 @@ std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
     // room for is passed over, as a walk from the base would.
     for (std::size_t region = findRegion(0, size); region < regionCount;
          region = findRegion(region + 1, size)) {
+        std::uint32_t freeBefore = 0; // the largest free record passed over in this region
         for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
              n = nodes[n].next) {
-            if (nodes[n].used || nodes[n].size < size) continue;
-            const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
-            if (std::uint64_t{pad} + size <= nodes[n].size) return placeInRecord(n, size, pad);
+            if (nodes[n].used) continue;
+            if (nodes[n].size >= size) {
+                const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
+                if (std::uint64_t{pad} + size <= nodes[n].size)
+                    return placeInRecord(n, size, pad, freeBefore);
+            }
+            freeBefore = std::max(freeBefore, nodes[n].size);
         }
     }
     return placeAtBump(size, alignment);
 }
 
-std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad) {
+std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad,
+                                     std::uint32_t freeBefore) {
     std::byte* const at = nodes[n].address;
     const std::size_t region = regionOf(at);
     if (pad > 0) {
@@ -179,7 +185,8 @@ std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::ui
         return piece;
     }
     std::int32_t u = n;
-    if (nodes[n].size > size) {
+    const std::uint32_t had = nodes[n].size;
+    if (had > size) {
         // The free record keeps the upper part and a new used record takes the lower.
         recordLeaving(n);
         u = newNode(at, size, true);
@@ -189,11 +196,12 @@ std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::ui
         nodes[n].size -= size;
         recordAdded(n);
         regionGained(regionOf(nodes[n].address), nodes[n].size);
-        regionLost(region, nodes[n].size + size);
     } else {
         nodes[n].used = true;
-        regionLost(region, size);
     }
+    // The records in front of the piece were walked on the way here; only those from the
+    // piece on are looked at again.
+    if (treeLevel(0)[region] == had) refreshRegion(region, u, freeBefore);
     return at;
 }
 
@@ -375,13 +383,17 @@ void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
 }
 
 void AllocBlock::refreshRegion(std::size_t region) {
+    refreshRegion(region, regionFirst[region], 0);
+}
+
+void AllocBlock::refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most) {
     const std::uint32_t old = treeLevel(0)[region];
+    if (most == old) return;
     // Records are adjacent, so the walk stops at the one that reaches the region's end
     // without reading the record after it; another free record of the old largest size ends
     // it early, as nothing changes then.
     const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
-    std::uint32_t most = 0;
-    for (std::int32_t n = regionFirst[region]; n != NONE; n = nodes[n].next) {
+    for (std::int32_t n = from; n != NONE; n = nodes[n].next) {
         if (!nodes[n].used && nodes[n].size > most) {
             most = nodes[n].size;
             if (most == old) return;

@@ -88,7 +88,8 @@ private:
 
     std::byte* placePiece(std::uint32_t size, unsigned alignment);
     std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
-    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad);
+    // freeBefore: the largest free record in front of n in its region.
+    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad, std::uint32_t freeBefore);
     void freeInBlock(std::int32_t n);
 
     // Record list
@@ -114,6 +115,8 @@ private:
     // A free record that had size bytes no longer starts in the region, or has shrunk.
     void regionLost(std::size_t region, std::uint32_t size);
     void refreshRegion(std::size_t region);
+    // The same, when most is the largest free record in front of from in the region.
+    void refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most);
     // The lowest region from first on whose largest free record has at least size bytes;
     // regionCount when there is none.
     std::size_t findRegion(std::size_t first, std::uint32_t size) const;
