@@ -1,8 +1,12 @@
 #include "core/AllocBlock.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/MemoryManager.h"
 
@@ -19,6 +23,28 @@ bool isPowerOfTwo(unsigned n) {
 std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
     const auto misfit = reinterpret_cast<std::uintptr_t>(p) & (alignment - 1);
     return misfit == 0 ? 0 : static_cast<std::uint32_t>(alignment - misfit);
+}
+
+// Bit c set when node[c] >= size, for the 16 entries of one tree node.
+std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
+#if defined(__SSE2__)
+    // SSE2 compares signed lanes only: flipping the top bit of both sides orders them as
+    // unsigned, and a >= size is a > size - 1 (size is never 0).
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size - 1)), flip);
+    std::uint32_t mask = 0;
+    for (unsigned q = 0; q < 4; ++q) {
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(node) + q);
+        const __m128i fits = _mm_cmpgt_epi32(_mm_xor_si128(lanes, flip), below);
+        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(fits))) << (4 * q);
+    }
+    return mask;
+#else
+    std::uint32_t mask = 0;
+    for (unsigned c = 0; c < 16; ++c)
+        mask |= std::uint32_t{node[c] >= size} << c;
+    return mask;
+#endif
 }
 
 std::byte* notEnoughMemory() {
@@ -43,11 +69,8 @@ AllocBlock::AllocBlock(unsigned size, Placement how) : placement(how) {
         end = base + size;
         bump = base;
         regionCount = (std::size_t{size} + (std::size_t{1} << REGION_SHIFT) - 1) >> REGION_SHIFT;
-        leafCount = 1;
-        while (leafCount < regionCount)
-            leafCount *= 2;
         regionFirst.assign(regionCount, NONE);
-        largest.assign(2 * leafCount, 0);
+        buildTree();
     }
     bytesTotal = bytesFree = size;
 }
@@ -67,9 +90,11 @@ void AllocBlock::release() {
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
-    regionCount = leafCount = 0;
+    regionCount = 0;
     regionFirst.clear();
-    largest.clear();
+    treeStorage.clear();
+    levelStart.clear();
+    treeSkew = 0;
     mallocRecords.clear();
     base = end = bump = nullptr;
     bytesTotal = bytesUsed = bytesFree = 0;
@@ -123,17 +148,23 @@ std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
     // room for is passed over, as a walk from the base would.
     for (std::size_t region = findRegion(0, size); region < regionCount;
          region = findRegion(region + 1, size)) {
+        std::uint32_t freeBefore = 0; // the largest free record passed over in this region
         for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
              n = nodes[n].next) {
-            if (nodes[n].used || nodes[n].size < size) continue;
-            const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
-            if (std::uint64_t{pad} + size <= nodes[n].size) return placeInRecord(n, size, pad);
+            if (nodes[n].used) continue;
+            if (nodes[n].size >= size) {
+                const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
+                if (std::uint64_t{pad} + size <= nodes[n].size)
+                    return placeInRecord(n, size, pad, freeBefore);
+            }
+            freeBefore = std::max(freeBefore, nodes[n].size);
         }
     }
     return placeAtBump(size, alignment);
 }
 
-std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad) {
+std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad,
+                                     std::uint32_t freeBefore) {
     std::byte* const at = nodes[n].address;
     const std::size_t region = regionOf(at);
     if (pad > 0) {
@@ -154,7 +185,8 @@ std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::ui
         return piece;
     }
     std::int32_t u = n;
-    if (nodes[n].size > size) {
+    const std::uint32_t had = nodes[n].size;
+    if (had > size) {
         // The free record keeps the upper part and a new used record takes the lower.
         recordLeaving(n);
         u = newNode(at, size, true);
@@ -164,11 +196,12 @@ std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::ui
         nodes[n].size -= size;
         recordAdded(n);
         regionGained(regionOf(nodes[n].address), nodes[n].size);
-        regionLost(region, nodes[n].size + size);
     } else {
         nodes[n].used = true;
-        regionLost(region, size);
     }
+    // The records in front of the piece were walked on the way here; only those from the
+    // piece on are looked at again.
+    if (treeLevel(0)[region] == had) refreshRegion(region, u, freeBefore);
     return at;
 }
 
@@ -319,59 +352,120 @@ void AllocBlock::recordLeaving(std::int32_t n) {
     regionFirst[region] = next != NONE && regionOf(nodes[next].address) == region ? next : NONE;
 }
 
+void AllocBlock::buildTree() {
+    levelStart.assign(1, 0);
+    std::size_t entries = regionCount;
+    for (;;) {
+        const std::size_t padded = (entries + FAN - 1) / FAN * FAN;
+        levelStart.push_back(levelStart.back() + padded);
+        if (entries <= 1) break;
+        entries = (entries + FAN - 1) / FAN;
+    }
+    constexpr std::size_t lineEntries = 64 / sizeof(std::uint32_t);
+    treeStorage.assign(levelStart.back() + lineEntries, 0);
+    const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
+    treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
+}
+
 void AllocBlock::regionGained(std::size_t region, std::uint32_t size) {
-    std::size_t i = leafCount + region;
-    if (largest[i] >= size) return;
-    for (; i >= 1 && largest[i] < size; i /= 2)
-        largest[i] = size;
+    const std::size_t levels = levelStart.size() - 1;
+    std::size_t i = region;
+    for (std::size_t level = 0; level < levels; ++level, i /= FAN) {
+        std::uint32_t& most = treeLevel(level)[i];
+        if (most >= size) return;
+        most = size;
+    }
 }
 
 void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
     // Only the loss of the region's largest record can lower it.
-    if (largest[leafCount + region] == size) refreshRegion(region);
+    if (treeLevel(0)[region] == size) refreshRegion(region);
 }
 
 void AllocBlock::refreshRegion(std::size_t region) {
-    std::uint32_t most = 0;
-    for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
-         n = nodes[n].next)
-        if (!nodes[n].used && nodes[n].size > most) most = nodes[n].size;
-    std::size_t i = leafCount + region;
-    if (largest[i] == most) return;
-    largest[i] = most;
-    for (i /= 2; i >= 1; i /= 2) {
-        const std::uint32_t value = std::max(largest[2 * i], largest[2 * i + 1]);
-        if (largest[i] == value) break;
-        largest[i] = value;
+    refreshRegion(region, regionFirst[region], 0);
+}
+
+void AllocBlock::refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most) {
+    const std::uint32_t old = treeLevel(0)[region];
+    if (most == old) return;
+    // Records are adjacent, so the walk stops at the one that reaches the region's end
+    // without reading the record after it; another free record of the old largest size ends
+    // it early, as nothing changes then.
+    const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
+    for (std::int32_t n = from; n != NONE; n = nodes[n].next) {
+        if (!nodes[n].used && nodes[n].size > most) {
+            most = nodes[n].size;
+            if (most == old) return;
+        }
+        if (static_cast<std::size_t>(nodes[n].address - base) + nodes[n].size >= regionEnd) break;
+    }
+    lowerEntry(0, region, most);
+}
+
+void AllocBlock::lowerEntry(std::size_t level, std::size_t i, std::uint32_t value) {
+    std::uint32_t* row = treeLevel(level);
+    const std::uint32_t old = row[i];
+    row[i] = value;
+    // An entry above changes only where it was the old value and no other entry of its node
+    // still has that value.
+    const std::size_t levels = levelStart.size() - 1;
+    for (++level; level < levels; ++level) {
+        const std::uint32_t* node = row + i / FAN * FAN;
+        i /= FAN;
+        row = treeLevel(level);
+        if (row[i] != old) return;
+        std::uint32_t most = 0;
+        for (std::size_t c = 0; c < FAN; ++c)
+            most = std::max(most, node[c]);
+        if (most == old) return;
+        row[i] = most;
     }
 }
 
 std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const {
+    static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
     if (first >= regionCount) return regionCount;
-    std::size_t i = leafCount + first;
+    const std::size_t levels = levelStart.size() - 1;
+    std::size_t level = levels - 1, i = 0;
     if (first == 0) {
-        if (largest[1] < size) return regionCount;
-        for (i = 1; i < leafCount;) {
-            i *= 2;
-            if (largest[i] < size) ++i;
+        // No free record lies above bump, so the search starts at the lowest node that covers
+        // every region up to bump's: a few levels under the root in a block that is mostly fresh.
+        const std::size_t lastRegion = regionOf(bump);
+        std::size_t span = FAN;
+        level = 0;
+        while (level + 1 < levels && span <= lastRegion) {
+            span *= FAN;
+            ++level;
         }
-    } else if (largest[i] < size) {
-        // Climb until a right sibling holds a large enough record, then go down its left edge.
+        const std::uint32_t mask = fitMask(treeLevel(level), size);
+        if (mask == 0) return regionCount;
+        i = static_cast<std::size_t>(__builtin_ctz(mask));
+    } else {
+        // Climb from first: look through the rest of its node's entries, and on a miss go on
+        // with the parent's next entry. The first hit is the lowest subtree that holds a fit.
+        level = 0;
+        i = first;
         for (;;) {
-            while (i & 1) {
-                if (i == 1) return regionCount;
-                i /= 2;
+            const std::uint32_t mask =
+                fitMask(treeLevel(level) + i / FAN * FAN, size) & (~std::uint32_t{0} << (i % FAN));
+            if (mask != 0) {
+                i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
+                break;
             }
-            ++i;
-            if (largest[i] >= size) break;
-        }
-        while (i < leafCount) {
-            i *= 2;
-            if (largest[i] < size) ++i;
+            if (++level == levels) return regionCount;
+            i = i / FAN + 1;
+            if (i >= levelStart[level + 1] - levelStart[level]) return regionCount;
         }
     }
-    const std::size_t region = i - leafCount;
-    return region < regionCount ? region : regionCount;
+    // Down the lowest entry that fits at every level; each entry is the largest of those below
+    // it, so the node below always holds one.
+    while (level > 0) {
+        --level;
+        i *= FAN;
+        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeLevel(level) + i, size)));
+    }
+    return i < regionCount ? i : regionCount;
 }
 
 std::int32_t AllocBlock::recordAt(const std::byte* address) const {

@@ -88,7 +88,8 @@ private:
 
     std::byte* placePiece(std::uint32_t size, unsigned alignment);
     std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
-    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad);
+    // freeBefore: the largest free record in front of n in its region.
+    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad, std::uint32_t freeBefore);
     void freeInBlock(std::int32_t n);
 
     // Record list
@@ -99,8 +100,11 @@ private:
 
     // The block is cut into regions of 2^REGION_SHIFT bytes. Each region knows its lowest
     // record and the largest free record that starts in it; a max tree over the regions finds
-    // the lowest region holding a large enough free record without walking the list.
+    // the lowest region holding a large enough free record without walking the list. The tree
+    // has FAN children a node, so that a node's children share one cache line and a search
+    // climbs and descends only a few levels.
     static constexpr unsigned REGION_SHIFT = 9;
+    static constexpr std::size_t FAN = 16;
     std::size_t regionOf(const std::byte* address) const {
         return static_cast<std::size_t>(address - base) >> REGION_SHIFT;
     }
@@ -111,9 +115,20 @@ private:
     // A free record that had size bytes no longer starts in the region, or has shrunk.
     void regionLost(std::size_t region, std::uint32_t size);
     void refreshRegion(std::size_t region);
+    // The same, when most is the largest free record in front of from in the region.
+    void refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most);
     // The lowest region from first on whose largest free record has at least size bytes;
     // regionCount when there is none.
     std::size_t findRegion(std::size_t first, std::uint32_t size) const;
+    // Lowers entry i of a level to value, and the entries above that it held up.
+    void lowerEntry(std::size_t level, std::size_t i, std::uint32_t value);
+    void buildTree();
+    std::uint32_t* treeLevel(std::size_t level) {
+        return treeStorage.data() + treeSkew + levelStart[level];
+    }
+    const std::uint32_t* treeLevel(std::size_t level) const {
+        return treeStorage.data() + treeSkew + levelStart[level];
+    }
 
     // The record that starts at address, or NONE; a short walk within its region.
     std::int32_t recordAt(const std::byte* address) const;
@@ -131,9 +146,13 @@ private:
     std::int32_t head = NONE, tail = NONE;
 
     std::size_t regionCount = 0;
-    std::size_t leafCount = 0; // power of two >= regionCount; leaf r is largest[leafCount + r]
     std::vector<std::int32_t> regionFirst;
-    std::vector<std::uint32_t> largest;
+    // Level 0 holds each region's largest free size, every level above the largest of FAN
+    // entries below. Each level starts on a cache line and is padded with zeros to a whole
+    // number of nodes; treeSkew moves the first level onto a line boundary of the storage.
+    std::vector<std::uint32_t> treeStorage;
+    std::size_t treeSkew = 0;
+    std::vector<std::size_t> levelStart; // in entries from the first level, one more at the end
 
     // Malloc pieces only: each live piece's record by its address.
     std::unordered_map<const std::byte*, std::int32_t> mallocRecords;

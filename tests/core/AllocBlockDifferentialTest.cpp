@@ -69,10 +69,7 @@ Request drawRequest(std::mt19937& rng) {
     return {size, alignments[rng() % 8]};
 }
 
-} // namespace
-
-TEST(AllocBlockDifferential, LongRandomTraceMatchesTheLinearWalk) {
-    constexpr unsigned BLOCK = 2 * 1024 * 1024;
+void runTrace(const unsigned BLOCK) {
     constexpr int STEPS = 60000;
     LinearAllocBlock reference(BLOCK);
     AllocBlock block(BLOCK, AllocBlock::Placement::InBlock);
@@ -145,7 +142,7 @@ TEST(AllocBlockDifferential, LongRandomTraceMatchesTheLinearWalk) {
             block.free(base + offset);
         }
         if (step % 1000 == 0) expectSame(step);
-        if (HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return;
     }
     expectSame(STEPS);
     // The trace must have reached the interesting cases, not just grown at the end.
@@ -161,4 +158,16 @@ TEST(AllocBlockDifferential, LongRandomTraceMatchesTheLinearWalk) {
     expectSame(STEPS + 1);
     EXPECT_TRUE(block.records().empty());
     EXPECT_EQ(0u, block.usedBytes());
+}
+
+} // namespace
+
+// One block fills the search tree's nodes exactly; the other ends in a part-filled node and a
+// part of a region, where the tree's padding and the last region's walk are reached.
+TEST(AllocBlockDifferential, LongRandomTraceMatchesTheLinearWalk) {
+    for (const unsigned block : {2u * 1024 * 1024, 2u * 1024 * 1024 + 37 * 512 + 300}) {
+        SCOPED_TRACE(block);
+        runTrace(block);
+        if (HasFatalFailure()) return;
+    }
 }
