@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,8 +28,10 @@ std::uint64_t roundUp(std::uint64_t size, unsigned alignment) {
 // The record invariants of block mode; empty when they all hold.
 std::string layoutFault(const AllocBlock& block) {
     std::uint64_t used = 0, freeInRecords = 0;
+    // records() hands out a copy: keep it while pointers into it are used.
+    const std::vector<BlockRecord> records = block.records();
     const BlockRecord* prev = nullptr;
-    for (const BlockRecord& r : block.records()) {
+    for (const BlockRecord& r : records) {
         if (r.size == 0) return "zero-size record";
         if (prev && prev->address + prev->size != r.address) return "records not adjacent";
         if (prev && !prev->used && !r.used) return "two free neighbours";
@@ -41,10 +44,10 @@ std::string layoutFault(const AllocBlock& block) {
     return "";
 }
 
-const BlockRecord* recordAt(const AllocBlock& block, const std::byte* p) {
+std::optional<BlockRecord> recordAt(const AllocBlock& block, const std::byte* p) {
     for (const BlockRecord& r : block.records())
-        if (r.address == p) return &r;
-    return nullptr;
+        if (r.address == p) return r;
+    return std::nullopt;
 }
 
 // Whether any free record, or the fresh end of the block, could have served the request.
@@ -53,10 +56,11 @@ bool somewhereFits(const AllocBlock& block, std::uint64_t piece, unsigned alignm
         const std::uint64_t pad = roundUp(addressOf(at), alignment) - addressOf(at);
         return pad + piece <= room;
     };
-    for (const BlockRecord& r : block.records())
+    const std::vector<BlockRecord> records = block.records();
+    for (const BlockRecord& r : records)
         if (!r.used && fits(r.address, r.size)) return true;
-    if (block.records().empty()) return piece <= block.freshBytes();
-    const BlockRecord& last = block.records().back();
+    if (records.empty()) return piece <= block.freshBytes();
+    const BlockRecord& last = records.back();
     return fits(last.address + last.size, block.freshBytes());
 }
 
@@ -106,8 +110,8 @@ TEST(AllocBlock, RaisesTheSizeAndAlignsTheAddress) {
         EXPECT_EQ(block.totalBytes() - block.usedBytes(), block.freeBytes());
         if (AllocBlock::mallocPieces) continue;
         EXPECT_EQ("", layoutFault(block));
-        const BlockRecord* r = recordAt(block, p);
-        ASSERT_NE(nullptr, r);
+        const std::optional<BlockRecord> r = recordAt(block, p);
+        ASSERT_TRUE(r.has_value());
         EXPECT_EQ(c.piece, r->size);
     }
 }
@@ -161,7 +165,7 @@ TEST(AllocBlock, AlignedPieceInsideAHoleKeepsTheRecordsExact) {
     EXPECT_LE(p + 64, hole + 200);
     EXPECT_EQ(fresh, block.freshBytes());
     EXPECT_EQ("", layoutFault(block));
-    ASSERT_NE(nullptr, recordAt(block, p));
+    ASSERT_TRUE(recordAt(block, p).has_value());
     EXPECT_EQ(64u, recordAt(block, p)->size);
 }
 
