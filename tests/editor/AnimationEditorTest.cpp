@@ -31,7 +31,9 @@ protected:
                           {"res/walk.png", strip(4, 0.1f, false)},
                           {"res/none.png", strip(0, 0.1f, false)}});
         animationEditorState().dirty = false;
+        animationEditorState().loop = false;
     }
+    ~AnimationEditorTest() override { editor::resetPanelState(); }
 
     Entity& startAnimated(const std::string& members) {
         Entity& e = startWith(entity("Hero", 0, transformJson() + members), "Hero");

@@ -26,7 +26,11 @@ protected:
         state.selectedTextureName = "res/grass.png";
         state.selectedTextureId = getTextureId(state.selectedTextureName);
     }
-    ~TileEditorTest() override { clearTileEditor(); }
+    // The open flags are process-wide: a later test must not find the windows open.
+    ~TileEditorTest() override {
+        clearTileEditor();
+        editor::resetPanelState();
+    }
 
     // The tile editor opened from the menu over a level holding one plain entity.
     void openFromMenu() {
