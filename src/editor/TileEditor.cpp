@@ -250,13 +250,17 @@ Entity* tileEditorTarget() {
     const TileEditorState& state = tileEditorState();
     const factory::EntityFactory* factory = factory::EntityFactory::get();
     if (!state.hasTarget || !factory || !LiveRecord::isAlive(state.targetLife)) return nullptr;
-    for (Entity* entity : factory->getActiveEntities()) {
-        if (!entity || entity->id != state.targetId) continue;
+    // A reloaded level numbers its entities again: the number alone may name another one.
+    const auto isTarget = [&state](const Entity* entity) {
+        if (!entity || entity->id != state.targetId) return false;
         const LiveId life = entity->liveId();
-        // A reloaded level numbers its entities again: the number alone may name another one.
-        if (life.slot == state.targetLife.slot && life.generation == state.targetLife.generation)
-            return entity;
-    }
+        return life.slot == state.targetLife.slot && life.generation == state.targetLife.generation;
+    };
+    for (Entity* entity : factory->getActiveEntities())
+        if (isTarget(entity)) return entity;
+    // The Tiles panel of a prefab opens the editor on the blueprint.
+    for (const auto& blueprint : factory->getBlueprints())
+        if (isTarget(blueprint.second)) return blueprint.second;
     return nullptr;
 }
 

@@ -47,7 +47,8 @@ void clearTileEditor();
 // A new level entity with a Transform at the origin and a Tiles component of the edited list,
 // handed to the systems as a placed entity. Null, after one line, when there is no room.
 Entity* applyTileObject();
-// The entity "Edit" writes to, when it is still in the running level; null otherwise.
+// The entity "Edit" writes to, while it is still in the running level or a blueprint; null
+// otherwise.
 Entity* tileEditorTarget();
 // The edited list cut to texture names from "res" on, with forward slashes.
 std::string shortTextureName(const std::string& path);

@@ -205,6 +205,23 @@ TEST_F(TileEditorTest, AnEditTargetThatWasRemovedTurnsEditIntoApplyAndKeepsThePa
     EXPECT_EQ(applied->getComponent<Tiles>()->tiles.size(), 2u);
 }
 
+TEST_F(TileEditorTest, APrefabsTilesAreEditedInTheBlueprint) {
+    dir.write("BP/Floor.json", "{" + transformJson() + R"(, "TilesComponent": {"size": 0, "tiles": []}})");
+    factory.loadBlueprints();
+    startWith(entity("Other", 0, transformJson()), "Other");
+    EditorState::clearSelection();
+    Entity* floor = factory.getBlueprint("Floor");
+    ASSERT_NE(floor, nullptr);
+    EditorState::sceneSelection = false;
+    floor->selected = true;
+    gui.frame();
+    ASSERT_TRUE(gui.click(INSPECTOR, "Tiles Component/TileEditor"));
+    placeWindow(ImVec2(900.0f, 600.0f));
+    pressCell(1, 2);
+    ASSERT_TRUE(gui.click(TILE_WINDOW, "Edit"));
+    EXPECT_EQ(places(floor->getComponent<Tiles>()->tiles), (std::vector<std::pair<float, float>>{{1, 2}}));
+}
+
 TEST(TileEditorNames, TextureNamesStartAtResWithForwardSlashes) {
     EXPECT_EQ(shortTextureName("C:\\game\\res\\tiles\\a.png"), "res/tiles/a.png");
     EXPECT_EQ(shortTextureName("/home/u/res/b.png"), "res/b.png");
