@@ -2,6 +2,7 @@
 // that opens the animation editor.
 #include <imgui.h>
 
+#include "editor/AnimationEditor.h"
 #include "editor/ComponentRemoval.h"
 #include "editor/PanelState.h"
 #include "editor/PanelWidgets.h"
@@ -23,6 +24,8 @@ void Animator::drawInspector() {
         editor::animationEditorReset = true;
     }
     editor::probePanelItem("Open Animation Editor");
+    if (editor::animationEditorOpen)
+        drawAnimationEditor(&editor::animationEditorOpen, owner, &editor::animationEditorReset);
     if (editor::removeButton()) editor::removeAfterFrame<Animator>(owner);
     editor::endPanel();
 }

@@ -16,6 +16,7 @@
 #include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
+#include "editor/TileEditor.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
@@ -65,6 +66,7 @@ void drawWindows() {
     if (EditorState::showHierarchy) drawSceneHierarchy(&EditorState::showHierarchy, EDITOR_WINDOW_FLAGS);
     if (EditorState::showDirectory) drawDirectoryWindow(&EditorState::showDirectory, EDITOR_WINDOW_FLAGS);
     if (EditorState::showDemo) ImGui::ShowDemoWindow();
+    if (EditorState::showTileEditor) drawTileEditor(&EditorState::showTileEditor);
 }
 
 void deriveWindowFlags() {

@@ -144,8 +144,9 @@ TEST_F(PresentationPanelTest, TheAnimatorPanelOpensTheAnimationEditorAndEachPane
     gui.frame();
     ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
     EXPECT_TRUE(editor::animationEditorOpen);
-    EXPECT_TRUE(editor::animationEditorReset);
-    editor::animationEditorReset = false;
+    // The editor, drawn in the same frame, has taken the reset.
+    EXPECT_FALSE(editor::animationEditorReset);
+    EXPECT_NE(gui.find("Animation Editor", "states"), nullptr);
     ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
     EXPECT_FALSE(editor::animationEditorOpen);
     EXPECT_TRUE(editor::animationEditorReset);

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "editor/AnimationEditor.h"
+#include "editor/PanelFixture.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
+
+namespace tork::test {
+namespace {
+
+constexpr const char* ANIM_WINDOW = "Animation Editor";
+const std::string SPRITE = R"("RendererComponent": {"active": true, "depth": 1, "filename": "res/idle.png",
+    "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0})";
+
+Animation strip(int frames, float speed, bool loop) {
+    Animation animation;
+    animation.frames = frames;
+    animation.speed = speed;
+    animation.loop = loop;
+    animation.frameUVs.resize(static_cast<std::size_t>(std::max(frames, 0)));
+    return animation;
+}
+
+class AnimationEditorTest : public PanelFixture {
+protected:
+    AnimationEditorTest() {
+        useAnimationList({{"res/idle.png", strip(2, 0.5f, true)},
+                          {"res/walk.png", strip(4, 0.1f, false)},
+                          {"res/none.png", strip(0, 0.1f, false)}});
+        animationEditorState().dirty = false;
+        animationEditorState().loop = false;
+    }
+    ~AnimationEditorTest() override { editor::resetPanelState(); }
+
+    Entity& startAnimated(const std::string& members) {
+        Entity& e = startWith(entity("Hero", 0, transformJson() + members), "Hero");
+        e.addComponent(allocateComponent<Animator>(&e, AnimationMap{}));
+        graphics.refreshEntity(&e);
+        gui.frame();
+        EXPECT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
+        const auto inspector = extraDraw;
+        extraDraw = [inspector] {
+            if (inspector) inspector();
+            ImGui::SetWindowPos(ANIM_WINDOW, ImVec2(20.0f, 40.0f));
+            ImGui::SetWindowSize(ANIM_WINDOW, ImVec2(500.0f, 500.0f));
+        };
+        gui.runFrames(2);
+        return e;
+    }
+
+    void choose(const char* combo, const char* item) {
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, combo)) << combo;
+        ASSERT_TRUE(gui.click("", item)) << item;
+    }
+};
+
+TEST_F(AnimationEditorTest, ChooseAndSaveWritesTheAnimatorAndTheRenderer) {
+    Entity& hero = startAnimated(", " + SPRITE);
+    AnimationEditorState& state = animationEditorState();
+    EXPECT_FALSE(editor::animationEditorReset);
+    EXPECT_EQ(state.animationLabel, "res/idle.png");
+    EXPECT_EQ(state.frameCount, 2);
+    EXPECT_EQ(state.stateLabel, "IDLE");
+
+    choose("states", "WALK");
+    EXPECT_EQ(state.animationLabel, "--");
+    EXPECT_NE(gui.find(ANIM_WINDOW, "Not assigned."), nullptr);
+    EXPECT_EQ(gui.find(ANIM_WINDOW, "Save"), nullptr);
+    choose("animations", "res/walk.png");
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Loop"));
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_FALSE(state.dirty);
+
+    const Animator* animator = hero.getComponent<Animator>();
+    const Renderer* renderer = hero.getComponent<Renderer>();
+    const auto walk = animator->getAnimations().find(animation::WALK);
+    ASSERT_NE(walk, animator->getAnimations().end());
+    EXPECT_EQ(walk->second.frames, 4);
+    EXPECT_TRUE(walk->second.loop);
+    EXPECT_FLOAT_EQ(walk->second.speed, 0.1f);
+    ASSERT_NE(renderer->getTextureFile(animation::WALK), nullptr);
+    EXPECT_STREQ(renderer->getTextureFile(animation::WALK), "res/walk.png");
+
+    // The preview steps a quarter of the strip once a frame time of editor frames has passed.
+    state.previewTimer = 0.0f;
+    state.previewFrame = 0;
+    gui.runFrames(7);
+    EXPECT_EQ(state.previewFrame, 1);
+    EXPECT_FLOAT_EQ(state.uvOffset, 0.25f);
+
+    // "Remove" and "Save" take the animation from the Animator only.
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Remove"));
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_EQ(animator->getAnimations().count(animation::WALK), 0u);
+    EXPECT_STREQ(renderer->getTextureFile(animation::WALK), "res/walk.png");
+
+    // A choice for IDLE is shown at once.
+    choose("states", "IDLE");
+    choose("animations", "res/walk.png");
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_STREQ(renderer->getTextureFile(animation::IDLE), "res/walk.png");
+    EXPECT_EQ(renderer->getTextureState(), 0);
+    EXPECT_EQ(animator->getAnimations().count(animation::IDLE), 1u);
+}
+
+TEST_F(AnimationEditorTest, WithoutAFileForIdleOrWithoutFramesThereIsNothingToPreview) {
+    startAnimated("");
+    AnimationEditorState& state = animationEditorState();
+    EXPECT_EQ(state.animationLabel, "--");
+    EXPECT_FALSE(state.selectedAnimation.has_value());
+    EXPECT_NE(gui.find(ANIM_WINDOW, "Not assigned."), nullptr);
+
+    choose("animations", "res/none.png");
+    EXPECT_EQ(state.frameCount, 0);
+    EXPECT_EQ(state.uvStep, 0.0f);
+    gui.runFrames(30);
+    EXPECT_EQ(gui.find(ANIM_WINDOW, "Animation Preview"), nullptr);
+    EXPECT_EQ(state.previewFrame, 0);
+    // Saved without a Renderer: the Animator still takes it.
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_EQ(entityNamed("Hero")->getComponent<Animator>()->getAnimations().count(animation::IDLE), 1u);
+}
+
+} // namespace
+} // namespace tork::test
