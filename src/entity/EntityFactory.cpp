@@ -21,10 +21,13 @@
 #include "scripting/ScriptSystem.h"
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
+#include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
+#include "simulation/PhysicsSystem.h"
 #include "simulation/Tiles.h"
 
 namespace tork {
@@ -307,7 +310,7 @@ void EntityFactory::registerWithSystems(Entity* entity) {
 // systems are built: level entities by their components; pooled copies by their components
 // too, with the pool name as the collision layer.
 void EntityFactory::registerEntity(Entity& entity, Joining how, const std::string& poolName) {
-    (void)poolName;
+    joinSimulation(entity, how, poolName);
     if (Graphics* graphics = Graphics::get()) {
         // A pooled copy is drawn only through its Renderer; a level entity also for a lone Text.
         const bool drawn =
@@ -327,10 +330,34 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->addScript(script, how == Joining::FromPool);
 }
 
+// A body with a collider moves and collides: a level entity in its collider's layer, a pooled
+// copy in the layer named after its pool, which is how the cursor tools find pooled lures. Goo
+// from a pool is drawn only.
+void EntityFactory::joinSimulation(Entity& entity, Joining how, const std::string& poolName) {
+    Collider* collider = entity.getComponent<Collider>();
+    Body* body = entity.getComponent<Body>();
+    if (!collider || !body) return;
+    if (how == Joining::FromPool && entity.name == "Goo") return;
+    std::string layer = how == Joining::FromPool ? poolName : collider->layer;
+    if (layer.empty()) layer = "DEFAULT";
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get())
+        physics->addEntity(body->isDynamic, &entity);
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get())
+        collision->addEntity(body->isDynamic, &entity, layer);
+}
+
 // The counterpart of registerEntity. A destroyed entity keeps its script registered until the
 // level is unloaded, when every system lets go of everything.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
     if (how != Leaving::Unloaded) {
+        Collider* collider = entity.getComponent<Collider>();
+        Body* body = entity.getComponent<Body>();
+        if (collider && body) {
+            if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get())
+                physics->removeEntity(body->isDynamic, entity.id);
+            if (collision::CollisionSystem* collision = collision::CollisionSystem::get())
+                collision->removeEntity(body->isDynamic, entity.id);
+        }
         if (ai::AISystem* creatures = ai::AISystem::get()) {
             if (how == Leaving::Destroyed && entity.hasComponent<AI>()) creatures->removeEntity(entity.id);
             // No creature keeps going for a lure that has left the level.
@@ -363,6 +390,8 @@ void EntityFactory::unloadLevel() {
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     if (ai::AISystem* creatures = ai::AISystem::get()) creatures->clearEntities();
+    if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->clearEntities();
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get()) collision->clearEntities();
     if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
         particles->clearEmitters();
     for (Entity* entity : activeEntities)

@@ -132,6 +132,7 @@ private:
     enum class Joining { FromLevelFile, FromPool };
     enum class Leaving { ToPool, Destroyed, Unloaded };
     // The one place where entities are handed to and taken from the systems.
+    void joinSimulation(Entity& entity, Joining how, const std::string& poolName);
     void registerEntity(Entity& entity, Joining how, const std::string& poolName);
     void unregisterEntity(Entity& entity, Leaving how);
 
