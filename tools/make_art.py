@@ -608,6 +608,14 @@ def black(x, y, f, n, w, h):
     return (0, 0, 0, 255)
 
 
+def sky(x, y, f, n, w, h):
+    """The backdrop: an evening sky, deep blue at the top and lighter towards the meadow; dark
+    enough for the title's pale text."""
+    t = (y + 0.5) / h
+    top, bottom = (18, 28, 66), (64, 110, 140)
+    return tuple(int(a + (b - a) * t ** 1.4) for a, b in zip(top, bottom)) + (255,)
+
+
 def water_displacement(x, y, f, n, w, h):
     # two octaves, both periodic in the picture's size, so the map tiles
     r = 0.65 * smooth_noise(x, y, 32, seed=1, period=w // 32) + 0.35 * smooth_noise(x, y, 16, seed=4, period=w // 16)
@@ -928,6 +936,7 @@ ART = [
     ("res/graphics/water/water.png", 320, 96, 1, water),
     ("res/graphics/misc/waterdisplacement.png", 256, 256, 1, water_displacement),
     ("res/graphics/misc/black.png", 4, 4, 1, black),
+    ("res/graphics/misc/sky.png", 4, 64, 1, sky),
     ("res/graphics/misc/nest.png", 96, 48, 1, sprite(nest)),
     ("res/graphics/particles/sparkle.png", 16, 16, 1, sparkle),
     # UI

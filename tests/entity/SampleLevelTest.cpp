@@ -119,9 +119,9 @@ TEST_F(SampleLevelTest, TheHandWrittenLevelSavesToTheSampleLevel) {
 
 TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     start(LEVEL);
-    // 23 from before the level became playable, then a second chicken, the rock, the corn on the
-    // ledge, the tool bar's frame and six buttons, and the hint line.
-    ASSERT_EQ(level().size(), 34u);
+    // 23 from before the level became playable, then a second chicken, the rock, the
+    // tool bar's frame and six buttons, and the hint line.
+    ASSERT_EQ(level().size(), 33u);
     // The creatures, lures and platform, the sparkle, the trampoline, and the effects the
     // creatures and tools spawn by name.
     EXPECT_EQ(factory->getBlueprints().size(), 22u);
@@ -202,7 +202,7 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
                 layers[collider->layer].insert(e->prefabName.empty() ? e->name : e->prefabName);
     EXPECT_EQ(layers["CREATURE"], (std::multiset<std::string>{"Chicken", "Chicken", "Fox"}));
     EXPECT_EQ(layers["FROG"], (std::multiset<std::string>{"Frog", "OldFrog"}));
-    EXPECT_EQ(layers["CORN"], (std::multiset<std::string>{"CORN", "CORN", "CORN"}));
+    EXPECT_EQ(layers["CORN"], (std::multiset<std::string>{"CORN", "CORN"}));
     EXPECT_EQ(layers["APPLE"], (std::multiset<std::string>{"APPLE"}));
     EXPECT_EQ(layers["FLY"], (std::multiset<std::string>{"FLY"}));
     EXPECT_EQ(layers["WATER"], (std::multiset<std::string>{"Pond"}));
@@ -264,7 +264,7 @@ TEST_F(SampleLevelTest, UnloadingGivesBackEveryByteTheLevelTook) {
         testing::internal::CaptureStdout();
         factory->loadLevel(LEVEL);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(level().size(), 34u);
+        ASSERT_EQ(level().size(), 33u);
         EXPECT_GT(block.usedBytes(), withBlueprints);
         factory->unloadLevel();
         EXPECT_EQ(block.usedBytes(), withBlueprints) << "round " << round;

@@ -2,13 +2,18 @@
 // pointer moved through SDL's event queue and the left button held through the key snapshot,
 // as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
 // carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
+// A second run leaves the level alone for a few seconds and looks at the screen.
+#include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -319,6 +324,144 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
     // The chicken's script told the level's script, whose goal counter the title shows.
     EXPECT_NE(seen.titleBefore.find("fed 0/2"), std::string::npos) << seen.titleBefore;
     EXPECT_NE(seen.titleAfter.find("fed 1/2"), std::string::npos) << seen.titleAfter;
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- A few seconds of the running game, on screen ---
+
+// The window's last shown frame, rows from the top, RGB.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    // Distinct colours, a cheap measure of a picture that is more than a blank or a flat fill.
+    std::size_t colours() const {
+        std::set<unsigned> seenColours;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            seenColours.insert(unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2]);
+        return seenColours.size();
+    }
+    // Pixels that differ from another screen of the same size.
+    std::size_t differingPixels(const Screen& other) const {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size() && i + 2 < other.rgb.size(); i += 3)
+            count +=
+                rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
+        return count;
+    }
+};
+
+// Reads the frame the player saw last and writes it as a PPM. The scene runs after the graphics
+// system's swap; Mesa's software swap copies the back buffer out and leaves it as it was, so it
+// still holds that frame (its front buffer reads back empty under Xvfb).
+Screen readScreen(const std::string& path) {
+    Screen screen;
+    tork::WindowSystem* window = tork::WindowSystem::get();
+    screen.width = window ? window->getClientWidth() : 0;
+    screen.height = window ? window->getClientHeight() : 0;
+    if (screen.width <= 0 || screen.height <= 0) return screen;
+    std::vector<unsigned char> raw(static_cast<std::size_t>(screen.width) * screen.height * 3);
+    // The window's own framebuffer, whatever the drawing left bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, screen.width, screen.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    screen.rgb.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(screen.width) * 3;
+    for (int y = 0; y < screen.height; ++y)
+        std::copy_n(&raw[(screen.height - 1 - y) * row], row, &screen.rgb[y * row]);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.rgb.data()),
+              static_cast<std::streamsize>(screen.rgb.size()));
+    return screen;
+}
+
+struct Watched {
+    Screen early;
+    Screen later;
+    std::vector<Vec3> creatures; // where the creatures are when the later screen is taken
+    std::vector<std::string> names;
+} watched;
+
+// Takes a screen once the level has drawn its first frames and another four seconds later.
+class WatchedGame : public Game {
+public:
+    explicit WatchedGame(std::string folder) : folder(std::move(folder)) {}
+
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        if (getState() != tork::SceneState::PLAY) return;
+        ++frames;
+        if (frames == 5) watched.early = readScreen(folder + "/early.ppm");
+        if (frames == 245) {
+            watched.later = readScreen(folder + "/later.ppm");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>()) {
+                    watched.creatures.push_back(positionOf(e));
+                    watched.names.push_back(e->name);
+                }
+            tork::Engine::get()->quit();
+        }
+    }
+
+    std::string folder;
+    int frames = 0;
+};
+
+// A player who only watches sees the creatures wander, fall and swim: after a few seconds the
+// screen has changed and no creature stands where the level file put it.
+TEST(SamplePlayGl, AfterAFewSecondsTheCreaturesHaveMovedOnScreen) {
+    PlayerFolder folder;
+    watched = Watched();
+    // Where the file puts each creature, in the order the level lists them.
+    std::vector<Vec3> fromFile;
+    {
+        const Json::Value level = tork::loadJsonFile("res/json/level1.json");
+        for (const Json::Value& e : level["entities"])
+            if (e.isMember("AIComponent"))
+                fromFile.emplace_back(e["TransformComponent"]["x"].asFloat(),
+                                      e["TransformComponent"]["y"].asFloat(), 0.0f);
+    }
+    ASSERT_EQ(fromFile.size(), 5u); // two chickens, the fox and two frogs
+    // QUILLISK_SHOT_DIR keeps the screens for a person to look at.
+    const char* keep = std::getenv("QUILLISK_SHOT_DIR");
+    const std::string shots = keep ? std::string(keep) : folder.dir.path;
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<WatchedGame>(shots);
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(watched.creatures.size(), fromFile.size());
+    for (std::size_t i = 0; i < fromFile.size(); ++i) {
+        const float moved =
+            std::hypot(watched.creatures[i].x - fromFile[i].x, watched.creatures[i].y - fromFile[i].y);
+        EXPECT_GT(moved, 4.0f) << watched.names[i] << " " << i << " still at " << fromFile[i].x << ", "
+                               << fromFile[i].y;
+    }
+    // A real picture: the level's art in many colours, not a blank or flat window.
+    ASSERT_GT(watched.later.width, 0);
+    EXPECT_GT(watched.later.colours(), 200u);
+    // The creatures' moves (and the clock on the title) changed a good many pixels.
+    EXPECT_GT(watched.later.differingPixels(watched.early), 2000u);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
