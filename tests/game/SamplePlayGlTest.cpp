@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -324,6 +325,233 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
     // The chicken's script told the level's script, whose goal counter the title shows.
     EXPECT_NE(seen.titleBefore.find("fed 0/2"), std::string::npos) << seen.titleBefore;
     EXPECT_NE(seen.titleAfter.find("fed 1/2"), std::string::npos) << seen.titleAfter;
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The other tools, chosen with the keys ---
+
+unsigned char heldKey = 0; // a letter key held down by the test, 0 for none
+
+struct ToolsSeen {
+    tork::CursorState afterH = tork::CursorState::GLOVE;
+    bool rockAfterFourBlows = false;
+    bool rockAfterFiveBlows = true;
+    bool rockChips = false;
+    tork::CursorState afterT = tork::CursorState::GLOVE;
+    float chickenRestY = 0.0f;
+    float chickenHighestY = -1e9f;
+    tork::CursorState afterC = tork::CursorState::GLOVE;
+    bool baitLandedInPond = false;
+    bool splash = false;
+    bool frogSang = false;
+    std::string failure;
+} toolsSeen;
+
+bool effectIsShown(const std::string& name) {
+    for (Entity* e : activeEntities())
+        if (e && e->active && e->name == name) return true;
+    return false;
+}
+
+// Each step waits for what it needs; wait counts frames between a player's moves.
+class ToolsGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 4000) {
+            toolsSeen.failure = "stopped at step " + std::to_string(step);
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (effectIsShown("PS_Rock")) toolsSeen.rockChips = true;
+        if (effectIsShown("PS_Water_Drop_Small")) toolsSeen.splash = true;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    // A key: down for two frames, then up.
+    void press(unsigned char key) {
+        heldKey = key;
+        wait = 2;
+        releaseKey = true;
+    }
+    // Press and release the left button where the pointer is.
+    bool clicked() {
+        leftButtonDown = sub == 0;
+        wait = 2;
+        sub = 1 - sub;
+        return sub == 0;
+    }
+
+    void act() {
+        if (releaseKey) {
+            heldKey = 0;
+            releaseKey = false;
+            wait = 2;
+            return;
+        }
+        tork::CursorObject& cursor = getCursor();
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            rock = named("Rock");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
+                    chicken = e;
+            frog = named("Frog");
+            if (!rock || !chicken || !frog) {
+                toolsSeen.failure = "no rock, middle chicken or frog";
+                tork::Engine::get()->quit();
+                return;
+            }
+            press('H');
+            ++step;
+            return;
+        case 1:
+            toolsSeen.afterH = cursor.getState();
+            pointAt(positionOf(rock));
+            wait = 2;
+            ++step;
+            return;
+        case 2: // five blows, each a click
+            if (!clicked()) return;
+            if (++blows == 4) toolsSeen.rockAfterFourBlows = inLevel(rock);
+            if (blows == 5) ++step;
+            return;
+        case 3: // the factory takes a destroyed entity out at its next update
+            toolsSeen.rockAfterFiveBlows = inLevel(rock);
+            press('T');
+            ++step;
+            return;
+        case 4: {
+            toolsSeen.afterT = cursor.getState();
+            // A trampoline right at the chicken's feet.
+            const Vec3 at = positionOf(chicken);
+            toolsSeen.chickenRestY = at.y;
+            pointAt(Vec3(at.x, at.y - 20.0f, 0.0f));
+            wait = 2;
+            ++step;
+            return;
+        }
+        case 5:
+            if (!clicked()) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        case 6:
+            toolsSeen.chickenHighestY = std::max(toolsSeen.chickenHighestY, positionOf(chicken).y);
+            if (frames - watchFrom < 90) return;
+            press('C');
+            ++step;
+            return;
+        case 7:
+            toolsSeen.afterC = cursor.getState();
+            pointAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
+            wait = 2;
+            ++step;
+            return;
+        case 8:
+            if (!clicked()) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        case 9:
+            for (Entity* e : activeEntities()) {
+                const tork::Lure* lure = e ? e->getComponent<tork::Lure>() : nullptr;
+                const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+                if (lure && collider && lure->landed && collider->collidingWith &&
+                    collider->collidingWith->name == "Pond")
+                    toolsSeen.baitLandedInPond = true;
+            }
+            if (frames - watchFrom < 90) return;
+            press('G');
+            ++step;
+            return;
+        case 10:
+            pointAt(positionOf(frog));
+            wait = 2;
+            ++step;
+            return;
+        case 11:
+            // Frogs hop: the pointer follows it up to the press.
+            if (sub == 0) pointAt(positionOf(frog));
+            if (!clicked()) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        case 12: {
+            const tork::AI* ai = frog->getComponent<tork::AI>();
+            if (ai && ai->getState() == tork::AIState::SINGING) toolsSeen.frogSang = true;
+            if (!toolsSeen.frogSang && frames - watchFrom < 30) return;
+            ++step;
+            return;
+        }
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    int frames = 0;
+    int step = 0;
+    int sub = 0;
+    int wait = 0;
+    int blows = 0;
+    int watchFrom = 0;
+    bool releaseKey = false;
+    Entity* rock = nullptr;
+    Entity* chicken = nullptr;
+    Entity* frog = nullptr;
+};
+
+TEST(SamplePlayGl, TheHammerTrampolineBaitAndGloveDoWhatTheHintsSay) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    heldKey = 0;
+    toolsSeen = ToolsSeen();
+    // The blow count is shared by every rock of the process; this rock starts from none.
+    tork::hammerHitCount = 0;
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<ToolsGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                if (heldKey != 0) keys[heldKey] = 0x80;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(toolsSeen.failure, "");
+    // H, T and C choose their tools.
+    EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
+    EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
+    EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
+    // The rock stands four blows and breaks on the fifth, in a shower of chips.
+    EXPECT_TRUE(toolsSeen.rockAfterFourBlows);
+    EXPECT_FALSE(toolsSeen.rockAfterFiveBlows);
+    EXPECT_TRUE(toolsSeen.rockChips);
+    // A trampoline put under the chicken sends it well up.
+    EXPECT_GT(toolsSeen.chickenHighestY, toolsSeen.chickenRestY + 60.0f)
+        << "rested at " << toolsSeen.chickenRestY;
+    // A corn put above the pond falls in and splashes.
+    EXPECT_TRUE(toolsSeen.baitLandedInPond);
+    EXPECT_TRUE(toolsSeen.splash);
+    // A frog clicked with the glove sings.
+    EXPECT_TRUE(toolsSeen.frogSang);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
