@@ -30,6 +30,7 @@ local placed = {
 local TOOL_BAR_LEFT = -760
 local TOOL_BAR_STEP = 88
 local TOOL_BAR_BOTTOM = 420
+local DROP_HEIGHT = 48
 local toolKeys = {
     {KeyCode.G, CursorState.GLOVE},
     {KeyCode.H, CursorState.HAMMER},
@@ -122,7 +123,9 @@ local function placeAtCursor()
     if at.y > TOOL_BAR_BOTTOM then
         return
     end
-    local thing = GameObject:instantiate(pool, Vec3.new(at.x, at.y, 1))
+    -- Put down a little above the pointer, it falls onto whatever is below: a click on the
+    -- meadow itself must not bury it in the ground, where nothing would hold it up.
+    local thing = GameObject:instantiate(pool, Vec3.new(at.x, at.y + DROP_HEIGHT, 1))
     if thing ~= nil then
         local lure = thing:getLureComponent()
         if lure ~= nil then

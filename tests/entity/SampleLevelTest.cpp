@@ -120,8 +120,8 @@ TEST_F(SampleLevelTest, TheHandWrittenLevelSavesToTheSampleLevel) {
 TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     start(LEVEL);
     // 23 from before the level became playable, then a second chicken, the rock, the
-    // tool bar's frame and six buttons, and the hint line.
-    ASSERT_EQ(level().size(), 33u);
+    // tool bar's frame and six buttons, the hint line, and the walls at both sides.
+    ASSERT_EQ(level().size(), 35u);
     // The creatures, lures and platform, the sparkle, the trampoline, and the effects the
     // creatures and tools spawn by name.
     EXPECT_EQ(factory->getBlueprints().size(), 22u);
@@ -264,7 +264,7 @@ TEST_F(SampleLevelTest, UnloadingGivesBackEveryByteTheLevelTook) {
         testing::internal::CaptureStdout();
         factory->loadLevel(LEVEL);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(level().size(), 33u);
+        ASSERT_EQ(level().size(), 35u);
         EXPECT_GT(block.usedBytes(), withBlueprints);
         factory->unloadLevel();
         EXPECT_EQ(block.usedBytes(), withBlueprints) << "round " << round;
