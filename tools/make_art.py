@@ -608,6 +608,14 @@ def black(x, y, f, n, w, h):
     return (0, 0, 0, 255)
 
 
+def sky(x, y, f, n, w, h):
+    """The backdrop: an evening sky, deep blue at the top and lighter towards the meadow; dark
+    enough for the title's pale text."""
+    t = (y + 0.5) / h
+    top, bottom = (18, 28, 66), (64, 110, 140)
+    return tuple(int(a + (b - a) * t ** 1.4) for a, b in zip(top, bottom)) + (255,)
+
+
 def water_displacement(x, y, f, n, w, h):
     # two octaves, both periodic in the picture's size, so the map tiles
     r = 0.65 * smooth_noise(x, y, 32, seed=1, period=w // 32) + 0.35 * smooth_noise(x, y, 16, seed=4, period=w // 16)
@@ -792,6 +800,34 @@ def sparkle(x, y, f, n, w, h):
     return (255, 255, 255, int(255 * clamp(max(arms, glow * 0.9))))
 
 
+def dot(x, y, f, n, w, h):
+    """A soft round particle; the emitter tints it (drops, dust, crumbs)."""
+    d = math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) / (w / 2)
+    return (255, 255, 255, int(255 * clamp(1.2 - d) ** 0.8)) if d < 1 else TRANSPARENT
+
+
+def star_particle(f, n, w, h):
+    return [Polygon(star_points(w / 2, h / 2 + 0.5, w * 0.47, w * 0.2), (255, 255, 255), outline=1.0,
+                    line=(200, 160, 60))], None
+
+
+def leaf_particle(f, n, w, h):
+    return [Ellipse(w / 2, h / 2, w * 0.45, h * 0.22, (255, 255, 255), angle=0.6, outline=0.8,
+                    line=(90, 130, 60))], None
+
+
+def note_particle(f, n, w, h):
+    ink = (40, 30, 60)
+    return [Ellipse(w * 0.35, h * 0.75, w * 0.2, h * 0.14, ink, angle=-0.4),
+            Capsule(w * 0.52, h * 0.72, w * 0.52, h * 0.15, 1.3, ink),
+            Capsule(w * 0.52, h * 0.15, w * 0.8, h * 0.3, 1.3, ink)], None
+
+
+def tool_frame(f, n, w, h):
+    """The frame that marks the chosen tool on the tool bar."""
+    return [Box(3, 3, w - 3, h - 3, (255, 230, 120, 90), r=14, outline=3.0, line=(255, 205, 40))], None
+
+
 # ---------------------------------------------------------------- UI
 
 GOLD, GREY = (255, 205, 40), (165, 165, 178)
@@ -900,6 +936,7 @@ ART = [
     ("res/graphics/water/water.png", 320, 96, 1, water),
     ("res/graphics/misc/waterdisplacement.png", 256, 256, 1, water_displacement),
     ("res/graphics/misc/black.png", 4, 4, 1, black),
+    ("res/graphics/misc/sky.png", 4, 64, 1, sky),
     ("res/graphics/misc/nest.png", 96, 48, 1, sprite(nest)),
     ("res/graphics/particles/sparkle.png", 16, 16, 1, sparkle),
     # UI
@@ -920,6 +957,18 @@ ART = [
     ("res/graphics/item/item_foodbait_corn.png", 32, 32, 1, still(corn_shapes)),
     ("res/graphics/item/item_foodbait_apple.png", 32, 32, 1, still(apple_shapes)),
     ("res/graphics/item/item_foodbait_fly_static.png", 32, 32, 1, still(lambda w: fly_shapes(w))),
+    # effects and the pieces the level's tools put down
+    ("res/graphics/particles/drop.png", 16, 16, 1, dot),
+    ("res/graphics/particles/dust.png", 16, 16, 1, dot),
+    ("res/graphics/particles/star.png", 24, 24, 1, sprite(star_particle)),
+    ("res/graphics/particles/leaf.png", 16, 16, 1, sprite(leaf_particle)),
+    ("res/graphics/particles/note.png", 24, 24, 1, sprite(note_particle)),
+    ("res/graphics/misc/rock.png", 64, 64, 1, rock),
+    ("res/graphics/platforms/trampoline.png", 64, 64, 1, trampoline(True)),
+    # the tool bar
+    ("res/graphics/ui/tool_frame.png", 80, 80, 1, sprite(tool_frame)),
+    ("res/graphics/ui/tool_hammer.png", 64, 64, 1, sprite(hammer)),
+    ("res/graphics/ui/tool_trampoline.png", 64, 64, 1, trampoline(True)),
     # DDS files no sample names: they exercise the DDS reader
     ("res/graphics/misc/rock.dds", 64, 64, 1, rock),
     ("res/graphics/misc/cloud.dds", 64, 32, 1, cloud),

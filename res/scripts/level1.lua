@@ -1,13 +1,44 @@
 -- Level 1's rules. The level file gives this script its variables: timeLimit (seconds),
--- cornToWin, nextLevel (the level file that follows) and showHints.
--- It counts the time down on the title and the star bar, keeps how often the level was started
--- in the save data, plays the music, and moves on to the next level when the time is up or the
--- player presses ENTER.
+-- cornToWin (how many chickens must be fed), nextLevel (the level file that follows) and
+-- showHints.
+-- The player works with the mouse: the tool bar (or the keys G, H, T, C, A and F) chooses the
+-- glove, the hammer, the trampoline or a bait; the glove carries lures and wakes frogs, the
+-- hammer breaks rocks, and the other tools put a trampoline or a fresh bait where the mouse
+-- is clicked. Every chicken that has eaten counts towards the goal; when enough have eaten the
+-- level is won and the next one follows. The clock counts down on the title and the star bar,
+-- the save data keeps how often the level was started, and ENTER skips to the next level.
 
 local elapsed = 0
 local leaving = false
+local won = false
+local wonAt = 0
+local fed = 0
+local tool = CursorState.GLOVE
 local title = nil
 local starBar = nil
+local frame = nil
+local hint = nil
+
+-- Tools that put something into the level, with the pool each one takes from.
+local placed = {
+    [CursorState.TRAMPOLINE] = "TRAMPOLINE",
+    [CursorState.CORN] = "CORN",
+    [CursorState.APPLE] = "APPLE",
+    [CursorState.FLY] = "FLY",
+}
+-- The tool bar's buttons, left to right, and the keys that choose the same tools.
+local TOOL_BAR_LEFT = -760
+local TOOL_BAR_STEP = 88
+local TOOL_BAR_BOTTOM = 420
+local DROP_HEIGHT = 48
+local toolKeys = {
+    {KeyCode.G, CursorState.GLOVE},
+    {KeyCode.H, CursorState.HAMMER},
+    {KeyCode.T, CursorState.TRAMPOLINE},
+    {KeyCode.C, CursorState.CORN},
+    {KeyCode.A, CursorState.APPLE},
+    {KeyCode.F, CursorState.FLY},
+}
 
 local function twoDigits(n)
     if n < 10 then
@@ -27,9 +58,30 @@ local function starsFor(share)
     return TextureState.BAR_EMPTY
 end
 
+-- Called by the tool buttons as well as the keys.
+function chooseTool(chosen)
+    tool = chosen
+    Cursor:setState(chosen)
+    if frame ~= nil then
+        frame:getTransformComponent():setPosition(Vec3.new(TOOL_BAR_LEFT + TOOL_BAR_STEP * chosen, 468, 0))
+    end
+end
+
+-- Called by a chicken's script the first time it has eaten.
+function onChickenFed()
+    fed = fed + 1
+    if fed >= cornToWin and not won then
+        won = true
+        wonAt = elapsed
+        Sound:playMusic(SoundCode.UI_click)
+    end
+end
+
 function init()
     elapsed = 0
     leaving = false
+    won = false
+    fed = 0
     -- The level is laid out in the 1920 x 1080 reference space around the origin.
     Camera:setProjection(CAMPROJ.ORTHO)
     Camera:reset()
@@ -41,6 +93,46 @@ function init()
 
     title = GameObject:findWithTag("Title")
     starBar = GameObject:findWithTag("Timer")
+    frame = GameObject:findWithTag("ToolFrame")
+    hint = GameObject:findWithTag("Hint")
+
+    GameObject:createGameObjectPool("CORN", 6)
+    GameObject:createGameObjectPool("APPLE", 4)
+    GameObject:createGameObjectPool("FLY", 4)
+    GameObject:createGameObjectPool("TRAMPOLINE", 3)
+    GameObject:createGameObjectPool("HAMMER_HIT", 5)
+
+    Cursor:setEnabled(true)
+    chooseTool(CursorState.GLOVE)
+    if hint ~= nil then
+        local text = "Glove: carry corn to the chickens, click a frog to make it sing"
+        if showHints then
+            text = text .. "\nKeys G H T C A F choose a tool, ENTER skips the level"
+        end
+        hint:getTextComponent():setText(text)
+    end
+end
+
+-- A trampoline or a bait where the player clicked, below the tool bar.
+local function placeAtCursor()
+    local pool = placed[tool]
+    if pool == nil or not Input:getMouseTrigger(KeyCode.LEFT_MOUSE) then
+        return
+    end
+    local at = Input:getCursorPosition(true)
+    if at.y > TOOL_BAR_BOTTOM then
+        return
+    end
+    -- Put down a little above the pointer, it falls onto whatever is below: a click on the
+    -- meadow itself must not bury it in the ground, where nothing would hold it up.
+    local thing = GameObject:instantiate(pool, Vec3.new(at.x, at.y + DROP_HEIGHT, 1))
+    if thing ~= nil then
+        local lure = thing:getLureComponent()
+        if lure ~= nil then
+            lure:updatePlaceNum()
+        end
+        Sound:playMusic(SoundCode.UI_click)
+    end
 end
 
 function update()
@@ -49,17 +141,36 @@ function update()
         return
     end
     elapsed = elapsed + fixedDeltaTime()
+
+    if won then
+        if title ~= nil then
+            title:getTextComponent():setText("Level 1: Well done! Every chicken is fed")
+        end
+        -- A moment to see the fed chickens before the next level.
+        if elapsed - wonAt >= 2 then
+            leaving = true
+            Camera:shake(0.3, 8)
+            Scene:loadScene(nextLevel, 1.0)
+        end
+        return
+    end
+
+    -- Scripts have no standard library: a plain loop over the key table.
+    for i = 1, #toolKeys do
+        if Input:getKeyTrigger(toolKeys[i][1]) then
+            chooseTool(toolKeys[i][2])
+        end
+    end
+    placeAtCursor()
+
     local left = timeLimit - elapsed
     if left < 0 then
         left = 0
     end
-
     if title ~= nil then
         local time = convertSecToMinSec(left)
-        local text = "Level 1: Feed the chickens  " .. time.minute .. ":" .. twoDigits(time.second)
-        if showHints then
-            text = text .. "\nPress ENTER for the next level"
-        end
+        local text = "Level 1: Feed the chickens  " .. time.minute .. ":" .. twoDigits(time.second) ..
+                         "   fed " .. fed .. "/" .. cornToWin
         title:getTextComponent():setText(text)
     end
     if starBar ~= nil then

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "entity/Transform.h"
 #include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
+#include "simulation/PhysicsSystem.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -371,6 +374,73 @@ TEST_F(EntityFactoryTest, SaveBlueprintReplacesTheBlueprintAndMakesAnInstanceOfI
     Json::Value object;
     tf(rock).serialize(object);
     EXPECT_FALSE(object.isMember("TransformComponent"));
+}
+
+} // namespace
+
+namespace {
+
+std::multiset<std::string> namesIn(const std::vector<Entity*>& entities) {
+    std::multiset<std::string> names;
+    for (const Entity* e : entities)
+        names.insert(e->name);
+    return names;
+}
+
+// Bodies with colliders move and collide: a level entity in its collider's layer ("DEFAULT"
+// when it names none), a pooled copy in the layer named after its pool, since that is how the
+// cursor tools find lures put down from pools. Goo from a pool and colliders without bodies stay
+// out; destroy and unload take everything out again.
+TEST_F(EntityFactoryTest, BodiesWithCollidersJoinPhysicsAndCollisionByLayerOrPool) {
+    tork::physics::PhysicsSystem physics;
+    tork::collision::CollisionSystem collision;
+    dir.write("BP/CORN.json", R"({"TransformComponent": {"x": 0, "y": 0},
+        "ColliderComponent": {"width": 32, "height": 32, "layer": "FLY"}, "RigidbodyComponent": {},
+        "LureComponent": {"type": "CORN"}})");
+    dir.write("BP/Goo.json", R"({"TransformComponent": {"x": 0, "y": 0},
+        "ColliderComponent": {"width": 32, "height": 32}, "StaticbodyComponent": null})");
+    const std::string level = dir.write("level.json", R"({"entities": [
+        {"ID": 0, "Name": "Ground", "Prefab": "", "Active": true, "TransformComponent": {"x": 0, "y": -100},
+         "ColliderComponent": {"width": 500, "height": 20}, "StaticbodyComponent": null},
+        {"ID": 1, "Name": "Rock", "Prefab": "", "Active": true, "TransformComponent": {"x": 50, "y": -80},
+         "ColliderComponent": {"width": 20, "height": 20, "layer": "ROCK"}, "StaticbodyComponent": null},
+        {"ID": 2, "Name": "Hen", "Prefab": "", "Active": true, "TransformComponent": {"x": 0, "y": 0},
+         "ColliderComponent": {"width": 20, "height": 20, "layer": "CREATURE"}, "RigidbodyComponent": {}},
+        {"ID": 3, "Name": "Sign", "Prefab": "", "Active": true, "TransformComponent": {"x": 0, "y": 0},
+         "ColliderComponent": {"width": 20, "height": 20, "layer": "SIGN"}}
+    ]})");
+    EntityFactory& f = make();
+    testing::internal::CaptureStdout();
+    f.loadLevel(level);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(namesIn(physics.getStaticEntities()), (std::multiset<std::string>{"Ground", "Rock"}));
+    EXPECT_EQ(namesIn(physics.getDynamicEntities()), (std::multiset<std::string>{"Hen"}));
+    EXPECT_EQ(namesIn(collision.getLayer("DEFAULT").entities), (std::multiset<std::string>{"Ground"}));
+    EXPECT_EQ(namesIn(collision.getLayer("ROCK").entities), (std::multiset<std::string>{"Rock"}));
+    EXPECT_EQ(namesIn(collision.getLayer("CREATURE").entities), (std::multiset<std::string>{"Hen"}));
+    EXPECT_TRUE(collision.getLayer("SIGN").entities.empty());
+
+    f.createGameObjectPool("CORN", 2);
+    f.createGameObjectPool("Goo", 1);
+    Entity* corn = f.instantiate("CORN", Vec3(10.0f, 0.0f, 0.0f));
+    ASSERT_NE(corn, nullptr);
+    ASSERT_NE(f.activateGameObjectFromPool("Goo"), nullptr);
+    EXPECT_EQ(collision.getLayer("CORN").entities, std::vector<Entity*>{corn});
+    EXPECT_TRUE(collision.getLayer("FLY").entities.empty());
+    EXPECT_EQ(collision.getDynamicCount(), 2u);
+    EXPECT_EQ(collision.getStaticCount(), 2u); // the goo stays out
+
+    // Back to the pool, destroyed: out of both systems at once.
+    f.deactivateGameObjectFromPool("CORN", corn);
+    EXPECT_TRUE(collision.getLayer("CORN").entities.empty());
+    f.destroy(f.getActiveEntities()[1]); // the rock
+    EXPECT_TRUE(collision.getLayer("ROCK").entities.empty());
+    EXPECT_EQ(namesIn(physics.getStaticEntities()), (std::multiset<std::string>{"Ground"}));
+
+    f.unloadLevel();
+    EXPECT_EQ(physics.getDynamicCount() + physics.getStaticCount(), 0u);
+    EXPECT_EQ(collision.getDynamicCount() + collision.getStaticCount(), 0u);
+    EXPECT_TRUE(collision.getLayers().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -118,14 +119,18 @@ TEST_F(SampleLevelTest, TheHandWrittenLevelSavesToTheSampleLevel) {
 
 TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     start(LEVEL);
-    ASSERT_EQ(level().size(), 23u);
-    EXPECT_EQ(factory->getBlueprints().size(), 8u);
-    EXPECT_EQ(factory->getLevelBlueprints().size(), 8u);
+    // 23 from before the level became playable, then a second chicken, the rock, the
+    // tool bar's frame and six buttons, the hint line, and the walls at both sides.
+    ASSERT_EQ(level().size(), 35u);
+    // The creatures, lures and platform, the sparkle, the trampoline, and the effects the
+    // creatures and tools spawn by name.
+    EXPECT_EQ(factory->getBlueprints().size(), 22u);
+    EXPECT_EQ(factory->getLevelBlueprints().size(), 10u);
 
     Entity* nest = named("Nest");
     ASSERT_NE(nest, nullptr);
     ASSERT_EQ(nest->children.size(), 2u);
-    EXPECT_EQ(nest->children[0]->prefabName, "Corn");
+    EXPECT_EQ(nest->children[0]->prefabName, "CORN");
     EXPECT_EQ(nest->children[1]->prefabName, "Sparkle");
     for (Entity* child : nest->children)
         EXPECT_EQ(child->parent, nest);
@@ -140,7 +145,7 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     for (Entity* e : level())
         if (!e->active) {
             ++inactive;
-            EXPECT_EQ(e->prefabName, "Corn");
+            EXPECT_EQ(e->prefabName, "CORN");
         }
     EXPECT_EQ(inactive, 1);
 
@@ -188,6 +193,20 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     EXPECT_EQ(script->filename, "res/scripts/level1.lua");
     EXPECT_EQ(script->variables.size(), 4u);
     EXPECT_TRUE(nest->children[1]->getComponent<tork::ParticleEmitter>()->isEnabled);
+
+    // The tools and creatures find each other by these layers.
+    std::map<std::string, std::multiset<std::string>> layers;
+    for (const Entity* e : level())
+        if (const tork::Collider* collider = e->getComponent<tork::Collider>())
+            if (e->getComponent<tork::Body>())
+                layers[collider->layer].insert(e->prefabName.empty() ? e->name : e->prefabName);
+    EXPECT_EQ(layers["CREATURE"], (std::multiset<std::string>{"Chicken", "Chicken", "Fox"}));
+    EXPECT_EQ(layers["FROG"], (std::multiset<std::string>{"Frog", "OldFrog"}));
+    EXPECT_EQ(layers["CORN"], (std::multiset<std::string>{"CORN", "CORN"}));
+    EXPECT_EQ(layers["APPLE"], (std::multiset<std::string>{"APPLE"}));
+    EXPECT_EQ(layers["FLY"], (std::multiset<std::string>{"FLY"}));
+    EXPECT_EQ(layers["WATER"], (std::multiset<std::string>{"Pond"}));
+    EXPECT_EQ(layers["ROCK"], (std::multiset<std::string>{"Rock"}));
 }
 
 // The editor's "Play" saves the running level and loads it again in the same factory, where
@@ -228,7 +247,7 @@ TEST_F(SampleLevelTest, EveryBlueprintSavesToItsOwnFile) {
     std::vector<std::string> names;
     for (const auto& blueprint : factory->getBlueprints())
         names.push_back(blueprint.first);
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(names.size(), 22u);
     testing::internal::CaptureStdout();
     for (const std::string& name : names)
         ASSERT_NE(factory->saveBlueprint(factory->getBlueprint(name), false), nullptr) << name;
@@ -245,7 +264,7 @@ TEST_F(SampleLevelTest, UnloadingGivesBackEveryByteTheLevelTook) {
         testing::internal::CaptureStdout();
         factory->loadLevel(LEVEL);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(level().size(), 23u);
+        ASSERT_EQ(level().size(), 35u);
         EXPECT_GT(block.usedBytes(), withBlueprints);
         factory->unloadLevel();
         EXPECT_EQ(block.usedBytes(), withBlueprints) << "round " << round;

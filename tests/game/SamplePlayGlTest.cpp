@@ -1,0 +1,681 @@
+// Level 1 played without a person: the real engine and systems on a copy of the sample, the
+// pointer moved through SDL's event queue and the left button held through the key snapshot,
+// as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
+// carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
+// A second run leaves the level alone for a few seconds and looks at the screen.
+#include <GL/glew.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/Profiler.h"
+#include "entity/Entity.h"
+#include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
+#include "entity/SaveData.h"
+#include "entity/Transform.h"
+#include "game/CurrentScene.h"
+#include "game/CursorObject.h"
+#include "game/EngineHost.h"
+#include "game/Game.h"
+#include "graphics/GameCamera.h"
+#include "graphics/Graphics.h"
+#include "graphics/Text.h"
+#include "platform/InputSystem.h"
+#include "platform/KeyState.h"
+#include "platform/WindowSystem.h"
+#include "simulation/AI.h"
+#include "simulation/Collider.h"
+#include "simulation/Lure.h"
+#include "support/GlDriver.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using tork::Entity;
+using tork::Vec3;
+
+namespace {
+
+// A copy of the sample's res/ folder in a player's configuration (the level plays at once), as
+// the working directory for one test.
+class PlayerFolder {
+public:
+    PlayerFolder() : previous(fs::current_path()) {
+        fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res",
+                 fs::copy_options::recursive);
+        fs::remove(fs::path(dir.path) / "res/saveData.json");
+        const std::string config = dir.path + "/res/json/config.json";
+        Json::Value settings = tork::loadJsonFile(config);
+        settings["playOnStart"] = true;
+        tork::saveJsonFile(settings, config);
+        fs::current_path(dir.path);
+        tork::SaveData::getInstance().reloadForTests();
+        tork::Profiler::getInstance().resetForTests();
+        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    }
+    ~PlayerFolder() {
+        fs::current_path(previous);
+        tork::Profiler::getInstance().resetForTests();
+    }
+    PlayerFolder(const PlayerFolder&) = delete;
+    PlayerFolder& operator=(const PlayerFolder&) = delete;
+
+    tork::test::TempDir dir;
+
+private:
+    fs::path previous;
+};
+
+std::vector<Entity*> activeEntities() {
+    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+    return entities ? entities->getActiveEntities() : std::vector<Entity*>();
+}
+
+Entity* named(const std::string& name) {
+    for (Entity* e : activeEntities())
+        if (e && e->name == name) return e;
+    return nullptr;
+}
+
+bool inLevel(const Entity* entity) {
+    for (Entity* e : activeEntities())
+        if (e == entity) return e->active;
+    return false;
+}
+
+Vec3 positionOf(const Entity* e) {
+    const tork::Transform* t = e ? e->getComponent<tork::Transform>() : nullptr;
+    return t ? t->getPosition() : Vec3();
+}
+
+std::string titleText() {
+    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+    Entity* title = entities ? entities->findWithTag("Title") : nullptr;
+    tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
+    return text ? text->text : std::string();
+}
+
+// Queues a pointer motion to a point of the 1920 x 1080 reference space (the camera stays at
+// the origin), in client pixels through the viewport the input system maps with.
+bool pointAt(const Vec3& at) {
+    tork::Graphics* graphics = tork::Graphics::get();
+    tork::WindowSystem* window = tork::WindowSystem::get();
+    if (!graphics || !window) return false;
+    const float zoom = tork::GameCamera::getInstance()->zoom;
+    const float width = static_cast<float>(graphics->getViewportWidth());
+    const float height = static_cast<float>(graphics->getViewportHeight());
+    const float centreX = graphics->getViewportX() + width / 2.0f;
+    const float centreY =
+        static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
+    motion.motion.x = static_cast<int>(std::lround(centreX + at.x * width / (1920.0f * zoom)));
+    motion.motion.y = static_cast<int>(std::lround(centreY - at.y * height / (1080.0f * zoom)));
+    return SDL_PushEvent(&motion) == 1;
+}
+
+bool leftButtonDown = false;
+
+// What a player would have seen, kept outside the scene, which the engine deletes at the end.
+struct Seen {
+    tork::CursorState toolAfterHammerClick = tork::CursorState::GLOVE;
+    tork::CursorState toolAfterGloveClick = tork::CursorState::HAMMER;
+    bool cornHeld = false;            // the glove took the ledge corn
+    bool cornLandedAfterDrop = false; // it came down and rests on the meadow
+    bool chickenWalkedToCorn = false;
+    bool chickenAte = false;
+    float chickenStartX = 0.0f;
+    float chickenXWhenEating = 0.0f;
+    float cornXWhenEating = 0.0f;
+    bool cornGone = false;
+    std::string titleBefore;
+    std::string titleAfter;
+    int frames = 0;
+    std::string failure;
+};
+Seen seen;
+
+// Plays the level step by step; each step waits for what a player would wait for.
+class PlayingGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++seen.frames;
+        if (seen.frames >= 3000) {
+            seen.failure = "stopped at step " + std::to_string(step) + where();
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    void click(const char* button) {
+        // Point, press, release: two frames apart, as the input system sees a click.
+        switch (sub) {
+        case 0:
+            pointAt(positionOf(named(button)));
+            break;
+        case 1:
+            leftButtonDown = true;
+            break;
+        case 2:
+            leftButtonDown = false;
+            break;
+        }
+        wait = 2;
+        if (++sub == 3) {
+            sub = 0;
+            ++step;
+        }
+    }
+
+    void act() {
+        tork::CursorObject& cursor = getCursor();
+        switch (step) {
+        case 0: // the level's first second: everything has fallen into place
+            if (seen.frames < 60) return;
+            chicken = named("Chicken");
+            for (Entity* e : activeEntities()) {
+                // The corn lying on the stone ledge, far above the chickens.
+                if (e && e->getComponent<tork::Lure>() && positionOf(e).y > -260.0f &&
+                    positionOf(e).x < -200.0f)
+                    corn = e;
+                // The chicken nearest the rock, on the meadow's middle.
+                if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
+                    chicken = e;
+            }
+            if (!corn || !chicken) {
+                seen.failure = "no ledge corn or middle chicken";
+                tork::Engine::get()->quit();
+                return;
+            }
+            seen.titleBefore = titleText();
+            ++step;
+            return;
+        case 1:
+            click("ToolHammer");
+            return;
+        case 2:
+            seen.toolAfterHammerClick = cursor.getState();
+            ++step;
+            return;
+        case 3:
+            click("ToolGlove");
+            return;
+        case 4:
+            seen.toolAfterGloveClick = cursor.getState();
+            pointAt(positionOf(corn));
+            wait = 2;
+            ++step;
+            return;
+        case 5:
+            leftButtonDown = true;
+            wait = 2;
+            ++step;
+            return;
+        case 6: {
+            seen.cornHeld = cursor.isHolding() && cursor.getHeldEntity() == corn;
+            // Carry it to a spot of the meadow in front of the chicken, then let go.
+            const Vec3 chickenAt = positionOf(chicken);
+            seen.chickenStartX = chickenAt.x;
+            dropX = chickenAt.x - 120.0f;
+            pointAt(Vec3(dropX, -380.0f, 0.0f));
+            wait = 4;
+            ++step;
+            return;
+        }
+        case 7:
+            leftButtonDown = false;
+            ++step;
+            return;
+        case 8: { // the corn falls onto the meadow
+            const tork::Lure* lure = corn->getComponent<tork::Lure>();
+            const tork::Collider* collider = corn->getComponent<tork::Collider>();
+            if (lure && lure->landed && collider && collider->collidingWith) {
+                seen.cornLandedAfterDrop = true;
+                ++step;
+            }
+            return;
+        }
+        case 9: { // the chicken notices it, walks over and starts eating
+            const tork::AI* ai = chicken->getComponent<tork::AI>();
+            if (ai && ai->getState() == tork::AIState::WALKING_TO_LURE) seen.chickenWalkedToCorn = true;
+            if (ai && ai->getState() == tork::AIState::EATING_LURE) {
+                seen.chickenAte = true;
+                seen.chickenXWhenEating = positionOf(chicken).x;
+                seen.cornXWhenEating = positionOf(corn).x;
+                ++step;
+            }
+            return;
+        }
+        case 10: // the meal ends: the corn is gone and the level counts the chicken as fed
+            if (!inLevel(corn)) {
+                seen.cornGone = true;
+                seen.titleAfter = titleText();
+                ++step;
+                wait = 5;
+            }
+            return;
+        default:
+            seen.titleAfter = titleText();
+            tork::Engine::get()->quit();
+        }
+    }
+
+    // Where the chicken and the corn were when the run gave up.
+    std::string where() const {
+        if (!chicken || !corn) return std::string();
+        const tork::AI* ai = chicken->getComponent<tork::AI>();
+        const tork::Lure* lure = corn->getComponent<tork::Lure>();
+        return ": chicken at " + std::to_string(positionOf(chicken).x) + ", " +
+               std::to_string(positionOf(chicken).y) + " in state " +
+               std::to_string(ai ? static_cast<int>(ai->getState()) : -1) + ", corn at " +
+               std::to_string(positionOf(corn).x) + ", " + std::to_string(positionOf(corn).y) +
+               (lure && lure->landed ? " landed" : "") + (lure && lure->beingEaten ? " being eaten" : "") +
+               (inLevel(corn) ? "" : " gone");
+    }
+
+    int step = 0;
+    int sub = 0;
+    int wait = 0;
+    float dropX = 0.0f;
+    Entity* corn = nullptr;
+    Entity* chicken = nullptr;
+};
+
+TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    seen = Seen();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<PlayingGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(seen.failure, "");
+    // The tool bar's buttons choose the cursor's tool.
+    EXPECT_EQ(seen.toolAfterHammerClick, tork::CursorState::HAMMER);
+    EXPECT_EQ(seen.toolAfterGloveClick, tork::CursorState::GLOVE);
+    EXPECT_TRUE(seen.cornHeld);
+    EXPECT_TRUE(seen.cornLandedAfterDrop);
+    // The chicken went to the corn and ate it where it lay.
+    EXPECT_TRUE(seen.chickenWalkedToCorn);
+    EXPECT_TRUE(seen.chickenAte);
+    EXPECT_LT(seen.chickenXWhenEating, seen.chickenStartX - 40.0f);
+    EXPECT_LE(std::fabs(seen.chickenXWhenEating - seen.cornXWhenEating), 40.0f);
+    EXPECT_TRUE(seen.cornGone);
+    // The chicken's script told the level's script, whose goal counter the title shows.
+    EXPECT_NE(seen.titleBefore.find("fed 0/2"), std::string::npos) << seen.titleBefore;
+    EXPECT_NE(seen.titleAfter.find("fed 1/2"), std::string::npos) << seen.titleAfter;
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The other tools, chosen with the keys ---
+
+unsigned char heldKey = 0; // a letter key held down by the test, 0 for none
+
+struct ToolsSeen {
+    tork::CursorState afterH = tork::CursorState::GLOVE;
+    int hitsAfterBlow = 0;
+    bool rockChips = false;
+    tork::CursorState afterT = tork::CursorState::GLOVE;
+    float chickenRestY = 0.0f;
+    float chickenHighestY = -1e9f;
+    tork::CursorState afterC = tork::CursorState::GLOVE;
+    bool baitLandedInPond = false;
+    bool splash = false;
+    std::string failure;
+} toolsSeen;
+
+bool effectIsShown(const std::string& name) {
+    for (Entity* e : activeEntities())
+        if (e && e->active && e->name == name) return true;
+    return false;
+}
+
+// Each step waits for what it needs; wait counts frames between a player's moves.
+class ToolsGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 4000) {
+            toolsSeen.failure = "stopped at step " + std::to_string(step);
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (effectIsShown("PS_Rock")) toolsSeen.rockChips = true;
+        if (effectIsShown("PS_Water_Drop_Small")) toolsSeen.splash = true;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    // A key: down for two frames, then up.
+    void press(unsigned char key) {
+        heldKey = key;
+        wait = 2;
+        releaseKey = true;
+    }
+    // Press and release the left button where the pointer is.
+    bool clicked() {
+        leftButtonDown = sub == 0;
+        wait = 2;
+        sub = 1 - sub;
+        return sub == 0;
+    }
+
+    void act() {
+        if (releaseKey) {
+            heldKey = 0;
+            releaseKey = false;
+            wait = 2;
+            return;
+        }
+        tork::CursorObject& cursor = getCursor();
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            rock = named("Rock");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
+                    chicken = e;
+            if (!rock || !chicken) {
+                toolsSeen.failure = "no rock or middle chicken";
+                tork::Engine::get()->quit();
+                return;
+            }
+            press('H');
+            ++step;
+            return;
+        case 1:
+            toolsSeen.afterH = cursor.getState();
+            pointAt(positionOf(rock));
+            wait = 2;
+            ++step;
+            return;
+        case 2: // one blow on the rock
+            if (!clicked()) return;
+            wait = 10;
+            ++step;
+            return;
+        case 3:
+            toolsSeen.hitsAfterBlow = tork::hammerHitCount;
+            press('T');
+            ++step;
+            return;
+        case 4: {
+            toolsSeen.afterT = cursor.getState();
+            // A trampoline at the chicken's feet: it drops from just above onto the meadow there.
+            const Vec3 at = positionOf(chicken);
+            toolsSeen.chickenRestY = at.y;
+            pointAt(Vec3(at.x, at.y - 20.0f, 0.0f));
+            wait = 2;
+            ++step;
+            return;
+        }
+        case 5:
+            if (!clicked()) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        case 6:
+            toolsSeen.chickenHighestY = std::max(toolsSeen.chickenHighestY, positionOf(chicken).y);
+            if (frames - watchFrom < 90) return;
+            press('C');
+            ++step;
+            return;
+        case 7:
+            toolsSeen.afterC = cursor.getState();
+            pointAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
+            wait = 2;
+            ++step;
+            return;
+        case 8:
+            if (!clicked()) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        case 9:
+            for (Entity* e : activeEntities()) {
+                const tork::Lure* lure = e ? e->getComponent<tork::Lure>() : nullptr;
+                const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+                if (lure && collider && lure->landed && collider->collidingWith &&
+                    collider->collidingWith->name == "Pond")
+                    toolsSeen.baitLandedInPond = true;
+            }
+            if (frames - watchFrom < 90) return;
+            ++step;
+            return;
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    int frames = 0;
+    int step = 0;
+    int sub = 0;
+    int wait = 0;
+    int watchFrom = 0;
+    bool releaseKey = false;
+    Entity* rock = nullptr;
+    Entity* chicken = nullptr;
+};
+
+TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHintsSay) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    heldKey = 0;
+    toolsSeen = ToolsSeen();
+    // The blow count is shared by every rock of the process; this rock starts from none.
+    tork::hammerHitCount = 0;
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<ToolsGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                if (heldKey != 0) keys[heldKey] = 0x80;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(toolsSeen.failure, "");
+    // H, T and C choose their tools.
+    EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
+    EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
+    EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
+    // A blow on the rock counts towards the five that break it, in a shower of chips.
+    EXPECT_EQ(toolsSeen.hitsAfterBlow, 1);
+    EXPECT_TRUE(toolsSeen.rockChips);
+    // A trampoline put under the chicken sends it well up.
+    EXPECT_GT(toolsSeen.chickenHighestY, toolsSeen.chickenRestY + 60.0f)
+        << "rested at " << toolsSeen.chickenRestY;
+    // A corn put above the pond falls in and splashes.
+    EXPECT_TRUE(toolsSeen.baitLandedInPond);
+    EXPECT_TRUE(toolsSeen.splash);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- A few seconds of the running game, on screen ---
+
+// The window's last shown frame, rows from the top, RGB.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    // Distinct colours, a cheap measure of a picture that is more than a blank or a flat fill.
+    std::size_t colours() const {
+        std::set<unsigned> seenColours;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            seenColours.insert(unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2]);
+        return seenColours.size();
+    }
+    // Pixels that differ from another screen of the same size.
+    std::size_t differingPixels(const Screen& other) const {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size() && i + 2 < other.rgb.size(); i += 3)
+            count +=
+                rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
+        return count;
+    }
+};
+
+// Reads the frame the player saw last and writes it as a PPM. The scene runs after the graphics
+// system's swap; Mesa's software swap copies the back buffer out and leaves it as it was, so it
+// still holds that frame (its front buffer reads back empty under Xvfb).
+Screen readScreen(const std::string& path) {
+    Screen screen;
+    tork::WindowSystem* window = tork::WindowSystem::get();
+    screen.width = window ? window->getClientWidth() : 0;
+    screen.height = window ? window->getClientHeight() : 0;
+    if (screen.width <= 0 || screen.height <= 0) return screen;
+    std::vector<unsigned char> raw(static_cast<std::size_t>(screen.width) * screen.height * 3);
+    // The window's own framebuffer, whatever the drawing left bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, screen.width, screen.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    screen.rgb.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(screen.width) * 3;
+    for (int y = 0; y < screen.height; ++y)
+        std::copy_n(&raw[(screen.height - 1 - y) * row], row, &screen.rgb[y * row]);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.rgb.data()),
+              static_cast<std::streamsize>(screen.rgb.size()));
+    return screen;
+}
+
+struct Watched {
+    Screen early;
+    Screen later;
+    std::vector<Vec3> creatures; // where the creatures are when the later screen is taken
+    std::vector<std::string> names;
+} watched;
+
+// Takes a screen once the level has drawn its first frames and another four seconds later.
+class WatchedGame : public Game {
+public:
+    explicit WatchedGame(std::string folder) : folder(std::move(folder)) {}
+
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        if (getState() != tork::SceneState::PLAY) return;
+        ++frames;
+        if (frames == 5) watched.early = readScreen(folder + "/early.ppm");
+        if (frames == 245) {
+            watched.later = readScreen(folder + "/later.ppm");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>()) {
+                    watched.creatures.push_back(positionOf(e));
+                    watched.names.push_back(e->name);
+                }
+            tork::Engine::get()->quit();
+        }
+    }
+
+    std::string folder;
+    int frames = 0;
+};
+
+// A player who only watches sees the creatures wander, fall and swim: after a few seconds the
+// screen has changed and no creature stands where the level file put it.
+TEST(SamplePlayGl, AfterAFewSecondsTheCreaturesHaveMovedOnScreen) {
+    PlayerFolder folder;
+    watched = Watched();
+    // Where the file puts each creature, in the order the level lists them.
+    std::vector<Vec3> fromFile;
+    {
+        const Json::Value level = tork::loadJsonFile("res/json/level1.json");
+        for (const Json::Value& e : level["entities"])
+            if (e.isMember("AIComponent"))
+                fromFile.emplace_back(e["TransformComponent"]["x"].asFloat(),
+                                      e["TransformComponent"]["y"].asFloat(), 0.0f);
+    }
+    ASSERT_EQ(fromFile.size(), 5u); // two chickens, the fox and two frogs
+    // QUILLISK_SHOT_DIR keeps the screens for a person to look at.
+    const char* keep = std::getenv("QUILLISK_SHOT_DIR");
+    const std::string shots = keep ? std::string(keep) : folder.dir.path;
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<WatchedGame>(shots);
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                for (int i = 0; i < 256; ++i)
+                    keys[i] = 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(watched.creatures.size(), fromFile.size());
+    for (std::size_t i = 0; i < fromFile.size(); ++i) {
+        const float moved =
+            std::hypot(watched.creatures[i].x - fromFile[i].x, watched.creatures[i].y - fromFile[i].y);
+        EXPECT_GT(moved, 4.0f) << watched.names[i] << " " << i << " still at " << fromFile[i].x << ", "
+                               << fromFile[i].y;
+    }
+    // A real picture: the level's art in many colours, not a blank or flat window.
+    ASSERT_GT(watched.later.width, 0);
+    EXPECT_GT(watched.later.colours(), 200u);
+    // The creatures' moves (and the clock on the title) changed a good many pixels.
+    EXPECT_GT(watched.later.differingPixels(watched.early), 2000u);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+} // namespace
