@@ -20,11 +20,16 @@ Engine::Engine() : memoryBlock(MEMORY_BLOCK_BYTES) {
     processEngine = this;
     QuitRequest::clear();
     FrameRateController::start();
+    // The calibration's second of sleep also covers what start-up does before init (the
+    // window above all).
+    Profiler::getInstance().startCalibration();
 }
 
 Engine::~Engine() {
     // Systems keep their entities and components in the block: they go first.
     destroySystems();
+    // An engine that never ran init leaves no measurement sleeping behind it.
+    Profiler::getInstance().cancelCalibration();
     releaseMemory();
     if (processEngine == this) processEngine = nullptr;
 }
@@ -40,8 +45,9 @@ void Engine::append(std::unique_ptr<system::ISystem> system) {
 
 void Engine::init() {
     Profiler& profiler = Profiler::getInstance();
-    // The calibration's second of sleep passes while the systems load.
-    profiler.startCalibration();
+    // The calibration's second of sleep passes while the systems load; it normally runs since
+    // the engine was made.
+    if (!profiler.isCalibrating()) profiler.startCalibration();
     const size_t count = systems.size();
     for (size_t i = 0; i < count; ++i) {
         systems[i]->init();

@@ -52,13 +52,29 @@ void Profiler::startCalibration() {
         Measurement m;
         ProcessorClock::serialise();
         m.start = ProcessorClock::readCounter();
-        std::this_thread::sleep_for(sleep);
+        {
+            std::unique_lock<std::mutex> lock(calibrationMutex);
+            const auto until = std::chrono::steady_clock::now() + sleep;
+            if (calibrationWake.wait_until(lock, until, [this] { return calibrationCancelled; })) return;
+        }
         m.end = ProcessorClock::readCounterOrdered();
         ProcessorClock::serialise();
         const double secondsSlept = std::chrono::duration<double>(sleep).count();
         m.ticksPerSecond = static_cast<double>(ticksBetween(m.start, m.end)) / secondsSlept;
         measured = m;
     });
+}
+
+void Profiler::cancelCalibration() {
+    if (!calibration.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(calibrationMutex);
+        calibrationCancelled = true;
+    }
+    calibrationWake.notify_all();
+    calibration.join();
+    calibrationCancelled = false;
+    measured = Measurement();
 }
 
 void Profiler::finishCalibration() {
@@ -124,7 +140,7 @@ void Profiler::setCalibrationSleep(std::chrono::milliseconds duration) {
 }
 
 void Profiler::resetForTests() {
-    if (calibration.joinable()) calibration.join();
+    cancelCalibration();
     measured = Measurement();
     cycles.clear();
     names.clear();

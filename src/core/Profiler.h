@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,10 @@ public:
     // Waits for the measurement, then pins and raises the calling thread, measures the cost of
     // a reading and lists the names registered by then.
     void finishCalibration();
+    // Whether a measurement was started and not yet waited for.
+    bool isCalibrating() const { return calibration.joinable(); }
+    // Ends a measurement still running at once, without taking its figures.
+    void cancelCalibration();
     void beginFrame();
     void endFrame();
 
@@ -78,6 +84,10 @@ private:
     };
     std::thread calibration;
     Measurement measured;
+    // The measurement's sleep ends early only when cancelled.
+    std::mutex calibrationMutex;
+    std::condition_variable calibrationWake;
+    bool calibrationCancelled = false;
 };
 
 } // namespace tork

@@ -74,6 +74,22 @@ TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
               tork::Profiler::getInstance().getNames());
 }
 
+// The calibration sleeps from the engine's construction on, so what start-up does before
+// init overlaps it; init takes that measurement, and an engine dropped before init ends it.
+TEST_F(EngineTest, CalibrationRunsFromConstructionUntilInitOrDestruction) {
+    tork::Profiler& profiler = tork::Profiler::getInstance();
+    {
+        tork::Engine engine;
+        EXPECT_TRUE(profiler.isCalibrating());
+        engine.init();
+        EXPECT_FALSE(profiler.isCalibrating());
+        EXPECT_GT(profiler.getTicksPerSecond(), 1e7);
+    }
+    profiler.setCalibrationSleep(std::chrono::hours(1));
+    { tork::Engine neverStarted; }
+    EXPECT_FALSE(profiler.isCalibrating());
+}
+
 TEST_F(EngineTest, QuitBroadcastClearsRunningAndStillReachesEverySystem) {
     tork::Engine engine;
     engine.addSystem(std::make_unique<RecordingSystem>("A"));

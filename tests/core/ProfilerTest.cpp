@@ -76,6 +76,23 @@ TEST_F(ProfilerTest, CalibrationStartedBeforeRegistrationListsEveryNameAndMeasur
     EXPECT_EQ(rate, profiler.getTicksPerSecond());
 }
 
+// An engine made and dropped without init must not leave its second of sleep behind: the
+// measurement ends at once (a full hour here would hang the test) and yields no rate.
+TEST_F(ProfilerTest, CancelledCalibrationEndsAtOnceAndMeasuresNothing) {
+    profiler.setCalibrationSleep(std::chrono::hours(1));
+    profiler.startCalibration();
+    EXPECT_TRUE(profiler.isCalibrating());
+    profiler.cancelCalibration();
+    EXPECT_FALSE(profiler.isCalibrating());
+    profiler.finishCalibration();
+    EXPECT_EQ(0.0, profiler.getTicksPerSecond());
+
+    // A later measurement is not cancelled by the earlier request.
+    profiler.setCalibrationSleep(std::chrono::milliseconds(5));
+    profiler.calibrate();
+    EXPECT_GT(profiler.getTicksPerSecond(), 1e7);
+}
+
 TEST_F(ProfilerTest, SystemsWithTheSameNameShareOneEntry) {
     registerAll({"Physics", "Physics"});
     profiler.calibrate();
