@@ -31,6 +31,7 @@
 #include "graphics/Text.h"
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
+#include "support/SampleFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -164,15 +165,9 @@ private:
 };
 
 TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
-    tork::test::TempDir dir;
-    fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res", fs::copy_options::recursive);
-    fs::remove(fs::path(dir.path) / "res/saveData.json");
-    ASSERT_FALSE(tork::loadJsonFile(dir.path + "/res/json/config.json")["playOnStart"].asBool());
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.path);
-    tork::SaveData::getInstance().reloadForTests();
-    tork::Profiler::getInstance().resetForTests();
-    tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+    tork::test::SampleFolder folder(tork::test::SampleFolder::Start::AsShipped);
+    const tork::test::TempDir& dir = folder.dir;
+    ASSERT_FALSE(tork::loadJsonFile("res/json/config.json")["playOnStart"].asBool());
     tork::EditorState::reset();
     seen = Seen{};
     tork::editor::setGuiProbe([](const char* label) {
@@ -196,8 +191,6 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     tork::editor::setGuiProbe(nullptr);
-    fs::current_path(previous);
-    tork::Profiler::getInstance().resetForTests();
     tork::EditorState::reset();
     tork::resetDirectoryWindow();
 

@@ -26,6 +26,7 @@
 #include "platform/KeyState.h"
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
+#include "support/SampleFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -68,35 +69,7 @@ public:
     int enterPressedAt = -1;
 };
 
-// A copy of the sample's res/ folder, without a save, as the working directory for one test.
-class SampleFolder {
-public:
-    SampleFolder() : previous(fs::current_path()) {
-        fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res",
-                 fs::copy_options::recursive);
-        fs::remove(fs::path(dir.path) / "res/saveData.json");
-        // A player's configuration: the level plays at once, without the editor.
-        const std::string config = dir.path + "/res/json/config.json";
-        Json::Value settings = tork::loadJsonFile(config);
-        settings["playOnStart"] = true;
-        tork::saveJsonFile(settings, config);
-        fs::current_path(dir.path);
-        tork::SaveData::getInstance().reloadForTests();
-        tork::Profiler::getInstance().resetForTests();
-        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
-    }
-    ~SampleFolder() {
-        fs::current_path(previous);
-        tork::Profiler::getInstance().resetForTests();
-    }
-    SampleFolder(const SampleFolder&) = delete;
-    SampleFolder& operator=(const SampleFolder&) = delete;
-
-    tork::test::TempDir dir;
-
-private:
-    fs::path previous;
-};
+using tork::test::SampleFolder;
 
 TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     SampleFolder folder;
