@@ -31,12 +31,15 @@
 #include "game/Game.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "platform/InputSystem.h"
 #include "platform/KeyState.h"
 #include "platform/WindowSystem.h"
 #include "simulation/AI.h"
+#include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
@@ -106,13 +109,16 @@ std::string titleText() {
     return text ? text->text : std::string();
 }
 
-// Queues a pointer motion to a point of the 1920 x 1080 reference space (the camera stays at
-// the origin), in client pixels through the viewport the input system maps with.
+// Queues a pointer motion to a world point, in client pixels through the viewport and the
+// camera the input system maps with. The camera matters: every hammer blow shakes it, and the
+// shake's jitters add up, so after a few blows the view no longer sits at the origin.
 bool pointAt(const Vec3& at) {
     tork::Graphics* graphics = tork::Graphics::get();
     tork::WindowSystem* window = tork::WindowSystem::get();
     if (!graphics || !window) return false;
-    const float zoom = tork::GameCamera::getInstance()->zoom;
+    const tork::GameCamera* camera = tork::GameCamera::getInstance();
+    const float zoom = camera->zoom;
+    const Vec3 seen(at.x - zoom * camera->x, at.y - zoom * camera->y, 0.0f);
     const float width = static_cast<float>(graphics->getViewportWidth());
     const float height = static_cast<float>(graphics->getViewportHeight());
     const float centreX = graphics->getViewportX() + width / 2.0f;
@@ -121,8 +127,8 @@ bool pointAt(const Vec3& at) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
-    motion.motion.x = static_cast<int>(std::lround(centreX + at.x * width / (1920.0f * zoom)));
-    motion.motion.y = static_cast<int>(std::lround(centreY - at.y * height / (1080.0f * zoom)));
+    motion.motion.x = static_cast<int>(std::lround(centreX + seen.x * width / (1920.0f * zoom)));
+    motion.motion.y = static_cast<int>(std::lround(centreY - seen.y * height / (1080.0f * zoom)));
     return SDL_PushEvent(&motion) == 1;
 }
 
@@ -537,6 +543,204 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     // A corn put above the pond falls in and splashes.
     EXPECT_TRUE(toolsSeen.baitLandedInPond);
     EXPECT_TRUE(toolsSeen.splash);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The glove on a frog ---
+
+struct FrogSeen {
+    bool sang = false;        // the frog shows its song after the click
+    bool carried = false;     // the chicken put beside it rides it
+    bool riderHidden = false; // the rider is off the level while carried
+    bool dismounted = false;  // a second click puts it down
+    bool riderBack = false;   // active again, no parent, wandering
+    float riderDropDistance = 1e9f;
+    std::string failure;
+} frogSeen;
+
+// The centre of an entity's collider box, where a player would aim.
+Vec3 boxCentre(const Entity* e) {
+    const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+    if (!collider) return positionOf(e);
+    Vec3 sum;
+    for (const Vec3& v : collider->box.vertices)
+        sum = sum + v;
+    return Vec3(sum.x / 4.0f, sum.y / 4.0f, 0.0f);
+}
+
+tork::AIState stateOf(const Entity* e) {
+    const tork::AI* ai = e ? e->getComponent<tork::AI>() : nullptr;
+    return ai ? ai->getState() : tork::AIState::IDLE;
+}
+
+bool onLand(const Entity* e) {
+    const tork::Body* body = e ? e->getComponent<tork::Body>() : nullptr;
+    const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+    return body && !body->airborne && collider && collider->collidingWith &&
+           collider->collidingWith->name != "Pond";
+}
+
+class FrogGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 5000) {
+            frogSeen.failure = "stopped at step " + std::to_string(step) + where();
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    // Follows the frog with the pointer and presses once the pointer is on it; true once the
+    // button has gone down and up again.
+    bool clickFrog() {
+        if (pressed) {
+            leftButtonDown = false;
+            pressed = false;
+            wait = 2;
+            return true;
+        }
+        const tork::Collider* collider = frog->getComponent<tork::Collider>();
+        tork::collision::CollisionSystem* collision = tork::collision::CollisionSystem::get();
+        const Vec3 pointer = positionOf(&getCursor());
+        if (collision && collision->containsPoint(pointer, collider)) {
+            leftButtonDown = true;
+            pressed = true;
+            wait = 1;
+            return false;
+        }
+        pointAt(boxCentre(frog));
+        return false;
+    }
+
+    void act() {
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            frog = named("Frog");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
+                    chicken = e;
+            if (!frog || !chicken) {
+                frogSeen.failure = "no frog or middle chicken";
+                tork::Engine::get()->quit();
+                return;
+            }
+            ++step;
+            return;
+        case 1: // the frog has hopped out of the pond onto the meadow and sits there
+            if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) ++step;
+            return;
+        case 2:
+            if (clickFrog()) ++step;
+            return;
+        case 3: // the next step starts the song
+            if (stateOf(frog) == tork::AIState::SINGING) {
+                const tork::Renderer* renderer = frog->getComponent<tork::Renderer>();
+                frogSeen.sang = renderer && renderer->getTextureState() == tork::animation::SING;
+                if (!frogSeen.sang) return;
+                // The chicken comes close while it sings.
+                const Vec3 at = positionOf(frog);
+                chicken->getComponent<tork::Transform>()->setPosition(Vec3(at.x + 40.0f, at.y + 10.0f, 0.0f));
+                chicken->getComponent<tork::Body>()->velocity = Vec3();
+                ++step;
+            } else if (++tries > 30) {
+                frogSeen.failure = "the frog did not sing" + where();
+                tork::Engine::get()->quit();
+            }
+            return;
+        case 4: {
+            const tork::AI* ai = frog->getComponent<tork::AI>();
+            if (ai->carryingCreature) {
+                frogSeen.carried = chicken->parent == frog;
+                frogSeen.riderHidden = !chicken->active;
+                ++step;
+            }
+            return;
+        }
+        case 5: // on land, not mid-hop, the second click makes it put the rider down
+            if (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING) return;
+            if (clickFrog()) {
+                ++step;
+                tries = 0;
+            }
+            return;
+        case 6:
+            if (!frog->getComponent<tork::AI>()->carryingCreature) {
+                frogSeen.dismounted = true;
+                // Both wander on; the chicken may already have stopped for want of ground.
+                frogSeen.riderBack =
+                    chicken->active && !chicken->parent && stateOf(frog) == tork::AIState::WANDER;
+                const Vec3 a = positionOf(chicken), b = positionOf(frog);
+                frogSeen.riderDropDistance = std::hypot(a.x - b.x, a.y - b.y);
+                ++step;
+            } else if (++tries > 30) {
+                frogSeen.failure = "the frog kept its rider" + where();
+                tork::Engine::get()->quit();
+            }
+            return;
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    std::string where() const {
+        if (!frog) return std::string();
+        const Vec3 at = positionOf(frog);
+        const Vec3 pointer = positionOf(&const_cast<FrogGame*>(this)->getCursor());
+        return ": frog at " + std::to_string(at.x) + ", " + std::to_string(at.y) + " in state " +
+               std::to_string(static_cast<int>(stateOf(frog))) + ", pointer at " + std::to_string(pointer.x) +
+               ", " + std::to_string(pointer.y);
+    }
+
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    int tries = 0;
+    bool pressed = false;
+    Entity* frog = nullptr;
+    Entity* chicken = nullptr;
+};
+
+// The glove wakes a frog's song; a chicken beside the singing frog climbs on, and a second
+// click on the frog puts the chicken down behind it.
+TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    frogSeen = FrogSeen();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<FrogGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(frogSeen.failure, "");
+    EXPECT_TRUE(frogSeen.sang);
+    EXPECT_TRUE(frogSeen.carried);
+    EXPECT_TRUE(frogSeen.riderHidden);
+    EXPECT_TRUE(frogSeen.dismounted);
+    EXPECT_TRUE(frogSeen.riderBack);
+    EXPECT_LT(frogSeen.riderDropDistance, 40.0f);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
