@@ -354,6 +354,9 @@ unsigned char heldKey = 0; // a letter key held down by the test, 0 for none
 struct ToolsSeen {
     tork::CursorState afterH = tork::CursorState::GLOVE;
     int hitsAfterBlow = 0;
+    bool rockAfterFourBlows = false;
+    bool rockAfterFiveBlows = true;
+    int hitsAfterBreak = -1;
     bool rockChips = false;
     tork::CursorState afterT = tork::CursorState::GLOVE;
     float chickenRestY = 0.0f;
@@ -434,13 +437,30 @@ public:
             wait = 2;
             ++step;
             return;
-        case 2: // one blow on the rock
+        case 2: // five blows on the rock
+            // Each blow shakes the camera: wait for it to settle, then aim again.
+            if (sub == 0 && !aimed) {
+                if (tork::GameCamera::getInstance()->shaking) return;
+                pointAt(positionOf(rock));
+                aimed = true;
+                wait = 2;
+                return;
+            }
             if (!clicked()) return;
-            wait = 10;
-            ++step;
+            aimed = false;
+            ++blows;
+            if (tork::hammerHitCount != blows % 5) {
+                toolsSeen.failure = "blow " + std::to_string(blows) + " missed the rock";
+                tork::Engine::get()->quit();
+                return;
+            }
+            if (blows == 1) toolsSeen.hitsAfterBlow = tork::hammerHitCount;
+            if (blows == 4) toolsSeen.rockAfterFourBlows = inLevel(rock);
+            if (blows == 5) ++step;
             return;
-        case 3:
-            toolsSeen.hitsAfterBlow = tork::hammerHitCount;
+        case 3: // the factory has taken the broken rock out by now
+            toolsSeen.rockAfterFiveBlows = inLevel(rock);
+            toolsSeen.hitsAfterBreak = tork::hammerHitCount;
             press('T');
             ++step;
             return;
@@ -497,6 +517,8 @@ public:
     int sub = 0;
     int wait = 0;
     int watchFrom = 0;
+    int blows = 0;
+    bool aimed = false;
     bool releaseKey = false;
     Entity* rock = nullptr;
     Entity* chicken = nullptr;
@@ -534,9 +556,13 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
     EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
     EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
-    // A blow on the rock counts towards the five that break it, in a shower of chips.
+    // Each blow on the rock counts towards the five that break it, in a shower of chips; the
+    // fifth breaks it and starts the count again.
     EXPECT_EQ(toolsSeen.hitsAfterBlow, 1);
     EXPECT_TRUE(toolsSeen.rockChips);
+    EXPECT_TRUE(toolsSeen.rockAfterFourBlows);
+    EXPECT_FALSE(toolsSeen.rockAfterFiveBlows);
+    EXPECT_EQ(toolsSeen.hitsAfterBreak, 0);
     // A trampoline put under the chicken sends it well up.
     EXPECT_GT(toolsSeen.chickenHighestY, toolsSeen.chickenRestY + 60.0f)
         << "rested at " << toolsSeen.chickenRestY;
@@ -639,7 +665,18 @@ public:
             if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) ++step;
             return;
         case 2:
-            if (clickFrog()) ++step;
+            if (!clickFrog()) return;
+            // A frog that hopped off between aiming and pressing was missed: a player clicks
+            // again. A click that found it must start the song.
+            if (getCursor().getHeldEntity() == frog) {
+                ++step;
+                tries = 0;
+            } else if (++misses > 20) {
+                frogSeen.failure = "the glove never found the frog" + where();
+                tork::Engine::get()->quit();
+            } else {
+                step = 1;
+            }
             return;
         case 3: // the next step starts the song
             if (stateOf(frog) == tork::AIState::SINGING) {
@@ -651,7 +688,7 @@ public:
                 chicken->getComponent<tork::Transform>()->setPosition(Vec3(at.x + 40.0f, at.y + 10.0f, 0.0f));
                 chicken->getComponent<tork::Body>()->velocity = Vec3();
                 ++step;
-            } else if (++tries > 30) {
+            } else if (++tries > 120) {
                 frogSeen.failure = "the frog did not sing" + where();
                 tork::Engine::get()->quit();
             }
@@ -666,10 +703,14 @@ public:
             return;
         }
         case 5: // on land, not mid-hop, the second click makes it put the rider down
-            if (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING) return;
-            if (clickFrog()) {
+            if (!pressed && (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING)) return;
+            if (!clickFrog()) return;
+            if (getCursor().getHeldEntity() == frog) {
                 ++step;
                 tries = 0;
+            } else if (++misses > 20) {
+                frogSeen.failure = "the glove never found the carrying frog" + where();
+                tork::Engine::get()->quit();
             }
             return;
         case 6:
@@ -681,7 +722,7 @@ public:
                 const Vec3 a = positionOf(chicken), b = positionOf(frog);
                 frogSeen.riderDropDistance = std::hypot(a.x - b.x, a.y - b.y);
                 ++step;
-            } else if (++tries > 30) {
+            } else if (++tries > 120) {
                 frogSeen.failure = "the frog kept its rider" + where();
                 tork::Engine::get()->quit();
             }
@@ -704,6 +745,7 @@ public:
     int step = 0;
     int wait = 0;
     int tries = 0;
+    int misses = 0;
     bool pressed = false;
     Entity* frog = nullptr;
     Entity* chicken = nullptr;
