@@ -787,6 +787,177 @@ TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
+// --- Baits for the fox and a frog ---
+
+struct BaitSeen {
+    bool foxWentForCorn = false;
+    bool foxThrewCorn = false;
+    bool foxLaughed = false;
+    bool frogAteFly = false;
+    bool flyGone = false;
+    std::string failure;
+} baitSeen;
+
+// The newest lure of a pool's kind, the one the tool has just put down.
+Entity* newestLure(const std::string& name) {
+    Entity* found = nullptr;
+    unsigned best = 0;
+    for (Entity* e : activeEntities()) {
+        const tork::Lure* lure = e ? e->getComponent<tork::Lure>() : nullptr;
+        if (lure && e->active && e->name == name && (!found || lure->placeNum >= best)) {
+            found = e;
+            best = lure->placeNum;
+        }
+    }
+    return found;
+}
+
+class BaitGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 6000) {
+            baitSeen.failure = "stopped at step " + std::to_string(step);
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    void press(unsigned char key) {
+        heldKey = key;
+        wait = 2;
+        releaseKey = true;
+    }
+    bool clicked() {
+        leftButtonDown = sub == 0;
+        wait = 2;
+        sub = 1 - sub;
+        return sub == 0;
+    }
+
+    void act() {
+        if (releaseKey) {
+            heldKey = 0;
+            releaseKey = false;
+            wait = 2;
+            return;
+        }
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            fox = named("Fox");
+            frog = named("Frog");
+            if (!fox || !frog) {
+                baitSeen.failure = "no fox or frog";
+                tork::Engine::get()->quit();
+                return;
+            }
+            press('C');
+            ++step;
+            return;
+        case 1: { // a corn in front of the fox, on the pond's side, away from the chickens
+            if (!onLand(fox)) return;
+            const Vec3 at = positionOf(fox);
+            pointAt(Vec3(std::min(at.x + 90.0f, 260.0f), at.y, 0.0f));
+            wait = 2;
+            ++step;
+            return;
+        }
+        case 2:
+            if (!clicked()) return;
+            ++step;
+            return;
+        case 3: { // it goes for the corn, throws it away and laughs
+            const tork::AIState state = stateOf(fox);
+            if (state == tork::AIState::WALKING_TO_LURE) baitSeen.foxWentForCorn = true;
+            if (state == tork::AIState::THROWING_LURE) baitSeen.foxThrewCorn = true;
+            if (state == tork::AIState::LAUGHING) {
+                baitSeen.foxLaughed = true;
+                press('F');
+                ++step;
+            }
+            return;
+        }
+        case 4: // the frog sits on the meadow beside the pond
+            if (!onLand(frog) || stateOf(frog) != tork::AIState::IDLE) return;
+            {
+                const Vec3 at = positionOf(frog);
+                // Towards the ground the frog sits on, away from the pond.
+                const float side = at.x < 480.0f ? -80.0f : 80.0f;
+                pointAt(Vec3(at.x + side, at.y, 0.0f));
+            }
+            wait = 2;
+            ++step;
+            return;
+        case 5:
+            if (!clicked()) return;
+            fly = newestLure("FLY");
+            ++step;
+            return;
+        case 6:
+            if (stateOf(frog) == tork::AIState::EATING_LURE) baitSeen.frogAteFly = true;
+            if (fly && !inLevel(fly)) {
+                baitSeen.flyGone = true;
+                ++step;
+            }
+            return;
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    int frames = 0;
+    int step = 0;
+    int sub = 0;
+    int wait = 0;
+    bool releaseKey = false;
+    Entity* fox = nullptr;
+    Entity* frog = nullptr;
+    Entity* fly = nullptr;
+};
+
+// A corn put before the fox is thrown away with a laugh; a fly put beside a frog is eaten.
+TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    heldKey = 0;
+    baitSeen = BaitSeen();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<BaitGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                if (heldKey != 0) keys[heldKey] = 0x80;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(baitSeen.failure, "");
+    EXPECT_TRUE(baitSeen.foxWentForCorn);
+    EXPECT_TRUE(baitSeen.foxThrewCorn);
+    EXPECT_TRUE(baitSeen.foxLaughed);
+    EXPECT_TRUE(baitSeen.frogAteFly);
+    EXPECT_TRUE(baitSeen.flyGone);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
 // --- A few seconds of the running game, on screen ---
 
 // The window's last shown frame, rows from the top, RGB.
