@@ -732,10 +732,11 @@ public:
         }
     }
 
-    std::string where() const {
+    // Where the frog and the pointer were when the run gave up.
+    std::string where() {
         if (!frog) return std::string();
         const Vec3 at = positionOf(frog);
-        const Vec3 pointer = positionOf(&const_cast<FrogGame*>(this)->getCursor());
+        const Vec3 pointer = positionOf(&getCursor());
         return ": frog at " + std::to_string(at.x) + ", " + std::to_string(at.y) + " in state " +
                std::to_string(static_cast<int>(stateOf(frog))) + ", pointer at " + std::to_string(pointer.x) +
                ", " + std::to_string(pointer.y);
