@@ -2,7 +2,9 @@
 // pointer moved through SDL's event queue and the left button held through the key snapshot,
 // as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
 // carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
-// A second run leaves the level alone for a few seconds and looks at the screen.
+// Other runs break the rock, bounce and splash, make a frog sing and carry a chicken, feed the
+// fox a corn it throws away and a frog a fly; the last leaves the level alone for a few seconds
+// and looks at the screen.
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
