@@ -2,7 +2,9 @@
 // pointer moved through SDL's event queue and the left button held through the key snapshot,
 // as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
 // carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
-// A second run leaves the level alone for a few seconds and looks at the screen.
+// Other runs break the rock, bounce and splash, make a frog sing and carry a chicken, feed the
+// fox a corn it throws away and a frog a fly; the last leaves the level alone for a few seconds
+// and looks at the screen.
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -31,12 +33,15 @@
 #include "game/Game.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
+#include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "platform/InputSystem.h"
 #include "platform/KeyState.h"
 #include "platform/WindowSystem.h"
 #include "simulation/AI.h"
+#include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "support/GlDriver.h"
 #include "support/TempDir.h"
@@ -106,13 +111,16 @@ std::string titleText() {
     return text ? text->text : std::string();
 }
 
-// Queues a pointer motion to a point of the 1920 x 1080 reference space (the camera stays at
-// the origin), in client pixels through the viewport the input system maps with.
+// Queues a pointer motion to a world point, in client pixels through the viewport and the
+// camera the input system maps with. The camera matters: every hammer blow shakes it, and the
+// shake's jitters add up, so after a few blows the view no longer sits at the origin.
 bool pointAt(const Vec3& at) {
     tork::Graphics* graphics = tork::Graphics::get();
     tork::WindowSystem* window = tork::WindowSystem::get();
     if (!graphics || !window) return false;
-    const float zoom = tork::GameCamera::getInstance()->zoom;
+    const tork::GameCamera* camera = tork::GameCamera::getInstance();
+    const float zoom = camera->zoom;
+    const Vec3 seen(at.x - zoom * camera->x, at.y - zoom * camera->y, 0.0f);
     const float width = static_cast<float>(graphics->getViewportWidth());
     const float height = static_cast<float>(graphics->getViewportHeight());
     const float centreX = graphics->getViewportX() + width / 2.0f;
@@ -121,8 +129,8 @@ bool pointAt(const Vec3& at) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
-    motion.motion.x = static_cast<int>(std::lround(centreX + at.x * width / (1920.0f * zoom)));
-    motion.motion.y = static_cast<int>(std::lround(centreY - at.y * height / (1080.0f * zoom)));
+    motion.motion.x = static_cast<int>(std::lround(centreX + seen.x * width / (1920.0f * zoom)));
+    motion.motion.y = static_cast<int>(std::lround(centreY - seen.y * height / (1080.0f * zoom)));
     return SDL_PushEvent(&motion) == 1;
 }
 
@@ -348,6 +356,9 @@ unsigned char heldKey = 0; // a letter key held down by the test, 0 for none
 struct ToolsSeen {
     tork::CursorState afterH = tork::CursorState::GLOVE;
     int hitsAfterBlow = 0;
+    bool rockAfterFourBlows = false;
+    bool rockAfterFiveBlows = true;
+    int hitsAfterBreak = -1;
     bool rockChips = false;
     tork::CursorState afterT = tork::CursorState::GLOVE;
     float chickenRestY = 0.0f;
@@ -428,13 +439,30 @@ public:
             wait = 2;
             ++step;
             return;
-        case 2: // one blow on the rock
+        case 2: // five blows on the rock
+            // Each blow shakes the camera: wait for it to settle, then aim again.
+            if (sub == 0 && !aimed) {
+                if (tork::GameCamera::getInstance()->shaking) return;
+                pointAt(positionOf(rock));
+                aimed = true;
+                wait = 2;
+                return;
+            }
             if (!clicked()) return;
-            wait = 10;
-            ++step;
+            aimed = false;
+            ++blows;
+            if (tork::hammerHitCount != blows % 5) {
+                toolsSeen.failure = "blow " + std::to_string(blows) + " missed the rock";
+                tork::Engine::get()->quit();
+                return;
+            }
+            if (blows == 1) toolsSeen.hitsAfterBlow = tork::hammerHitCount;
+            if (blows == 4) toolsSeen.rockAfterFourBlows = inLevel(rock);
+            if (blows == 5) ++step;
             return;
-        case 3:
-            toolsSeen.hitsAfterBlow = tork::hammerHitCount;
+        case 3: // the factory has taken the broken rock out by now
+            toolsSeen.rockAfterFiveBlows = inLevel(rock);
+            toolsSeen.hitsAfterBreak = tork::hammerHitCount;
             press('T');
             ++step;
             return;
@@ -491,6 +519,8 @@ public:
     int sub = 0;
     int wait = 0;
     int watchFrom = 0;
+    int blows = 0;
+    bool aimed = false;
     bool releaseKey = false;
     Entity* rock = nullptr;
     Entity* chicken = nullptr;
@@ -528,15 +558,406 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
     EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
     EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
-    // A blow on the rock counts towards the five that break it, in a shower of chips.
+    // Each blow on the rock counts towards the five that break it, in a shower of chips; the
+    // fifth breaks it and starts the count again.
     EXPECT_EQ(toolsSeen.hitsAfterBlow, 1);
     EXPECT_TRUE(toolsSeen.rockChips);
+    EXPECT_TRUE(toolsSeen.rockAfterFourBlows);
+    EXPECT_FALSE(toolsSeen.rockAfterFiveBlows);
+    EXPECT_EQ(toolsSeen.hitsAfterBreak, 0);
     // A trampoline put under the chicken sends it well up.
     EXPECT_GT(toolsSeen.chickenHighestY, toolsSeen.chickenRestY + 60.0f)
         << "rested at " << toolsSeen.chickenRestY;
     // A corn put above the pond falls in and splashes.
     EXPECT_TRUE(toolsSeen.baitLandedInPond);
     EXPECT_TRUE(toolsSeen.splash);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- The glove on a frog ---
+
+struct FrogSeen {
+    bool sang = false;        // the frog shows its song after the click
+    bool carried = false;     // the chicken put beside it rides it
+    bool riderHidden = false; // the rider is off the level while carried
+    bool dismounted = false;  // a second click puts it down
+    bool riderBack = false;   // active again, no parent, wandering
+    float riderDropDistance = 1e9f;
+    std::string failure;
+} frogSeen;
+
+// The centre of an entity's collider box, where a player would aim.
+Vec3 boxCentre(const Entity* e) {
+    const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+    if (!collider) return positionOf(e);
+    Vec3 sum;
+    for (const Vec3& v : collider->box.vertices)
+        sum = sum + v;
+    return Vec3(sum.x / 4.0f, sum.y / 4.0f, 0.0f);
+}
+
+tork::AIState stateOf(const Entity* e) {
+    const tork::AI* ai = e ? e->getComponent<tork::AI>() : nullptr;
+    return ai ? ai->getState() : tork::AIState::IDLE;
+}
+
+bool onLand(const Entity* e) {
+    const tork::Body* body = e ? e->getComponent<tork::Body>() : nullptr;
+    const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
+    return body && !body->airborne && collider && collider->collidingWith &&
+           collider->collidingWith->name != "Pond";
+}
+
+class FrogGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 5000) {
+            frogSeen.failure = "stopped at step " + std::to_string(step) + where();
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    // Follows the frog with the pointer and presses once the pointer is on it; true once the
+    // button has gone down and up again.
+    bool clickFrog() {
+        if (pressed) {
+            leftButtonDown = false;
+            pressed = false;
+            wait = 2;
+            return true;
+        }
+        const tork::Collider* collider = frog->getComponent<tork::Collider>();
+        tork::collision::CollisionSystem* collision = tork::collision::CollisionSystem::get();
+        const Vec3 pointer = positionOf(&getCursor());
+        if (collision && collision->containsPoint(pointer, collider)) {
+            leftButtonDown = true;
+            pressed = true;
+            wait = 1;
+            return false;
+        }
+        pointAt(boxCentre(frog));
+        return false;
+    }
+
+    void act() {
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            frog = named("Frog");
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
+                    chicken = e;
+            if (!frog || !chicken) {
+                frogSeen.failure = "no frog or middle chicken";
+                tork::Engine::get()->quit();
+                return;
+            }
+            ++step;
+            return;
+        case 1: // the frog has hopped out of the pond onto the meadow and sits there
+            if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) ++step;
+            return;
+        case 2:
+            if (!clickFrog()) return;
+            // A frog that hopped off between aiming and pressing was missed: a player clicks
+            // again. A click that found it must start the song.
+            if (getCursor().getHeldEntity() == frog) {
+                ++step;
+                tries = 0;
+            } else if (++misses > 20) {
+                frogSeen.failure = "the glove never found the frog" + where();
+                tork::Engine::get()->quit();
+            } else {
+                step = 1;
+            }
+            return;
+        case 3: // the next step starts the song
+            if (stateOf(frog) == tork::AIState::SINGING) {
+                const tork::Renderer* renderer = frog->getComponent<tork::Renderer>();
+                frogSeen.sang = renderer && renderer->getTextureState() == tork::animation::SING;
+                if (!frogSeen.sang) return;
+                // The chicken comes close while it sings.
+                const Vec3 at = positionOf(frog);
+                chicken->getComponent<tork::Transform>()->setPosition(Vec3(at.x + 40.0f, at.y + 10.0f, 0.0f));
+                chicken->getComponent<tork::Body>()->velocity = Vec3();
+                ++step;
+            } else if (++tries > 120) {
+                frogSeen.failure = "the frog did not sing" + where();
+                tork::Engine::get()->quit();
+            }
+            return;
+        case 4: {
+            const tork::AI* ai = frog->getComponent<tork::AI>();
+            if (ai->carryingCreature) {
+                frogSeen.carried = chicken->parent == frog;
+                frogSeen.riderHidden = !chicken->active;
+                ++step;
+            }
+            return;
+        }
+        case 5: // on land, not mid-hop, the second click makes it put the rider down
+            if (!pressed && (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING)) return;
+            if (!clickFrog()) return;
+            if (getCursor().getHeldEntity() == frog) {
+                ++step;
+                tries = 0;
+            } else if (++misses > 20) {
+                frogSeen.failure = "the glove never found the carrying frog" + where();
+                tork::Engine::get()->quit();
+            }
+            return;
+        case 6:
+            if (!frog->getComponent<tork::AI>()->carryingCreature) {
+                frogSeen.dismounted = true;
+                // Both wander on; the chicken may already have stopped for want of ground.
+                frogSeen.riderBack =
+                    chicken->active && !chicken->parent && stateOf(frog) == tork::AIState::WANDER;
+                const Vec3 a = positionOf(chicken), b = positionOf(frog);
+                frogSeen.riderDropDistance = std::hypot(a.x - b.x, a.y - b.y);
+                ++step;
+            } else if (++tries > 120) {
+                frogSeen.failure = "the frog kept its rider" + where();
+                tork::Engine::get()->quit();
+            }
+            return;
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    // Where the frog and the pointer were when the run gave up.
+    std::string where() {
+        if (!frog) return std::string();
+        const Vec3 at = positionOf(frog);
+        const Vec3 pointer = positionOf(&getCursor());
+        return ": frog at " + std::to_string(at.x) + ", " + std::to_string(at.y) + " in state " +
+               std::to_string(static_cast<int>(stateOf(frog))) + ", pointer at " + std::to_string(pointer.x) +
+               ", " + std::to_string(pointer.y);
+    }
+
+    int frames = 0;
+    int step = 0;
+    int wait = 0;
+    int tries = 0;
+    int misses = 0;
+    bool pressed = false;
+    Entity* frog = nullptr;
+    Entity* chicken = nullptr;
+};
+
+// The glove wakes a frog's song; a chicken beside the singing frog climbs on, and a second
+// click on the frog puts the chicken down behind it.
+TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    frogSeen = FrogSeen();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<FrogGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(frogSeen.failure, "");
+    EXPECT_TRUE(frogSeen.sang);
+    EXPECT_TRUE(frogSeen.carried);
+    EXPECT_TRUE(frogSeen.riderHidden);
+    EXPECT_TRUE(frogSeen.dismounted);
+    EXPECT_TRUE(frogSeen.riderBack);
+    // Put down right beside the frog (the two may have moved a step or two since).
+    EXPECT_LT(frogSeen.riderDropDistance, 100.0f);
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- Baits for the fox and a frog ---
+
+struct BaitSeen {
+    bool foxWentForCorn = false;
+    bool foxThrewCorn = false;
+    bool foxLaughed = false;
+    bool frogAteFly = false;
+    bool flyGone = false;
+    std::string failure;
+} baitSeen;
+
+// The newest lure of a pool's kind, the one the tool has just put down.
+Entity* newestLure(const std::string& name) {
+    Entity* found = nullptr;
+    unsigned best = 0;
+    for (Entity* e : activeEntities()) {
+        const tork::Lure* lure = e ? e->getComponent<tork::Lure>() : nullptr;
+        if (lure && e->active && e->name == name && (!found || lure->placeNum >= best)) {
+            found = e;
+            best = lure->placeNum;
+        }
+    }
+    return found;
+}
+
+class BaitGame : public Game {
+public:
+    void update(float dt, int* steps) override {
+        Game::update(dt, steps);
+        ++frames;
+        if (frames >= 6000) {
+            baitSeen.failure = "stopped at step " + std::to_string(step);
+            tork::Engine::get()->quit();
+            return;
+        }
+        if (getState() != tork::SceneState::PLAY) return;
+        if (wait > 0) {
+            --wait;
+            return;
+        }
+        act();
+    }
+
+    void press(unsigned char key) {
+        heldKey = key;
+        wait = 2;
+        releaseKey = true;
+    }
+    bool clicked() {
+        leftButtonDown = sub == 0;
+        wait = 2;
+        sub = 1 - sub;
+        return sub == 0;
+    }
+
+    void act() {
+        if (releaseKey) {
+            heldKey = 0;
+            releaseKey = false;
+            wait = 2;
+            return;
+        }
+        switch (step) {
+        case 0:
+            if (frames < 60) return;
+            fox = named("Fox");
+            frog = named("Frog");
+            if (!fox || !frog) {
+                baitSeen.failure = "no fox or frog";
+                tork::Engine::get()->quit();
+                return;
+            }
+            press('C');
+            ++step;
+            return;
+        case 1: { // a corn in front of the fox, on the pond's side, away from the chickens
+            if (!onLand(fox)) return;
+            const Vec3 at = positionOf(fox);
+            pointAt(Vec3(std::min(at.x + 90.0f, 260.0f), at.y, 0.0f));
+            wait = 2;
+            ++step;
+            return;
+        }
+        case 2:
+            if (!clicked()) return;
+            ++step;
+            return;
+        case 3: { // it goes for the corn, throws it away and laughs
+            const tork::AIState state = stateOf(fox);
+            if (state == tork::AIState::WALKING_TO_LURE) baitSeen.foxWentForCorn = true;
+            if (state == tork::AIState::THROWING_LURE) baitSeen.foxThrewCorn = true;
+            if (state == tork::AIState::LAUGHING) {
+                baitSeen.foxLaughed = true;
+                press('F');
+                ++step;
+            }
+            return;
+        }
+        case 4: // the frog sits on the meadow beside the pond
+            if (!onLand(frog) || stateOf(frog) != tork::AIState::IDLE) return;
+            {
+                const Vec3 at = positionOf(frog);
+                // Towards the ground the frog sits on, away from the pond.
+                const float side = at.x < 480.0f ? -80.0f : 80.0f;
+                pointAt(Vec3(at.x + side, at.y, 0.0f));
+            }
+            wait = 2;
+            ++step;
+            return;
+        case 5:
+            if (!clicked()) return;
+            fly = newestLure("FLY");
+            ++step;
+            return;
+        case 6:
+            if (stateOf(frog) == tork::AIState::EATING_LURE) baitSeen.frogAteFly = true;
+            if (fly && !inLevel(fly)) {
+                baitSeen.flyGone = true;
+                ++step;
+            }
+            return;
+        default:
+            tork::Engine::get()->quit();
+        }
+    }
+
+    int frames = 0;
+    int step = 0;
+    int sub = 0;
+    int wait = 0;
+    bool releaseKey = false;
+    Entity* fox = nullptr;
+    Entity* frog = nullptr;
+    Entity* fly = nullptr;
+};
+
+// A corn put before the fox is thrown away with a laugh; a fly put beside a frog is eaten.
+TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
+    PlayerFolder folder;
+    leftButtonDown = false;
+    heldKey = 0;
+    baitSeen = BaitSeen();
+    testing::internal::CaptureStderr();
+    {
+        tork::EngineHost host("res/json/config.json");
+        auto game = std::make_unique<BaitGame>();
+        tork::setCurrentScene(game.get());
+        host.setScene(std::move(game));
+        const int started = host.init("Quillisk!");
+        tork::test::keepGlDriverLoaded();
+        if (started == 0) {
+            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
+                tork::platform::readKeySnapshot(keys);
+                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                if (heldKey != 0) keys[heldKey] = 0x80;
+            });
+            host.run();
+        }
+        EXPECT_EQ(started, 0);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(baitSeen.failure, "");
+    EXPECT_TRUE(baitSeen.foxWentForCorn);
+    EXPECT_TRUE(baitSeen.foxThrewCorn);
+    EXPECT_TRUE(baitSeen.foxLaughed);
+    EXPECT_TRUE(baitSeen.frogAteFly);
+    EXPECT_TRUE(baitSeen.flyGone);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
