@@ -44,6 +44,7 @@
 #include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "support/GlDriver.h"
+#include "support/SampleFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -52,35 +53,7 @@ using tork::Vec3;
 
 namespace {
 
-// A copy of the sample's res/ folder in a player's configuration (the level plays at once), as
-// the working directory for one test.
-class PlayerFolder {
-public:
-    PlayerFolder() : previous(fs::current_path()) {
-        fs::copy(fs::path(QUILLISK_SOURCE_DIR) / "res", fs::path(dir.path) / "res",
-                 fs::copy_options::recursive);
-        fs::remove(fs::path(dir.path) / "res/saveData.json");
-        const std::string config = dir.path + "/res/json/config.json";
-        Json::Value settings = tork::loadJsonFile(config);
-        settings["playOnStart"] = true;
-        tork::saveJsonFile(settings, config);
-        fs::current_path(dir.path);
-        tork::SaveData::getInstance().reloadForTests();
-        tork::Profiler::getInstance().resetForTests();
-        tork::Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
-    }
-    ~PlayerFolder() {
-        fs::current_path(previous);
-        tork::Profiler::getInstance().resetForTests();
-    }
-    PlayerFolder(const PlayerFolder&) = delete;
-    PlayerFolder& operator=(const PlayerFolder&) = delete;
-
-    tork::test::TempDir dir;
-
-private:
-    fs::path previous;
-};
+using PlayerFolder = tork::test::SampleFolder;
 
 std::vector<Entity*> activeEntities() {
     tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
