@@ -31,7 +31,7 @@ namespace {
 
 // The systems the editor reads, headless, with the GUI context of a 1920 x 1080 window.
 struct EditorWorld {
-    EditorWorld() {
+    EditorWorld() : previousAllocator(memory::getGlobalAllocator()) {
         std::filesystem::current_path(QUILLISK_SOURCE_DIR);
         memory::setGlobalAllocator(&block);
         TextureStore::setHeadless(true);
@@ -55,7 +55,8 @@ struct EditorWorld {
     ~EditorWorld() {
         factory.unloadAll();
         ImGui::DestroyContext();
-        memory::setGlobalAllocator(nullptr);
+        // The benchmarks that run after this one allocate from the block the entry installed.
+        memory::setGlobalAllocator(previousAllocator);
     }
 
     void frame() {
@@ -68,6 +69,7 @@ struct EditorWorld {
         EditorActions::runPending();
     }
 
+    memory::Allocator* previousAllocator;
     memory::AllocBlock block{64u << 20};
     WindowSystem window;
     input::InputSystem input;
