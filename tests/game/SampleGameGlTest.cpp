@@ -27,6 +27,7 @@
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SampleRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -79,21 +80,11 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     secondTitle.clear();
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<WatchedGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i)
-                    keys[i] = 0;
-                if (enterDown) keys[13] = 0x80;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<WatchedGame>(), [](unsigned char keys[256]) {
+                      for (int i = 0; i < 256; ++i)
+                          keys[i] = 0;
+                      if (enterDown) keys[13] = 0x80;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
@@ -185,21 +176,11 @@ TEST(SampleGameGl, ClickingThePauseButtonPausesAndResumesTheGame) {
     statesAfterClicks.clear();
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<ClickingGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            // The keys as the platform reports them, with the left button as the test holds it.
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                tork::platform::readKeySnapshot(keys);
-                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        // The keys as the platform reports them, with the left button as the test holds it.
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<ClickingGame>(), [](unsigned char keys[256]) {
+                      tork::platform::readKeySnapshot(keys);
+                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(statesAfterClicks,
@@ -241,21 +222,11 @@ TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
     enterDown = false;
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<PausedGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i)
-                    keys[i] = 0;
-                if (enterDown) keys[13] = 0x80;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<PausedGame>(), [](unsigned char keys[256]) {
+                      for (int i = 0; i < 256; ++i)
+                          keys[i] = 0;
+                      if (enterDown) keys[13] = 0x80;
+                  }));
     }
     testing::internal::GetCapturedStderr();
 

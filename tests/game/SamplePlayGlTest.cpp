@@ -45,6 +45,7 @@
 #include "simulation/Lure.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SampleRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -287,20 +288,10 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
     seen = Seen();
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<PlayingGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                tork::platform::readKeySnapshot(keys);
-                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<PlayingGame>(), [](unsigned char keys[256]) {
+                      tork::platform::readKeySnapshot(keys);
+                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
@@ -508,21 +499,11 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     tork::hammerHitCount = 0;
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<ToolsGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                tork::platform::readKeySnapshot(keys);
-                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                if (heldKey != 0) keys[heldKey] = 0x80;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<ToolsGame>(), [](unsigned char keys[256]) {
+                      tork::platform::readKeySnapshot(keys);
+                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                      if (heldKey != 0) keys[heldKey] = 0x80;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
@@ -735,20 +716,10 @@ TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     frogSeen = FrogSeen();
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<FrogGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                tork::platform::readKeySnapshot(keys);
-                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<FrogGame>(), [](unsigned char keys[256]) {
+                      tork::platform::readKeySnapshot(keys);
+                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
@@ -907,21 +878,11 @@ TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
     baitSeen = BaitSeen();
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<BaitGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                tork::platform::readKeySnapshot(keys);
-                keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                if (heldKey != 0) keys[heldKey] = 0x80;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<BaitGame>(), [](unsigned char keys[256]) {
+                      tork::platform::readKeySnapshot(keys);
+                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
+                      if (heldKey != 0) keys[heldKey] = 0x80;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
@@ -1040,20 +1001,10 @@ TEST(SamplePlayGl, AfterAFewSecondsTheCreaturesHaveMovedOnScreen) {
     const std::string shots = keep ? std::string(keep) : folder.dir.path;
     testing::internal::CaptureStderr();
     {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<WatchedGame>(shots);
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) {
-            tork::input::InputSystem::get()->setKeySource([](unsigned char keys[256]) {
-                for (int i = 0; i < 256; ++i)
-                    keys[i] = 0;
-            });
-            host.run();
-        }
-        EXPECT_EQ(started, 0);
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<WatchedGame>(shots), [](unsigned char keys[256]) {
+                      for (int i = 0; i < 256; ++i)
+                          keys[i] = 0;
+                  }));
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 

@@ -1,0 +1,31 @@
+// Runs the real game, as the program entry does, on the working directory's res/ until the scene
+// quits (see SampleFolder.h for a copy of the sample to run it on).
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "game/CurrentScene.h"
+#include "game/EngineHost.h"
+#include "game/GameSceneBase.h"
+#include "platform/InputSystem.h"
+#include "support/GlDriver.h"
+
+namespace tork::test {
+
+// The scene becomes the current one; keys, when given, replace the key snapshot the input system
+// polls. Returns what the start-up returned (0 when the game ran).
+inline int runSample(std::unique_ptr<GameSceneBase> scene, input::InputSystem::KeySource keys = {}) {
+    EngineHost host("res/json/config.json");
+    setCurrentScene(scene.get());
+    host.setScene(std::move(scene));
+    const int started = host.init("Quillisk!");
+    keepGlDriverLoaded();
+    if (started == 0) {
+        if (keys) input::InputSystem::get()->setKeySource(std::move(keys));
+        host.run();
+    }
+    return started;
+}
+
+} // namespace tork::test
