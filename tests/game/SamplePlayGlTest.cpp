@@ -108,6 +108,14 @@ bool pointAt(const Vec3& at) {
     return SDL_PushEvent(&motion) == 1;
 }
 
+// The first level's clock runs out after 90 seconds, and the level change that follows frees
+// every entity the runs below keep pointers to: a run still going by then stops there.
+bool leftTheFirstLevel(const Game& game) {
+    if (game.levelPath == "res/json/level1.json") return false;
+    tork::Engine::get()->quit();
+    return true;
+}
+
 bool leftButtonDown = false;
 
 // What a player would have seen, kept outside the scene, which the engine deletes at the end.
@@ -134,6 +142,7 @@ class PlayingGame : public Game {
 public:
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
+        if (leftTheFirstLevel(*this)) return;
         ++seen.frames;
         if (seen.frames >= 3000) {
             seen.failure = "stopped at step " + std::to_string(step) + where();
@@ -344,6 +353,7 @@ class ToolsGame : public Game {
 public:
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
+        if (leftTheFirstLevel(*this)) return;
         ++frames;
         if (frames >= 4000) {
             toolsSeen.failure = "stopped at step " + std::to_string(step);
@@ -566,6 +576,7 @@ class FrogGame : public Game {
 public:
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
+        if (leftTheFirstLevel(*this)) return;
         ++frames;
         if (frames >= 5000) {
             frogSeen.failure = "stopped at step " + std::to_string(step) + where();
@@ -763,6 +774,7 @@ class BaitGame : public Game {
 public:
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
+        if (leftTheFirstLevel(*this)) return;
         ++frames;
         if (frames >= 6000) {
             baitSeen.failure = "stopped at step " + std::to_string(step);
@@ -963,6 +975,7 @@ public:
 
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
+        if (leftTheFirstLevel(*this)) return;
         if (getState() != tork::SceneState::PLAY) return;
         ++frames;
         if (frames == 5) watched.early = readScreen(folder + "/early.ppm");
