@@ -8,7 +8,6 @@
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "scripting/Script.h"
@@ -217,8 +216,7 @@ void AISystem::resetHopSpeedsForTests() {
 void AISystem::update(float dt, int* steps) {
     (void)dt;
     ProfileScope scope(getName(), true);
-    const SceneState state = sceneState ? sceneState() : currentSceneState();
-    if (!updateEnabled || !steps || state != SceneState::PLAY) return;
+    if (!updateEnabled || !steps || !isPlaying()) return;
     for (int s = 0; s < *steps; ++s)
         step();
 }

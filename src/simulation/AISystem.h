@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Enums.h"
 #include "core/ISystem.h"
-#include "game/SceneState.h"
+#include "game/CurrentScene.h"
 
 namespace tork {
 
@@ -24,8 +23,6 @@ class CreatureWorld;
 
 class AISystem : public system::ISystem {
 public:
-    using SceneStateSource = std::function<SceneState()>;
-
     // Becomes the process-wide AI system; talks to the engine's own systems.
     AISystem();
     ~AISystem() override;
@@ -66,7 +63,8 @@ public:
 
     // Where the update reads the scene state; the default asks the current scene. An empty
     // function restores the default.
-    void setSceneStateSource(SceneStateSource source) { sceneState = std::move(source); }
+    void setSceneStateSource(SceneStateSource::Function source) { sceneState.set(std::move(source)); }
+    bool isPlaying() const { return sceneState.isPlaying(); }
 
     // Replaces the engine world (tests, benchmarks); null puts the engine world back.
     void setWorld(std::unique_ptr<CreatureWorld> world);

@@ -9,7 +9,6 @@
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
 #include "graphics/Renderer.h"
 #include "simulation/AI.h"
 #include "simulation/Body.h"
@@ -112,14 +111,6 @@ CollisionSystem::CollisionSystem() : layers(freshLayers()) {
 
 CollisionSystem::~CollisionSystem() {
     if (processCollisionSystem == this) processCollisionSystem = nullptr;
-}
-
-void CollisionSystem::setSceneStateSource(SceneStateSource source) {
-    sceneState = std::move(source);
-}
-
-bool CollisionSystem::isPlaying() const {
-    return (sceneState ? sceneState() : currentSceneState()) == SceneState::PLAY;
 }
 
 void CollisionSystem::setEffectSpawner(EffectSpawner spawner) {

@@ -16,7 +16,7 @@
 
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
-#include "game/SceneState.h"
+#include "game/CurrentScene.h"
 #include "simulation/AABB.h"
 #include "simulation/BoxShape.h"
 #include "simulation/EntityParts.h"
@@ -41,7 +41,6 @@ namespace collision {
 class CollisionSystem : public system::ISystem {
 public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
-    using SceneStateSource = std::function<SceneState()>;
     // Spawns a particle effect by its prefab name at a point, not mirrored.
     using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
 
@@ -111,8 +110,8 @@ public:
 
     // Where the update reads the scene state; the default asks the current scene. An empty
     // function restores the default.
-    void setSceneStateSource(SceneStateSource source);
-    bool isPlaying() const;
+    void setSceneStateSource(SceneStateSource::Function source) { sceneState.set(std::move(source)); }
+    bool isPlaying() const { return sceneState.isPlaying(); }
     // Where landing effects go; the default is the particle system. An empty function restores
     // the default.
     void setEffectSpawner(EffectSpawner spawner);

@@ -11,7 +11,6 @@
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
 #include "simulation/EntityParts.h"
@@ -87,14 +86,6 @@ PhysicsSystem::PhysicsSystem() {
 
 PhysicsSystem::~PhysicsSystem() {
     if (processPhysicsSystem == this) processPhysicsSystem = nullptr;
-}
-
-void PhysicsSystem::setSceneStateSource(SceneStateSource source) {
-    sceneState = std::move(source);
-}
-
-bool PhysicsSystem::isPlaying() const {
-    return (sceneState ? sceneState() : currentSceneState()) == SceneState::PLAY;
 }
 
 void PhysicsSystem::handleMessage(msg::Message* message) {

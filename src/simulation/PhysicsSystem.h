@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
-#include "game/SceneState.h"
+#include "game/CurrentScene.h"
 #include "simulation/EntityParts.h"
 
 namespace tork {
@@ -32,8 +31,6 @@ public:
     static constexpr float ROTATION_LIMIT = 0.087f;
     static constexpr int RESOLUTION_PASSES = 15;
     static constexpr float POSITIONAL_CORRECTION = 0.4f;
-
-    using SceneStateSource = std::function<SceneState()>;
 
     // Becomes the process-wide physics system (not published to Lua).
     PhysicsSystem();
@@ -85,8 +82,8 @@ public:
 
     // Where the update reads the scene state; the default asks the current scene. An empty
     // function restores the default.
-    void setSceneStateSource(SceneStateSource source);
-    bool isPlaying() const;
+    void setSceneStateSource(SceneStateSource::Function source) { sceneState.set(std::move(source)); }
+    bool isPlaying() const { return sceneState.isPlaying(); }
 
 private:
     std::vector<Entity*> dynamicEntities;  // not owning
