@@ -1,7 +1,6 @@
 // The sample game as a player starts it: the real systems, the real res/ folder (copied, so the
 // save data the scripts write stays out of the repository), a few seconds of frames, and ENTER
 // pressed once to move on to the second level.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,25 +11,20 @@
 
 #include "core/Engine.h"
 #include "core/Profiler.h"
-#include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
-#include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/Game.h"
-#include "graphics/GameCamera.h"
-#include "graphics/Graphics.h"
-#include "graphics/Text.h"
-#include "platform/InputSystem.h"
-#include "platform/KeyState.h"
-#include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
 #include "support/SampleRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+
+using tork::test::titleText;
 
 namespace {
 
@@ -57,13 +51,6 @@ public:
             tork::Engine::get()->quit();
         }
         if (frames >= 900) tork::Engine::get()->quit();
-    }
-
-    static std::string titleText() {
-        tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-        tork::Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-        tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
-        return text ? text->text : std::string();
     }
 
     int frames = 0;
@@ -100,13 +87,12 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
 
 // --- The pause button, clicked as a player clicks it ---
 
-bool leftButtonDown = false;
 // The scene state after each click, as the frame that followed it ended.
 std::vector<tork::SceneState> statesAfterClicks;
 
-// Moves the pointer over the pause button through SDL's event queue (so the window's pump and
-// event handler carry it), then presses and releases the left button through the key snapshot,
-// twice, and notes the scene state after each click.
+// Aims at the pause button and clicks it, twice, noting the scene state after each click. The
+// pointer moves through SDL's event queue (so the window's pump and event handler carry it), the
+// button through the key snapshot.
 class ClickingGame : public Game {
 public:
     void update(float dt, int* steps) override {
@@ -116,72 +102,29 @@ public:
             tork::Engine::get()->quit();
             return;
         }
-        if (phase == Phase::Waiting) {
-            // The level's scripts have started and drawn a few frames.
-            if (frames < 10 || getState() != tork::SceneState::PLAY) return;
-            if (!pointAtPauseButton()) return;
-            phase = Phase::Pointed;
-            phaseFrame = frames;
-        } else if (phase == Phase::Pointed && frames - phaseFrame >= 2) {
-            leftButtonDown = true;
-            phase = Phase::Pressed;
-            phaseFrame = frames;
-        } else if (phase == Phase::Pressed && frames - phaseFrame >= 2) {
-            leftButtonDown = false;
-            phase = Phase::Released;
-            phaseFrame = frames;
-        } else if (phase == Phase::Released && frames - phaseFrame >= 2) {
-            statesAfterClicks.push_back(getState());
-            phase = Phase::Pointed;
-            phaseFrame = frames;
-        }
+        // The level's scripts have started and drawn a few frames.
+        if (!started && (frames < 10 || getState() != tork::SceneState::PLAY)) return;
+        const tork::Entity* button = tork::test::named("PauseButton");
+        if (!button) return;
+        started = true;
+        if (!hand.ready()) return;
+        if (clicked) statesAfterClicks.push_back(getState());
+        clicked = hand.clickAt(tork::test::positionOf(button));
     }
 
-    // Queues a pointer motion to the button's centre, in client pixels, through the viewport and
-    // the camera zoom the input system maps with.
-    static bool pointAtPauseButton() {
-        tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-        tork::Entity* button = nullptr;
-        for (tork::Entity* e : entities ? entities->getActiveEntities() : std::vector<tork::Entity*>())
-            if (e && e->name == "PauseButton") button = e;
-        tork::Graphics* graphics = tork::Graphics::get();
-        tork::WindowSystem* window = tork::WindowSystem::get();
-        if (!button || !button->getComponent<tork::Transform>() || !graphics || !window) return false;
-        const tork::Vec3 at = button->getComponent<tork::Transform>()->getPosition();
-        const float zoom = tork::GameCamera::getInstance()->zoom;
-        const float width = static_cast<float>(graphics->getViewportWidth());
-        const float height = static_cast<float>(graphics->getViewportHeight());
-        const float centreX = graphics->getViewportX() + width / 2.0f;
-        const float centreY =
-            static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
-        motion.motion.x = static_cast<int>(centreX + at.x * width / (1920.0f * zoom));
-        motion.motion.y = static_cast<int>(centreY - at.y * height / (1080.0f * zoom));
-        return SDL_PushEvent(&motion) == 1;
-    }
-
-    enum class Phase { Waiting, Pointed, Pressed, Released };
-    Phase phase = Phase::Waiting;
+    tork::test::PlayerHand hand;
     int frames = 0;
-    int phaseFrame = 0;
+    bool started = false;
+    bool clicked = false; // the last click's release has had its two frames
 };
 
 // The scripts' mouse callbacks reach the button only when the input system is wired to them:
 // a click on the sample's pause button pauses the game, and a second one lets it run on.
 TEST(SampleGameGl, ClickingThePauseButtonPausesAndResumesTheGame) {
     SampleFolder folder;
-    leftButtonDown = false;
     statesAfterClicks.clear();
     testing::internal::CaptureStderr();
-    {
-        // The keys as the platform reports them, with the left button as the test holds it.
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<ClickingGame>(), [](unsigned char keys[256]) {
-                      tork::platform::readKeySnapshot(keys);
-                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<ClickingGame>(), tork::test::playerKeys()));
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(statesAfterClicks,
               (std::vector<tork::SceneState>{tork::SceneState::GAME_PAUSE, tork::SceneState::PLAY}));
@@ -195,7 +138,7 @@ public:
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
         ++frames;
-        const std::string title = WatchedGame::titleText();
+        const std::string title = titleText();
         if (frames == 10) setState(tork::SceneState::GAME_PAUSE, true);
         if (frames == 11) pausedTitle = title;
         if (frames > 11 && frames <= 250 && title != pausedTitle) changedWhilePaused = true;

@@ -6,7 +6,6 @@
 // fox a corn it throws away and a frog a fly; the last leaves the level alone for a few seconds
 // and looks at the screen.
 #include <GL/glew.h>
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "entity/Entity.h"
-#include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "entity/Transform.h"
@@ -32,91 +30,35 @@
 #include "game/EngineHost.h"
 #include "game/Game.h"
 #include "graphics/GameCamera.h"
-#include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
-#include "graphics/Text.h"
-#include "platform/InputSystem.h"
-#include "platform/KeyState.h"
 #include "platform/WindowSystem.h"
 #include "simulation/AI.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
-#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
 #include "support/SampleRun.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using tork::Entity;
 using tork::Vec3;
+using tork::test::activeEntities;
+using tork::test::named;
+using tork::test::positionOf;
+using tork::test::titleText;
 
 namespace {
 
 using PlayerFolder = tork::test::SampleFolder;
-
-std::vector<Entity*> activeEntities() {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    return entities ? entities->getActiveEntities() : std::vector<Entity*>();
-}
-
-Entity* named(const std::string& name) {
-    for (Entity* e : activeEntities())
-        if (e && e->name == name) return e;
-    return nullptr;
-}
 
 bool inLevel(const Entity* entity) {
     for (Entity* e : activeEntities())
         if (e == entity) return e->active;
     return false;
 }
-
-Vec3 positionOf(const Entity* e) {
-    const tork::Transform* t = e ? e->getComponent<tork::Transform>() : nullptr;
-    return t ? t->getPosition() : Vec3();
-}
-
-std::string titleText() {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-    tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
-    return text ? text->text : std::string();
-}
-
-// Queues a pointer motion to a world point, in client pixels through the viewport and the
-// camera the input system maps with. The camera matters: every hammer blow shakes it, and the
-// shake's jitters add up, so after a few blows the view no longer sits at the origin.
-bool pointAt(const Vec3& at) {
-    tork::Graphics* graphics = tork::Graphics::get();
-    tork::WindowSystem* window = tork::WindowSystem::get();
-    if (!graphics || !window) return false;
-    const tork::GameCamera* camera = tork::GameCamera::getInstance();
-    const float zoom = camera->zoom;
-    const Vec3 seen(at.x - zoom * camera->x, at.y - zoom * camera->y, 0.0f);
-    const float width = static_cast<float>(graphics->getViewportWidth());
-    const float height = static_cast<float>(graphics->getViewportHeight());
-    const float centreX = graphics->getViewportX() + width / 2.0f;
-    const float centreY =
-        static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
-    motion.motion.x = static_cast<int>(std::lround(centreX + seen.x * width / (1920.0f * zoom)));
-    motion.motion.y = static_cast<int>(std::lround(centreY - seen.y * height / (1080.0f * zoom)));
-    return SDL_PushEvent(&motion) == 1;
-}
-
-// The first level's clock runs out after 90 seconds, and the level change that follows frees
-// every entity the runs below keep pointers to: a run still going by then stops there.
-bool leftTheFirstLevel(const Game& game) {
-    if (game.levelPath == "res/json/level1.json") return false;
-    tork::Engine::get()->quit();
-    return true;
-}
-
-bool leftButtonDown = false;
 
 // What a player would have seen, kept outside the scene, which the engine deletes at the end.
 struct Seen {
@@ -132,56 +74,19 @@ struct Seen {
     bool cornGone = false;
     std::string titleBefore;
     std::string titleAfter;
-    int frames = 0;
     std::string failure;
 };
 Seen seen;
 
-// Plays the level step by step; each step waits for what a player would wait for.
-class PlayingGame : public Game {
+class PlayingGame : public tork::test::PlayedGame {
 public:
-    void update(float dt, int* steps) override {
-        Game::update(dt, steps);
-        if (leftTheFirstLevel(*this)) return;
-        ++seen.frames;
-        if (seen.frames >= 3000) {
-            seen.failure = "stopped at step " + std::to_string(step) + where();
-            tork::Engine::get()->quit();
-            return;
-        }
-        if (getState() != tork::SceneState::PLAY) return;
-        if (wait > 0) {
-            --wait;
-            return;
-        }
-        act();
-    }
+    PlayingGame() : PlayedGame(3000, seen.failure) {}
 
-    void click(const char* button) {
-        // Point, press, release: two frames apart, as the input system sees a click.
-        switch (sub) {
-        case 0:
-            pointAt(positionOf(named(button)));
-            break;
-        case 1:
-            leftButtonDown = true;
-            break;
-        case 2:
-            leftButtonDown = false;
-            break;
-        }
-        wait = 2;
-        if (++sub == 3) {
-            sub = 0;
-            ++step;
-        }
-    }
-
-    void act() {
+    void act() override {
         tork::CursorObject& cursor = getCursor();
         switch (step) {
         case 0: // the level's first second: everything has fallen into place
-            if (seen.frames < 60) return;
+            if (frames < 60) return;
             chicken = named("Chicken");
             for (Entity* e : activeEntities()) {
                 // The corn lying on the stone ledge, far above the chickens.
@@ -192,33 +97,27 @@ public:
                 if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
                     chicken = e;
             }
-            if (!corn || !chicken) {
-                seen.failure = "no ledge corn or middle chicken";
-                tork::Engine::get()->quit();
-                return;
-            }
+            if (!corn || !chicken) return fail("no ledge corn or middle chicken");
             seen.titleBefore = titleText();
             ++step;
             return;
         case 1:
-            click("ToolHammer");
+            if (hand.clickAt(positionOf(named("ToolHammer")))) ++step;
             return;
         case 2:
             seen.toolAfterHammerClick = cursor.getState();
             ++step;
             return;
         case 3:
-            click("ToolGlove");
+            if (hand.clickAt(positionOf(named("ToolGlove")))) ++step;
             return;
         case 4:
             seen.toolAfterGloveClick = cursor.getState();
-            pointAt(positionOf(corn));
-            wait = 2;
+            hand.aimAt(positionOf(corn));
             ++step;
             return;
         case 5:
-            leftButtonDown = true;
-            wait = 2;
+            hand.buttonDown();
             ++step;
             return;
         case 6: {
@@ -226,14 +125,12 @@ public:
             // Carry it to a spot of the meadow in front of the chicken, then let go.
             const Vec3 chickenAt = positionOf(chicken);
             seen.chickenStartX = chickenAt.x;
-            dropX = chickenAt.x - 120.0f;
-            pointAt(Vec3(dropX, -380.0f, 0.0f));
-            wait = 4;
+            hand.aimAt(Vec3(chickenAt.x - 120.0f, -380.0f, 0.0f), 4);
             ++step;
             return;
         }
         case 7:
-            leftButtonDown = false;
+            hand.buttonUp();
             ++step;
             return;
         case 8: { // the corn falls onto the meadow
@@ -261,17 +158,17 @@ public:
                 seen.cornGone = true;
                 seen.titleAfter = titleText();
                 ++step;
-                wait = 5;
+                hand.wait(5);
             }
             return;
         default:
             seen.titleAfter = titleText();
-            tork::Engine::get()->quit();
+            quit();
         }
     }
 
     // Where the chicken and the corn were when the run gave up.
-    std::string where() const {
+    std::string where() override {
         if (!chicken || !corn) return std::string();
         const tork::AI* ai = chicken->getComponent<tork::AI>();
         const tork::Lure* lure = corn->getComponent<tork::Lure>();
@@ -283,25 +180,15 @@ public:
                (inLevel(corn) ? "" : " gone");
     }
 
-    int step = 0;
-    int sub = 0;
-    int wait = 0;
-    float dropX = 0.0f;
     Entity* corn = nullptr;
     Entity* chicken = nullptr;
 };
 
 TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
     PlayerFolder folder;
-    leftButtonDown = false;
     seen = Seen();
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<PlayingGame>(), [](unsigned char keys[256]) {
-                      tork::platform::readKeySnapshot(keys);
-                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<PlayingGame>(), tork::test::playerKeys()));
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(seen.failure, "");
@@ -323,8 +210,6 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
 }
 
 // --- The other tools, chosen with the keys ---
-
-unsigned char heldKey = 0; // a letter key held down by the test, 0 for none
 
 struct ToolsSeen {
     tork::CursorState afterH = tork::CursorState::GLOVE;
@@ -348,49 +233,16 @@ bool effectIsShown(const std::string& name) {
     return false;
 }
 
-// Each step waits for what it needs; wait counts frames between a player's moves.
-class ToolsGame : public Game {
+class ToolsGame : public tork::test::PlayedGame {
 public:
-    void update(float dt, int* steps) override {
-        Game::update(dt, steps);
-        if (leftTheFirstLevel(*this)) return;
-        ++frames;
-        if (frames >= 4000) {
-            toolsSeen.failure = "stopped at step " + std::to_string(step);
-            tork::Engine::get()->quit();
-            return;
-        }
-        if (getState() != tork::SceneState::PLAY) return;
+    ToolsGame() : PlayedGame(4000, toolsSeen.failure) {}
+
+    void watch() override {
         if (effectIsShown("PS_Rock")) toolsSeen.rockChips = true;
         if (effectIsShown("PS_Water_Drop_Small")) toolsSeen.splash = true;
-        if (wait > 0) {
-            --wait;
-            return;
-        }
-        act();
     }
 
-    // A key: down for two frames, then up.
-    void press(unsigned char key) {
-        heldKey = key;
-        wait = 2;
-        releaseKey = true;
-    }
-    // Press and release the left button where the pointer is.
-    bool clicked() {
-        leftButtonDown = sub == 0;
-        wait = 2;
-        sub = 1 - sub;
-        return sub == 0;
-    }
-
-    void act() {
-        if (releaseKey) {
-            heldKey = 0;
-            releaseKey = false;
-            wait = 2;
-            return;
-        }
+    void act() override {
         tork::CursorObject& cursor = getCursor();
         switch (step) {
         case 0:
@@ -399,37 +251,22 @@ public:
             for (Entity* e : activeEntities())
                 if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
                     chicken = e;
-            if (!rock || !chicken) {
-                toolsSeen.failure = "no rock or middle chicken";
-                tork::Engine::get()->quit();
-                return;
-            }
-            press('H');
+            if (!rock || !chicken) return fail("no rock or middle chicken");
+            hand.press('H');
             ++step;
             return;
         case 1:
             toolsSeen.afterH = cursor.getState();
-            pointAt(positionOf(rock));
-            wait = 2;
+            hand.aimAt(positionOf(rock));
             ++step;
             return;
         case 2: // five blows on the rock
             // Each blow shakes the camera: wait for it to settle, then aim again.
-            if (sub == 0 && !aimed) {
-                if (tork::GameCamera::getInstance()->shaking) return;
-                pointAt(positionOf(rock));
-                aimed = true;
-                wait = 2;
-                return;
-            }
-            if (!clicked()) return;
-            aimed = false;
+            if (hand.isFree() && tork::GameCamera::getInstance()->shaking) return;
+            if (!hand.clickAt(positionOf(rock))) return;
             ++blows;
-            if (tork::hammerHitCount != blows % 5) {
-                toolsSeen.failure = "blow " + std::to_string(blows) + " missed the rock";
-                tork::Engine::get()->quit();
-                return;
-            }
+            if (tork::hammerHitCount != blows % 5)
+                return fail("blow " + std::to_string(blows) + " missed the rock");
             if (blows == 1) toolsSeen.hitsAfterBlow = tork::hammerHitCount;
             if (blows == 4) toolsSeen.rockAfterFourBlows = inLevel(rock);
             if (blows == 5) ++step;
@@ -437,7 +274,7 @@ public:
         case 3: // the factory has taken the broken rock out by now
             toolsSeen.rockAfterFiveBlows = inLevel(rock);
             toolsSeen.hitsAfterBreak = tork::hammerHitCount;
-            press('T');
+            hand.press('T');
             ++step;
             return;
         case 4: {
@@ -445,30 +282,28 @@ public:
             // A trampoline at the chicken's feet: it drops from just above onto the meadow there.
             const Vec3 at = positionOf(chicken);
             toolsSeen.chickenRestY = at.y;
-            pointAt(Vec3(at.x, at.y - 20.0f, 0.0f));
-            wait = 2;
+            hand.aimAt(Vec3(at.x, at.y - 20.0f, 0.0f));
             ++step;
             return;
         }
         case 5:
-            if (!clicked()) return;
+            if (!hand.click()) return;
             watchFrom = frames;
             ++step;
             return;
         case 6:
             toolsSeen.chickenHighestY = std::max(toolsSeen.chickenHighestY, positionOf(chicken).y);
             if (frames - watchFrom < 90) return;
-            press('C');
+            hand.press('C');
             ++step;
             return;
         case 7:
             toolsSeen.afterC = cursor.getState();
-            pointAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
-            wait = 2;
+            hand.aimAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
             ++step;
             return;
         case 8:
-            if (!clicked()) return;
+            if (!hand.click()) return;
             watchFrom = frames;
             ++step;
             return;
@@ -484,37 +319,23 @@ public:
             ++step;
             return;
         default:
-            tork::Engine::get()->quit();
+            quit();
         }
     }
 
-    int frames = 0;
-    int step = 0;
-    int sub = 0;
-    int wait = 0;
     int watchFrom = 0;
     int blows = 0;
-    bool aimed = false;
-    bool releaseKey = false;
     Entity* rock = nullptr;
     Entity* chicken = nullptr;
 };
 
 TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHintsSay) {
     PlayerFolder folder;
-    leftButtonDown = false;
-    heldKey = 0;
     toolsSeen = ToolsSeen();
     // The blow count is shared by every rock of the process; this rock starts from none.
     tork::hammerHitCount = 0;
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<ToolsGame>(), [](unsigned char keys[256]) {
-                      tork::platform::readKeySnapshot(keys);
-                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                      if (heldKey != 0) keys[heldKey] = 0x80;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<ToolsGame>(), tork::test::playerKeys()));
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(toolsSeen.failure, "");
@@ -550,16 +371,6 @@ struct FrogSeen {
     std::string failure;
 } frogSeen;
 
-// The centre of an entity's collider box, where a player would aim.
-Vec3 boxCentre(const Entity* e) {
-    const tork::Collider* collider = e ? e->getComponent<tork::Collider>() : nullptr;
-    if (!collider) return positionOf(e);
-    Vec3 sum;
-    for (const Vec3& v : collider->box.vertices)
-        sum = sum + v;
-    return Vec3(sum.x / 4.0f, sum.y / 4.0f, 0.0f);
-}
-
 tork::AIState stateOf(const Entity* e) {
     const tork::AI* ai = e ? e->getComponent<tork::AI>() : nullptr;
     return ai ? ai->getState() : tork::AIState::IDLE;
@@ -572,48 +383,11 @@ bool onLand(const Entity* e) {
            collider->collidingWith->name != "Pond";
 }
 
-class FrogGame : public Game {
+class FrogGame : public tork::test::PlayedGame {
 public:
-    void update(float dt, int* steps) override {
-        Game::update(dt, steps);
-        if (leftTheFirstLevel(*this)) return;
-        ++frames;
-        if (frames >= 5000) {
-            frogSeen.failure = "stopped at step " + std::to_string(step) + where();
-            tork::Engine::get()->quit();
-            return;
-        }
-        if (getState() != tork::SceneState::PLAY) return;
-        if (wait > 0) {
-            --wait;
-            return;
-        }
-        act();
-    }
+    FrogGame() : PlayedGame(5000, frogSeen.failure) {}
 
-    // Follows the frog with the pointer and presses once the pointer is on it; true once the
-    // button has gone down and up again.
-    bool clickFrog() {
-        if (pressed) {
-            leftButtonDown = false;
-            pressed = false;
-            wait = 2;
-            return true;
-        }
-        const tork::Collider* collider = frog->getComponent<tork::Collider>();
-        tork::collision::CollisionSystem* collision = tork::collision::CollisionSystem::get();
-        const Vec3 pointer = positionOf(&getCursor());
-        if (collision && collision->containsPoint(pointer, collider)) {
-            leftButtonDown = true;
-            pressed = true;
-            wait = 1;
-            return false;
-        }
-        pointAt(boxCentre(frog));
-        return false;
-    }
-
-    void act() {
+    void act() override {
         switch (step) {
         case 0:
             if (frames < 60) return;
@@ -621,26 +395,21 @@ public:
             for (Entity* e : activeEntities())
                 if (e && e->getComponent<tork::AI>() && e->name == "Chicken" && positionOf(e).x > -400.0f)
                     chicken = e;
-            if (!frog || !chicken) {
-                frogSeen.failure = "no frog or middle chicken";
-                tork::Engine::get()->quit();
-                return;
-            }
+            if (!frog || !chicken) return fail("no frog or middle chicken");
             ++step;
             return;
         case 1: // the frog has hopped out of the pond onto the meadow and sits there
             if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) ++step;
             return;
         case 2:
-            if (!clickFrog()) return;
+            if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
             // A frog that hopped off between aiming and pressing was missed: a player clicks
             // again. A click that found it must start the song.
             if (getCursor().getHeldEntity() == frog) {
                 ++step;
                 tries = 0;
             } else if (++misses > 20) {
-                frogSeen.failure = "the glove never found the frog" + where();
-                tork::Engine::get()->quit();
+                fail("the glove never found the frog" + where());
             } else {
                 step = 1;
             }
@@ -656,8 +425,7 @@ public:
                 chicken->getComponent<tork::Body>()->velocity = Vec3();
                 ++step;
             } else if (++tries > 120) {
-                frogSeen.failure = "the frog did not sing" + where();
-                tork::Engine::get()->quit();
+                fail("the frog did not sing" + where());
             }
             return;
         case 4: {
@@ -670,14 +438,13 @@ public:
             return;
         }
         case 5: // on land, not mid-hop, the second click makes it put the rider down
-            if (!pressed && (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING)) return;
-            if (!clickFrog()) return;
+            if (!hand.isPressing() && (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING)) return;
+            if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
             if (getCursor().getHeldEntity() == frog) {
                 ++step;
                 tries = 0;
             } else if (++misses > 20) {
-                frogSeen.failure = "the glove never found the carrying frog" + where();
-                tork::Engine::get()->quit();
+                fail("the glove never found the carrying frog" + where());
             }
             return;
         case 6:
@@ -690,17 +457,16 @@ public:
                 frogSeen.riderDropDistance = std::hypot(a.x - b.x, a.y - b.y);
                 ++step;
             } else if (++tries > 120) {
-                frogSeen.failure = "the frog kept its rider" + where();
-                tork::Engine::get()->quit();
+                fail("the frog kept its rider" + where());
             }
             return;
         default:
-            tork::Engine::get()->quit();
+            quit();
         }
     }
 
     // Where the frog and the pointer were when the run gave up.
-    std::string where() {
+    std::string where() override {
         if (!frog) return std::string();
         const Vec3 at = positionOf(frog);
         const Vec3 pointer = positionOf(&getCursor());
@@ -709,12 +475,8 @@ public:
                ", " + std::to_string(pointer.y);
     }
 
-    int frames = 0;
-    int step = 0;
-    int wait = 0;
     int tries = 0;
     int misses = 0;
-    bool pressed = false;
     Entity* frog = nullptr;
     Entity* chicken = nullptr;
 };
@@ -723,15 +485,9 @@ public:
 // click on the frog puts the chicken down behind it.
 TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     PlayerFolder folder;
-    leftButtonDown = false;
     frogSeen = FrogSeen();
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<FrogGame>(), [](unsigned char keys[256]) {
-                      tork::platform::readKeySnapshot(keys);
-                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<FrogGame>(), tork::test::playerKeys()));
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(frogSeen.failure, "");
@@ -770,67 +526,29 @@ Entity* newestLure(const std::string& name) {
     return found;
 }
 
-class BaitGame : public Game {
+class BaitGame : public tork::test::PlayedGame {
 public:
-    void update(float dt, int* steps) override {
-        Game::update(dt, steps);
-        if (leftTheFirstLevel(*this)) return;
-        ++frames;
-        if (frames >= 6000) {
-            baitSeen.failure = "stopped at step " + std::to_string(step);
-            tork::Engine::get()->quit();
-            return;
-        }
-        if (getState() != tork::SceneState::PLAY) return;
-        if (wait > 0) {
-            --wait;
-            return;
-        }
-        act();
-    }
+    BaitGame() : PlayedGame(6000, baitSeen.failure) {}
 
-    void press(unsigned char key) {
-        heldKey = key;
-        wait = 2;
-        releaseKey = true;
-    }
-    bool clicked() {
-        leftButtonDown = sub == 0;
-        wait = 2;
-        sub = 1 - sub;
-        return sub == 0;
-    }
-
-    void act() {
-        if (releaseKey) {
-            heldKey = 0;
-            releaseKey = false;
-            wait = 2;
-            return;
-        }
+    void act() override {
         switch (step) {
         case 0:
             if (frames < 60) return;
             fox = named("Fox");
             frog = named("Frog");
-            if (!fox || !frog) {
-                baitSeen.failure = "no fox or frog";
-                tork::Engine::get()->quit();
-                return;
-            }
-            press('C');
+            if (!fox || !frog) return fail("no fox or frog");
+            hand.press('C');
             ++step;
             return;
         case 1: { // a corn in front of the fox, on the pond's side, away from the chickens
             if (!onLand(fox)) return;
             const Vec3 at = positionOf(fox);
-            pointAt(Vec3(std::min(at.x + 90.0f, 260.0f), at.y, 0.0f));
-            wait = 2;
+            hand.aimAt(Vec3(std::min(at.x + 90.0f, 260.0f), at.y, 0.0f));
             ++step;
             return;
         }
         case 2:
-            if (!clicked()) return;
+            if (!hand.click()) return;
             ++step;
             return;
         case 3: { // it goes for the corn, throws it away and laughs
@@ -839,7 +557,7 @@ public:
             if (state == tork::AIState::THROWING_LURE) baitSeen.foxThrewCorn = true;
             if (state == tork::AIState::LAUGHING) {
                 baitSeen.foxLaughed = true;
-                press('F');
+                hand.press('F');
                 ++step;
             }
             return;
@@ -850,13 +568,12 @@ public:
                 const Vec3 at = positionOf(frog);
                 // Towards the ground the frog sits on, away from the pond.
                 const float side = at.x < 480.0f ? -80.0f : 80.0f;
-                pointAt(Vec3(at.x + side, at.y, 0.0f));
+                hand.aimAt(Vec3(at.x + side, at.y, 0.0f));
             }
-            wait = 2;
             ++step;
             return;
         case 5:
-            if (!clicked()) return;
+            if (!hand.click()) return;
             fly = newestLure("FLY");
             ++step;
             return;
@@ -868,15 +585,10 @@ public:
             }
             return;
         default:
-            tork::Engine::get()->quit();
+            quit();
         }
     }
 
-    int frames = 0;
-    int step = 0;
-    int sub = 0;
-    int wait = 0;
-    bool releaseKey = false;
     Entity* fox = nullptr;
     Entity* frog = nullptr;
     Entity* fly = nullptr;
@@ -885,17 +597,9 @@ public:
 // A corn put before the fox is thrown away with a laugh; a fly put beside a frog is eaten.
 TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
     PlayerFolder folder;
-    leftButtonDown = false;
-    heldKey = 0;
     baitSeen = BaitSeen();
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<BaitGame>(), [](unsigned char keys[256]) {
-                      tork::platform::readKeySnapshot(keys);
-                      keys[tork::input::KEY_LEFT_MOUSE] = leftButtonDown ? 0x80 : 0;
-                      if (heldKey != 0) keys[heldKey] = 0x80;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<BaitGame>(), tork::test::playerKeys()));
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(baitSeen.failure, "");
@@ -975,7 +679,7 @@ public:
 
     void update(float dt, int* steps) override {
         Game::update(dt, steps);
-        if (leftTheFirstLevel(*this)) return;
+        if (tork::test::leftTheFirstLevel(*this)) return;
         if (getState() != tork::SceneState::PLAY) return;
         ++frames;
         if (frames == 5) watched.early = readScreen(folder + "/early.ppm");
