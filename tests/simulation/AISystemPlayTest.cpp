@@ -117,6 +117,93 @@ TEST_F(AISystemPlayTest, AChickenWalksToACornEatsItAndIdles) {
     EXPECT_EQ(ai.targetLure, nullptr);
 }
 
+// The glove's way into a state: the field written directly, both timers zeroed.
+void setByGlove(AI& ai, AIState state) {
+    ai.state = state;
+    ai.stateTime = ai.lastEffectTime = 0.0f;
+}
+
+// A chicken 250 away from a singing frog idles, turns and walks on its own into the frog's 100 x
+// 100 sing box; the frog, still singing, picks it up and hops off with it, and a dismount puts it
+// back on the ground behind the frog, where it walks again.
+TEST_F(AISystemPlayTest, AChickenThatWalksIntoASingingFrogsReachIsCarriedAndPutDown) {
+    // Long idle and wander times: the song lasts about half the frog's idle time.
+    Entity* frog = creature({AIType::FROG, AIState::IDLE, 0, -10, {}, true, 30.0f, 30.0f});
+    // Facing away from the frog: entering WANDER turns it about.
+    Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, 250, -10, {"CORN"}, false, 1.0f, 30.0f});
+    AI& song = *frog->getComponent<AI>();
+    const Transform& frogAt = *frog->getComponent<Transform>();
+    const Transform& henAt = *hen->getComponent<Transform>();
+    const Renderer& frogLooks = *frog->getComponent<Renderer>();
+    setByGlove(song, AIState::SINGING);
+
+    scene->frame();
+    ASSERT_EQ(song.state, AIState::SINGING);
+    EXPECT_EQ(frogLooks.textureState, animation::SING) << "the song restarts properly";
+    EXPECT_FALSE(song.carryingCreature) << "nothing in reach yet";
+
+    int pickedAt = -1;
+    float henXWhenPicked = 0.0f;
+    for (int n = 1; n < 900 && pickedAt < 0; ++n) {
+        scene->frame();
+        if (song.carryingCreature) {
+            pickedAt = n;
+            henXWhenPicked = henAt.position.x;
+        } else {
+            ASSERT_EQ(song.state, AIState::SINGING)
+                << "the song ended at step " << n << " with the chicken at " << henAt.position.x;
+        }
+    }
+    ASSERT_GE(pickedAt, 0) << "the chicken never came within reach; it is at " << henAt.position.x;
+    EXPECT_LE(henXWhenPicked - frogAt.position.x, 70.0f) << "the boxes overlap";
+    EXPECT_LT(henXWhenPicked, 250.0f - 100.0f) << "it walked a good way on its own";
+    EXPECT_EQ(hen->parent, frog);
+    EXPECT_EQ(frog->children, std::vector<Entity*>{hen});
+    EXPECT_FALSE(hen->active) << "off the level while it rides";
+    EXPECT_EQ(song.carriedType, AIType::CHICKEN);
+    EXPECT_EQ(song.state, AIState::WANDER) << "the frog leaves with its rider";
+    EXPECT_EQ(frogLooks.textureState, animation::CARRY_CHICKEN_HOP);
+
+    // The frog hops on and the rider keeps its place on it.
+    const Vec3 offset = henAt.position - frogAt.position;
+    const Vec3 frogFrom = frogAt.position;
+    for (int n = 0; n < 180; ++n) {
+        scene->frame();
+        ASSERT_TRUE(song.carryingCreature) << "step " << n;
+        ASSERT_NEAR(henAt.position.x - frogAt.position.x, offset.x, 1e-3f) << "step " << n;
+        ASSERT_NEAR(henAt.position.y - frogAt.position.y, offset.y, 1e-3f) << "step " << n;
+    }
+    EXPECT_GT(std::fabs(frogAt.position.x - frogFrom.x), 20.0f) << "the frog carried it some way";
+
+    // Off again: behind the frog, 15 up, still and active.
+    setByGlove(song, AIState::DISMOUNT);
+    const bool frogFacedLeft = song.facingLeft;
+    int one = 1; // the AI's part of a frame alone, to see the drop before physics moves it
+    scene->creatures.update(STEP, &one);
+    const Vec3 dropped = henAt.position;
+    const Vec3 frogThen = frogAt.position;
+    EXPECT_FLOAT_EQ(dropped.x, frogThen.x + (frogFacedLeft ? 20.0f : -20.0f));
+    EXPECT_FLOAT_EQ(dropped.y, frogThen.y + 15.0f);
+    EXPECT_TRUE(hen->active);
+    EXPECT_EQ(hen->parent, nullptr);
+    EXPECT_TRUE(frog->children.empty());
+    EXPECT_FALSE(song.carryingCreature);
+    EXPECT_EQ(song.state, AIState::WANDER);
+    EXPECT_EQ(hen->getComponent<AI>()->state, AIState::WANDER);
+    EXPECT_EQ(hen->getComponent<Body>()->velocity, Vec3());
+
+    // Back in the simulation: it lands on the ground and walks; the frog, no longer singing,
+    // leaves it there.
+    scene->physics.update(STEP, &one);
+    scene->collision.update(STEP, &one);
+    for (int n = 0; n < 120; ++n)
+        scene->frame();
+    EXPECT_EQ(hen->parent, nullptr);
+    EXPECT_FALSE(song.carryingCreature);
+    EXPECT_NEAR(henAt.position.y, -10.0f, 1.0f) << "standing on the ground";
+    EXPECT_GT(std::fabs(henAt.position.x - dropped.x), 5.0f) << "and walking";
+}
+
 // Nine creatures of every kind and three lures, 600 steps: positions and states hashed.
 TEST_F(AISystemPlayTest, TheSameStartGivesTheSameRun) {
     auto run = [&] {
