@@ -1,5 +1,6 @@
 // Creatures over the real physics and collision systems: a chicken on a platform walks to a
-// resting corn, eats it and idles again; the same start gives the same run.
+// resting corn, eats it and idles again; another walks into a singing frog's reach and rides it;
+// the same start gives the same run.
 #include <gtest/gtest.h>
 
 #include <cmath>
