@@ -25,7 +25,7 @@ std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
     return misfit == 0 ? 0 : static_cast<std::uint32_t>(alignment - misfit);
 }
 
-// Bit c set when node[c] >= size, for the 16 entries of one tree node.
+// Bit c set when node[c] >= size, for 16 entries on a 16-byte boundary.
 std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
 #if defined(__SSE2__)
     // SSE2 compares signed lanes only: flipping the top bit of both sides orders them as
@@ -68,9 +68,7 @@ AllocBlock::AllocBlock(unsigned size, Placement how) : placement(how) {
         }
         end = base + size;
         bump = base;
-        regionCount = (std::size_t{size} + (std::size_t{1} << REGION_SHIFT) - 1) >> REGION_SHIFT;
-        regionFirst.assign(regionCount, NONE);
-        buildTree();
+        resizeUsed(1024);
     }
     bytesTotal = bytesFree = size;
 }
@@ -87,14 +85,18 @@ void AllocBlock::release() {
             std::free(nodes[n].address);
     else
         std::free(base);
+    usedSlots.clear();
+    usedCount = 0;
+    usedShift = 32;
+    leafPool.clear();
+    spareLeaves.clear();
+    leafAt.clear();
+    leafStart.clear();
+    treeNodes.clear();
+    levelNode.clear();
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
-    regionCount = 0;
-    regionFirst.clear();
-    treeStorage.clear();
-    levelStart.clear();
-    treeSkew = 0;
     mallocRecords.clear();
     base = end = bump = nullptr;
     bytesTotal = bytesUsed = bytesFree = 0;
@@ -102,8 +104,18 @@ void AllocBlock::release() {
 
 std::vector<BlockRecord> AllocBlock::records() const {
     std::vector<BlockRecord> list;
-    for (std::int32_t n = head; n != NONE; n = nodes[n].next)
-        list.push_back(BlockRecord{nodes[n].address, nodes[n].size, nodes[n].used});
+    if (placement == Placement::MallocPieces) {
+        for (std::int32_t n = head; n != NONE; n = nodes[n].next)
+            list.push_back(BlockRecord{nodes[n].address, nodes[n].size, true});
+        return list;
+    }
+    for (const UsedSlot& slot : usedSlots)
+        if (slot.offset != VACANT) list.push_back(BlockRecord{base + slot.offset, slot.size, true});
+    for (std::uint32_t index : leafAt)
+        for (unsigned k = 0; k < leafPool[index].count; ++k)
+            list.push_back(BlockRecord{base + leafPool[index].offset[k], leafPool[index].size[k], false});
+    std::sort(list.begin(), list.end(),
+              [](const BlockRecord& a, const BlockRecord& b) { return a.address < b.address; });
     return list;
 }
 
@@ -122,173 +134,31 @@ std::byte* AllocBlock::allocate(unsigned size, unsigned alignment) {
     if (raised > bytesFree) return notEnoughMemory();
 
     const auto pieceSize = static_cast<std::uint32_t>(raised);
-    std::byte* p = placePiece(pieceSize, alignment);
+    std::byte* p = placement == Placement::MallocPieces ? placeWithMalloc(pieceSize, alignment)
+                                                        : placePiece(pieceSize, alignment);
     if (!p) return notEnoughMemory();
     bytesUsed += pieceSize;
     bytesFree -= pieceSize;
     return p;
 }
 
-std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
-    if (placement == Placement::MallocPieces) {
-        // posix_memalign wants at least pointer alignment; the size stays exact so that the
-        // sanitizer reports a write past the piece.
-        const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-        void* memory = nullptr;
-        if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
-        auto* piece = static_cast<std::byte*>(memory);
-        const std::int32_t n = newNode(piece, size, true);
-        insertBefore(NONE, n);
-        mallocRecords.emplace(piece, n);
-        return piece;
-    }
-
-    // The lowest free record that is large enough: the lowest region that holds one, then a
-    // walk through that region's records. One whose address needs more padding than it has
-    // room for is passed over, as a walk from the base would.
-    for (std::size_t region = findRegion(0, size); region < regionCount;
-         region = findRegion(region + 1, size)) {
-        std::uint32_t freeBefore = 0; // the largest free record passed over in this region
-        for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
-             n = nodes[n].next) {
-            if (nodes[n].used) continue;
-            if (nodes[n].size >= size) {
-                const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
-                if (std::uint64_t{pad} + size <= nodes[n].size)
-                    return placeInRecord(n, size, pad, freeBefore);
-            }
-            freeBefore = std::max(freeBefore, nodes[n].size);
-        }
-    }
-    return placeAtBump(size, alignment);
-}
-
-std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad,
-                                     std::uint32_t freeBefore) {
-    std::byte* const at = nodes[n].address;
-    const std::size_t region = regionOf(at);
-    if (pad > 0) {
-        // The padding stays a free record of its own in front of the piece.
-        std::byte* const piece = at + pad;
-        const std::uint32_t room = nodes[n].size - pad;
-        nodes[n].size = pad;
-        const std::int32_t u = newNode(piece, size, true);
-        insertBefore(nodes[n].next, u);
-        recordAdded(u);
-        if (room > size) {
-            const std::int32_t rest = newNode(piece + size, room - size, false);
-            insertBefore(nodes[u].next, rest);
-            recordAdded(rest);
-            regionGained(regionOf(piece + size), room - size);
-        }
-        regionLost(region, pad + room);
-        return piece;
-    }
-    std::int32_t u = n;
-    const std::uint32_t had = nodes[n].size;
-    if (had > size) {
-        // The free record keeps the upper part and a new used record takes the lower.
-        recordLeaving(n);
-        u = newNode(at, size, true);
-        insertBefore(n, u);
-        recordAdded(u);
-        nodes[n].address += size;
-        nodes[n].size -= size;
-        recordAdded(n);
-        regionGained(regionOf(nodes[n].address), nodes[n].size);
-    } else {
-        nodes[n].used = true;
-    }
-    // The records in front of the piece were walked on the way here; only those from the
-    // piece on are looked at again.
-    if (treeLevel(0)[region] == had) refreshRegion(region, u, freeBefore);
-    return at;
-}
-
-std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
-    const std::uint32_t pad = paddingFor(bump, alignment);
-    if (std::uint64_t{pad} + size > static_cast<std::uint64_t>(end - bump)) return nullptr;
-    // The last record is never free (see free), so the padding cannot join a free neighbour.
-    if (pad > 0) {
-        const std::int32_t padding = newNode(bump, pad, false);
-        insertBefore(NONE, padding);
-        recordAdded(padding);
-        regionGained(regionOf(bump), pad);
-    }
-    bump += pad;
-    std::byte* piece = bump;
-    const std::int32_t u = newNode(piece, size, true);
-    insertBefore(NONE, u);
-    recordAdded(u);
-    bump += size;
-    return piece;
-}
-
 void AllocBlock::free(std::byte* p) {
     if (!p) return;
     if (placement == Placement::MallocPieces) {
-        const auto found = mallocRecords.find(p);
-        if (found == mallocRecords.end()) return;
-        const std::int32_t n = found->second;
-        mallocRecords.erase(found);
-        bytesUsed -= nodes[n].size;
-        bytesFree += nodes[n].size;
-        std::free(nodes[n].address);
-        unlink(n);
-        dropNode(n);
+        freeWithMalloc(p);
         return;
     }
     if (p < base || p >= bump) return;
-    // A free record's own address needs nothing: its
-    // neighbours are never free and it is never the last record, so releasing it again
-    // changes nothing.
-    const std::int32_t n = recordAt(p);
-    if (n == NONE || !nodes[n].used) return;
-    freeInBlock(n);
-}
-
-// Every region that gains a free size is raised before any that lost one is looked at again,
-// so a region's largest size is never left below a record it holds.
-void AllocBlock::freeInBlock(std::int32_t n) {
-    bytesUsed -= nodes[n].size;
-    bytesFree += nodes[n].size;
-    nodes[n].used = false;
-
-    std::size_t nextRegion = regionCount;
-    std::uint32_t nextSize = 0;
-    const std::int32_t next = nodes[n].next;
-    if (next != NONE && !nodes[next].used) {
-        nextRegion = regionOf(nodes[next].address);
-        nextSize = nodes[next].size;
-        recordLeaving(next);
-        nodes[n].size += nextSize;
-        unlink(next);
-        dropNode(next);
-    }
-    std::size_t lostRegion = regionCount;
-    std::uint32_t lostSize = 0;
-    const std::int32_t prev = nodes[n].prev;
-    if (prev != NONE && !nodes[prev].used) {
-        lostRegion = regionOf(nodes[prev].address);
-        lostSize = nodes[prev].size;
-        recordLeaving(n);
-        nodes[prev].size += nodes[n].size;
-        unlink(n);
-        dropNode(n);
-        n = prev;
-    }
-    if (nodes[n].next == NONE) {
-        // Free space at the end goes back to bump, where it can serve a request of any size.
-        bump = nodes[n].address;
-        recordLeaving(n);
-        unlink(n);
-        dropNode(n);
-    } else {
-        regionGained(regionOf(nodes[n].address), nodes[n].size);
-        lostRegion = regionCount;
-    }
-    if (nextRegion < regionCount) regionLost(nextRegion, nextSize);
-    if (lostRegion < regionCount) regionLost(lostRegion, lostSize);
+    // A pointer that starts no used record changes nothing: inside a piece, or the start of a
+    // free record, whose neighbours are never free and which is never the last record.
+    const auto offset = static_cast<std::uint32_t>(p - base);
+    const std::size_t slot = findUsed(offset);
+    if (slot == usedSlots.size()) return;
+    const std::uint32_t size = usedSlots[slot].size;
+    eraseUsed(slot);
+    bytesUsed -= size;
+    bytesFree += size;
+    freeInBlock(offset, size);
 }
 
 void AllocBlock::report(std::ostream& os) {
@@ -300,9 +170,388 @@ void AllocBlock::report(std::ostream& os) {
     os << "============================== " << std::endl;
 }
 
-// --- Record list ---
+// --- Block mode ---
 
-std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size, bool used) {
+std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
+    // The lowest free record that is large enough: the lowest leaf that holds one, then the
+    // lowest fitting entry in it. One whose address needs more padding than it has room for is
+    // passed over, as a walk from the base would.
+    for (std::size_t pos = findLeaf(0, size); pos < leafCount(); pos = findLeaf(pos + 1, size)) {
+        const Leaf& leaf = leafOf(pos);
+        std::uint64_t mask = 0;
+        for (unsigned q = 0; q < LEAF / FAN; ++q)
+            mask |= std::uint64_t{fitMask(leaf.size + q * FAN, size)} << (q * FAN);
+        for (; mask != 0; mask &= mask - 1) {
+            const auto k = static_cast<unsigned>(__builtin_ctzll(mask));
+            const std::uint32_t pad = paddingFor(base + leaf.offset[k], alignment);
+            if (std::uint64_t{pad} + size <= leaf.size[k]) return placeInFree(pos, k, size, pad);
+        }
+    }
+    return placeAtBump(size, alignment);
+}
+
+std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t size, std::uint32_t pad) {
+    Leaf& leaf = leafOf(pos);
+    const std::uint32_t at = leaf.offset[k] + pad;
+    const std::uint32_t had = leaf.size[k];
+    addUsed(at, size);
+    if (pad > 0) {
+        // The padding stays a free record of its own in front of the piece.
+        leaf.size[k] = pad;
+        leafLost(pos, had);
+        if (had - pad > size) insertFree(pos, k + 1, at + size, had - pad - size);
+    } else if (had == size) {
+        eraseFree(pos, k);
+    } else {
+        // The free record keeps the upper part.
+        leaf.offset[k] += size;
+        leaf.size[k] -= size;
+        if (k == 0) leafStart[pos] = leaf.offset[0];
+        leafLost(pos, had);
+    }
+    return base + at;
+}
+
+std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
+    const std::uint32_t pad = paddingFor(bump, alignment);
+    if (std::uint64_t{pad} + size > static_cast<std::uint64_t>(end - bump)) return nullptr;
+    const auto at = static_cast<std::uint32_t>(bump - base);
+    // The last record is never free (see freeInBlock), so the padding cannot join a free
+    // neighbour; it is the highest free record.
+    if (pad > 0) {
+        const std::size_t pos = leafCount() == 0 ? 0 : leafCount() - 1;
+        insertFree(pos, leafCount() == 0 ? 0 : leafOf(pos).count, at, pad);
+    }
+    addUsed(at + pad, size);
+    bump += std::size_t{pad} + size;
+    return base + at + pad;
+}
+
+void AllocBlock::freeInBlock(std::uint32_t offset, std::uint32_t size) {
+    const std::uint32_t after = offset + size;
+    const bool last = base + after == bump;
+    std::size_t pos;
+    unsigned k;
+    locate(offset, pos, k);
+    // The free record in front: at k - 1 in the same leaf (locate never answers index 0
+    // unless nothing free lies below). The one behind: at k, or first in the next leaf.
+    const bool joinsPrev = k > 0 && leafOf(pos).offset[k - 1] + leafOf(pos).size[k - 1] == offset;
+    std::size_t nextPos = pos;
+    unsigned nextK = k;
+    if (leafCount() > 0 && k == leafOf(pos).count) {
+        ++nextPos;
+        nextK = 0;
+    }
+    const bool joinsNext = !last && nextPos < leafCount() && leafOf(nextPos).offset[nextK] == after;
+
+    if (last) {
+        // Free space at the end goes back to bump, where it can serve a request of any size.
+        if (joinsPrev) {
+            bump = base + leafOf(pos).offset[k - 1];
+            eraseFree(pos, k - 1);
+        } else {
+            bump = base + offset;
+        }
+        return;
+    }
+    if (joinsPrev) {
+        Leaf& leaf = leafOf(pos);
+        leaf.size[k - 1] += size;
+        if (joinsNext) leaf.size[k - 1] += leafOf(nextPos).size[nextK];
+        raiseEntry(pos, leaf.size[k - 1]);
+        if (joinsNext) eraseFree(nextPos, nextK);
+    } else if (joinsNext) {
+        Leaf& leaf = leafOf(nextPos);
+        leaf.offset[nextK] = offset;
+        leaf.size[nextK] += size;
+        if (nextK == 0) leafStart[nextPos] = offset;
+        raiseEntry(nextPos, leaf.size[nextK]);
+    } else {
+        insertFree(pos, k, offset, size);
+    }
+}
+
+// --- Used records ---
+
+std::size_t AllocBlock::findUsed(std::uint32_t offset) const {
+    const std::size_t mask = usedSlots.size() - 1;
+    for (std::size_t i = homeSlot(offset);; i = (i + 1) & mask) {
+        if (usedSlots[i].offset == offset) return i;
+        if (usedSlots[i].offset == VACANT) return usedSlots.size();
+    }
+}
+
+void AllocBlock::addUsed(std::uint32_t offset, std::uint32_t size) {
+    // At most half full, so that probes stay short.
+    if (2 * (usedCount + 1) > usedSlots.size()) resizeUsed(2 * usedSlots.size());
+    const std::size_t mask = usedSlots.size() - 1;
+    std::size_t i = homeSlot(offset);
+    while (usedSlots[i].offset != VACANT)
+        i = (i + 1) & mask;
+    usedSlots[i] = UsedSlot{offset, size};
+    ++usedCount;
+}
+
+void AllocBlock::eraseUsed(std::size_t slot) {
+    // Entries behind the hole that could live in it move up, so that no probe chain breaks.
+    const std::size_t mask = usedSlots.size() - 1;
+    std::size_t hole = slot;
+    for (std::size_t i = (slot + 1) & mask; usedSlots[i].offset != VACANT; i = (i + 1) & mask) {
+        const std::size_t home = homeSlot(usedSlots[i].offset);
+        // The entry stays when its home lies cyclically in (hole, i].
+        const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+        if (stays) continue;
+        usedSlots[hole] = usedSlots[i];
+        hole = i;
+    }
+    usedSlots[hole].offset = VACANT;
+    --usedCount;
+}
+
+void AllocBlock::resizeUsed(std::size_t slots) {
+    std::vector<UsedSlot> old(slots, UsedSlot{VACANT, 0});
+    old.swap(usedSlots);
+    usedShift = 32 - static_cast<unsigned>(__builtin_ctzll(slots));
+    usedCount = 0;
+    for (const UsedSlot& slot : old)
+        if (slot.offset != VACANT) addUsed(slot.offset, slot.size);
+}
+
+// --- Free records ---
+
+void AllocBlock::locate(std::uint32_t offset, std::size_t& pos, unsigned& k) const {
+    pos = 0;
+    k = 0;
+    if (leafAt.empty()) return;
+    const auto above = std::upper_bound(leafStart.begin(), leafStart.end(), offset);
+    if (above == leafStart.begin()) return;
+    pos = static_cast<std::size_t>(above - leafStart.begin()) - 1;
+    const Leaf& leaf = leafPool[leafAt[pos]];
+    while (k < leaf.count && leaf.offset[k] < offset)
+        ++k;
+}
+
+void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size) {
+    if (leafAt.empty()) {
+        newLeaf(0);
+        rebuildTree();
+    }
+    if (leafOf(pos).count == LEAF) {
+        // A full leaf gives its upper half to a new one behind it.
+        newLeaf(pos + 1);
+        Leaf& low = leafOf(pos);
+        Leaf& high = leafOf(pos + 1);
+        constexpr unsigned keep = LEAF / 2;
+        std::copy(low.offset + keep, low.offset + LEAF, high.offset);
+        std::copy(low.size + keep, low.size + LEAF, high.size);
+        std::fill(low.size + keep, low.size + LEAF, 0u);
+        high.count = LEAF - keep;
+        low.count = keep;
+        leafStart[pos + 1] = high.offset[0];
+        if (k > keep) {
+            ++pos;
+            k -= keep;
+        }
+        rebuildTree();
+    }
+    Leaf& leaf = leafOf(pos);
+    std::copy_backward(leaf.offset + k, leaf.offset + leaf.count, leaf.offset + leaf.count + 1);
+    std::copy_backward(leaf.size + k, leaf.size + leaf.count, leaf.size + leaf.count + 1);
+    leaf.offset[k] = offset;
+    leaf.size[k] = size;
+    ++leaf.count;
+    if (k == 0) leafStart[pos] = offset;
+    raiseEntry(pos, size);
+}
+
+void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
+    Leaf& leaf = leafOf(pos);
+    const std::uint32_t lost = leaf.size[k];
+    std::copy(leaf.offset + k + 1, leaf.offset + leaf.count, leaf.offset + k);
+    std::copy(leaf.size + k + 1, leaf.size + leaf.count, leaf.size + k);
+    --leaf.count;
+    leaf.size[leaf.count] = 0;
+    if (leaf.count == 0) {
+        dropLeaf(pos);
+        rebuildTree();
+        return;
+    }
+    if (k == 0) leafStart[pos] = leaf.offset[0];
+    // A thin leaf joins a neighbour when both fit in three quarters of one, so that leaves
+    // stay full enough for the tree to stay short.
+    constexpr unsigned thin = LEAF / 4, joined = LEAF * 3 / 4;
+    if (leaf.count < thin) {
+        std::size_t low = leafCount();
+        if (pos + 1 < leafCount() && leaf.count + leafOf(pos + 1).count <= joined)
+            low = pos;
+        else if (pos > 0 && leafOf(pos - 1).count + leaf.count <= joined)
+            low = pos - 1;
+        if (low < leafCount()) {
+            Leaf& into = leafOf(low);
+            const Leaf& from = leafOf(low + 1);
+            std::copy(from.offset, from.offset + from.count, into.offset + into.count);
+            std::copy(from.size, from.size + from.count, into.size + into.count);
+            into.count += from.count;
+            dropLeaf(low + 1);
+            rebuildTree();
+            return;
+        }
+    }
+    leafLost(pos, lost);
+}
+
+std::size_t AllocBlock::newLeaf(std::size_t pos) {
+    std::uint32_t index;
+    if (!spareLeaves.empty()) {
+        index = spareLeaves.back();
+        spareLeaves.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(leafPool.size());
+        leafPool.emplace_back();
+    }
+    Leaf& leaf = leafPool[index];
+    std::fill(leaf.size, leaf.size + LEAF, 0u);
+    leaf.count = 0;
+    leafAt.insert(leafAt.begin() + static_cast<std::ptrdiff_t>(pos), index);
+    leafStart.insert(leafStart.begin() + static_cast<std::ptrdiff_t>(pos), 0u);
+    return index;
+}
+
+void AllocBlock::dropLeaf(std::size_t pos) {
+    spareLeaves.push_back(leafAt[pos]);
+    leafAt.erase(leafAt.begin() + static_cast<std::ptrdiff_t>(pos));
+    leafStart.erase(leafStart.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
+    std::uint32_t most = 0;
+    for (unsigned k = 0; k < LEAF; ++k)
+        most = std::max(most, leaf.size[k]);
+    return most;
+}
+
+// --- Max tree over the leaves ---
+
+void AllocBlock::rebuildTree() {
+    levelNode.assign(1, 0);
+    treeNodes.clear();
+    if (leafAt.empty()) return;
+    std::size_t entries = leafCount();
+    for (;;) {
+        const std::size_t count = (entries + FAN - 1) / FAN;
+        levelNode.push_back(levelNode.back() + count);
+        if (count == 1) break;
+        entries = count;
+    }
+    treeNodes.assign(levelNode.back(), TreeNode{});
+    for (std::size_t pos = 0; pos < leafCount(); ++pos)
+        treeEntry(0, pos) = largestIn(leafOf(pos));
+    for (std::size_t level = 1; level + 1 < levelNode.size(); ++level)
+        for (std::size_t n = levelNode[level - 1]; n < levelNode[level]; ++n) {
+            const std::uint32_t* below = treeNodes[n].entry;
+            treeEntry(level, n - levelNode[level - 1]) = *std::max_element(below, below + FAN);
+        }
+}
+
+void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
+    const std::size_t levels = levelNode.size() - 1;
+    for (std::size_t level = 0; level < levels; ++level, pos /= FAN) {
+        std::uint32_t& most = treeEntry(level, pos);
+        if (most >= size) return;
+        most = size;
+    }
+}
+
+void AllocBlock::leafLost(std::size_t pos, std::uint32_t lost) {
+    // Only the loss of the leaf's largest record can lower it.
+    if (treeEntry(0, pos) != lost) return;
+    const std::uint32_t most = largestIn(leafOf(pos));
+    if (most != lost) lowerEntry(pos, most);
+}
+
+void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
+    std::uint32_t& entry = treeEntry(0, i);
+    const std::uint32_t old = entry;
+    entry = value;
+    // An entry above changes only where it was the old value and no other entry of its node
+    // still has that value.
+    const std::size_t levels = levelNode.size() - 1;
+    for (std::size_t level = 1; level < levels; ++level) {
+        const std::uint32_t* node = treeNode(level - 1, i);
+        i /= FAN;
+        std::uint32_t& above = treeEntry(level, i);
+        if (above != old) return;
+        const std::uint32_t most = *std::max_element(node, node + FAN);
+        if (most == old) return;
+        above = most;
+    }
+}
+
+std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
+    static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
+    if (first >= leafCount()) return leafCount();
+    const std::size_t levels = levelNode.size() - 1;
+    std::size_t level = levels - 1, i = 0;
+    if (first == 0) {
+        const std::uint32_t mask = fitMask(treeNode(level, 0), size);
+        if (mask == 0) return leafCount();
+        i = static_cast<std::size_t>(__builtin_ctz(mask));
+    } else {
+        // Climb from first: look through the rest of its node's entries, and on a miss go on
+        // with the parent's next entry. The first hit is the lowest subtree that holds a fit.
+        level = 0;
+        i = first;
+        for (;;) {
+            const std::uint32_t mask = fitMask(treeNode(level, i), size) & (~std::uint32_t{0} << (i % FAN));
+            if (mask != 0) {
+                i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
+                break;
+            }
+            if (++level == levels) return leafCount();
+            i = i / FAN + 1;
+            if (i >= (levelNode[level + 1] - levelNode[level]) * FAN) return leafCount();
+        }
+    }
+    // Down the lowest entry that fits at every level; each entry is the largest of those below
+    // it, so the node below always holds one.
+    while (level > 0) {
+        --level;
+        i *= FAN;
+        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeNode(level, i), size)));
+    }
+    return i < leafCount() ? i : leafCount();
+}
+
+// --- Malloc pieces ---
+
+std::byte* AllocBlock::placeWithMalloc(std::uint32_t size, unsigned alignment) {
+    // posix_memalign wants at least pointer alignment; the size stays exact so that the
+    // sanitizer reports a write past the piece.
+    const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
+    auto* piece = static_cast<std::byte*>(memory);
+    const std::int32_t n = newNode(piece, size);
+    nodes[n].prev = tail;
+    (tail == NONE ? head : nodes[tail].next) = n;
+    tail = n;
+    mallocRecords.emplace(piece, n);
+    return piece;
+}
+
+void AllocBlock::freeWithMalloc(std::byte* p) {
+    const auto found = mallocRecords.find(p);
+    if (found == mallocRecords.end()) return;
+    const std::int32_t n = found->second;
+    mallocRecords.erase(found);
+    bytesUsed -= nodes[n].size;
+    bytesFree += nodes[n].size;
+    std::free(nodes[n].address);
+    unlink(n);
+    spareNodes.push_back(n);
+}
+
+std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size) {
     std::int32_t n;
     if (!spareNodes.empty()) {
         n = spareNodes.back();
@@ -311,24 +560,8 @@ std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size, bool us
         n = static_cast<std::int32_t>(nodes.size());
         nodes.emplace_back();
     }
-    Node& node = nodes[n];
-    node.address = address;
-    node.size = size;
-    node.used = used;
-    node.prev = node.next = NONE;
+    nodes[n] = Node{address, size, NONE, NONE};
     return n;
-}
-
-void AllocBlock::dropNode(std::int32_t n) {
-    spareNodes.push_back(n);
-}
-
-void AllocBlock::insertBefore(std::int32_t at, std::int32_t n) {
-    const std::int32_t before = at == NONE ? tail : nodes[at].prev;
-    nodes[n].prev = before;
-    nodes[n].next = at;
-    (before == NONE ? head : nodes[before].next) = n;
-    (at == NONE ? tail : nodes[at].prev) = n;
 }
 
 void AllocBlock::unlink(std::int32_t n) {
@@ -336,143 +569,6 @@ void AllocBlock::unlink(std::int32_t n) {
     (before == NONE ? head : nodes[before].next) = after;
     (after == NONE ? tail : nodes[after].prev) = before;
     nodes[n].prev = nodes[n].next = NONE;
-}
-
-// --- Regions ---
-
-void AllocBlock::recordAdded(std::int32_t n) {
-    std::int32_t& first = regionFirst[regionOf(nodes[n].address)];
-    if (first == NONE || nodes[n].address < nodes[first].address) first = n;
-}
-
-void AllocBlock::recordLeaving(std::int32_t n) {
-    const std::size_t region = regionOf(nodes[n].address);
-    if (regionFirst[region] != n) return;
-    const std::int32_t next = nodes[n].next;
-    regionFirst[region] = next != NONE && regionOf(nodes[next].address) == region ? next : NONE;
-}
-
-void AllocBlock::buildTree() {
-    levelStart.assign(1, 0);
-    std::size_t entries = regionCount;
-    for (;;) {
-        const std::size_t padded = (entries + FAN - 1) / FAN * FAN;
-        levelStart.push_back(levelStart.back() + padded);
-        if (entries <= 1) break;
-        entries = (entries + FAN - 1) / FAN;
-    }
-    constexpr std::size_t lineEntries = 64 / sizeof(std::uint32_t);
-    treeStorage.assign(levelStart.back() + lineEntries, 0);
-    const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
-    treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
-}
-
-void AllocBlock::regionGained(std::size_t region, std::uint32_t size) {
-    const std::size_t levels = levelStart.size() - 1;
-    std::size_t i = region;
-    for (std::size_t level = 0; level < levels; ++level, i /= FAN) {
-        std::uint32_t& most = treeLevel(level)[i];
-        if (most >= size) return;
-        most = size;
-    }
-}
-
-void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
-    // Only the loss of the region's largest record can lower it.
-    if (treeLevel(0)[region] == size) refreshRegion(region);
-}
-
-void AllocBlock::refreshRegion(std::size_t region) {
-    refreshRegion(region, regionFirst[region], 0);
-}
-
-void AllocBlock::refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most) {
-    const std::uint32_t old = treeLevel(0)[region];
-    if (most == old) return;
-    // Records are adjacent, so the walk stops at the one that reaches the region's end
-    // without reading the record after it; another free record of the old largest size ends
-    // it early, as nothing changes then.
-    const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
-    for (std::int32_t n = from; n != NONE; n = nodes[n].next) {
-        if (!nodes[n].used && nodes[n].size > most) {
-            most = nodes[n].size;
-            if (most == old) return;
-        }
-        if (static_cast<std::size_t>(nodes[n].address - base) + nodes[n].size >= regionEnd) break;
-    }
-    lowerEntry(0, region, most);
-}
-
-void AllocBlock::lowerEntry(std::size_t level, std::size_t i, std::uint32_t value) {
-    std::uint32_t* row = treeLevel(level);
-    const std::uint32_t old = row[i];
-    row[i] = value;
-    // An entry above changes only where it was the old value and no other entry of its node
-    // still has that value.
-    const std::size_t levels = levelStart.size() - 1;
-    for (++level; level < levels; ++level) {
-        const std::uint32_t* node = row + i / FAN * FAN;
-        i /= FAN;
-        row = treeLevel(level);
-        if (row[i] != old) return;
-        std::uint32_t most = 0;
-        for (std::size_t c = 0; c < FAN; ++c)
-            most = std::max(most, node[c]);
-        if (most == old) return;
-        row[i] = most;
-    }
-}
-
-std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const {
-    static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
-    if (first >= regionCount) return regionCount;
-    const std::size_t levels = levelStart.size() - 1;
-    std::size_t level = levels - 1, i = 0;
-    if (first == 0) {
-        // No free record lies above bump, so the search starts at the lowest node that covers
-        // every region up to bump's: a few levels under the root in a block that is mostly fresh.
-        const std::size_t lastRegion = regionOf(bump);
-        std::size_t span = FAN;
-        level = 0;
-        while (level + 1 < levels && span <= lastRegion) {
-            span *= FAN;
-            ++level;
-        }
-        const std::uint32_t mask = fitMask(treeLevel(level), size);
-        if (mask == 0) return regionCount;
-        i = static_cast<std::size_t>(__builtin_ctz(mask));
-    } else {
-        // Climb from first: look through the rest of its node's entries, and on a miss go on
-        // with the parent's next entry. The first hit is the lowest subtree that holds a fit.
-        level = 0;
-        i = first;
-        for (;;) {
-            const std::uint32_t mask =
-                fitMask(treeLevel(level) + i / FAN * FAN, size) & (~std::uint32_t{0} << (i % FAN));
-            if (mask != 0) {
-                i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
-                break;
-            }
-            if (++level == levels) return regionCount;
-            i = i / FAN + 1;
-            if (i >= levelStart[level + 1] - levelStart[level]) return regionCount;
-        }
-    }
-    // Down the lowest entry that fits at every level; each entry is the largest of those below
-    // it, so the node below always holds one.
-    while (level > 0) {
-        --level;
-        i *= FAN;
-        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeLevel(level) + i, size)));
-    }
-    return i < regionCount ? i : regionCount;
-}
-
-std::int32_t AllocBlock::recordAt(const std::byte* address) const {
-    for (std::int32_t n = regionFirst[regionOf(address)]; n != NONE && nodes[n].address <= address;
-         n = nodes[n].next)
-        if (nodes[n].address == address) return n;
-    return NONE;
 }
 
 } // namespace memory
