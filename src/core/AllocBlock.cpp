@@ -92,8 +92,10 @@ void AllocBlock::release() {
     spareLeaves.clear();
     leafAt.clear();
     leafStart.clear();
-    treeNodes.clear();
-    levelNode.clear();
+    treeStorage.clear();
+    treeSkew = 0;
+    treeCapacity = 0;
+    levelStart.clear();
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
@@ -322,20 +324,30 @@ void AllocBlock::resizeUsed(std::size_t slots) {
 void AllocBlock::locate(std::uint32_t offset, std::size_t& pos, unsigned& k) const {
     pos = 0;
     k = 0;
-    if (leafAt.empty()) return;
-    const auto above = std::upper_bound(leafStart.begin(), leafStart.end(), offset);
-    if (above == leafStart.begin()) return;
-    pos = static_cast<std::size_t>(above - leafStart.begin()) - 1;
+    const std::size_t leaves = leafCount();
+    if (leaves == 0 || offset == 0) return;
+    // The last leaf that starts at or below offset, by a search without branches on the data:
+    // which way each step goes cannot be predicted.
+    const std::uint32_t* starts = leafStart.data();
+    std::size_t low = 0;
+    for (std::size_t len = leaves; len > 1;) {
+        const std::size_t half = len / 2;
+        low = starts[low + half] <= offset ? low + half : low;
+        len -= half;
+    }
+    if (starts[low] > offset) return;
+    pos = low;
+    // The records of the leaf below offset: the bits of those not at or above it.
     const Leaf& leaf = leafPool[leafAt[pos]];
-    while (k < leaf.count && leaf.offset[k] < offset)
-        ++k;
+    std::uint64_t below = 0;
+    for (unsigned q = 0; q < LEAF / FAN; ++q)
+        below |= std::uint64_t{~fitMask(leaf.offset + q * FAN, offset) & 0xFFFFu} << (q * FAN);
+    below &= (std::uint64_t{1} << leaf.count) - 1;
+    k = static_cast<unsigned>(__builtin_popcountll(below));
 }
 
 void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size) {
-    if (leafAt.empty()) {
-        newLeaf(0);
-        rebuildTree();
-    }
+    if (leafAt.empty()) newLeaf(0);
     if (leafOf(pos).count == LEAF) {
         // A full leaf gives its upper half to a new one behind it.
         newLeaf(pos + 1);
@@ -348,11 +360,13 @@ void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, s
         high.count = LEAF - keep;
         low.count = keep;
         leafStart[pos + 1] = high.offset[0];
+        treeLevel(0)[pos] = largestIn(low);
+        treeLevel(0)[pos + 1] = largestIn(high);
+        refreshTree(pos);
         if (k > keep) {
             ++pos;
             k -= keep;
         }
-        rebuildTree();
     }
     Leaf& leaf = leafOf(pos);
     std::copy_backward(leaf.offset + k, leaf.offset + leaf.count, leaf.offset + leaf.count + 1);
@@ -373,7 +387,7 @@ void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
     leaf.size[leaf.count] = 0;
     if (leaf.count == 0) {
         dropLeaf(pos);
-        rebuildTree();
+        refreshTree(pos);
         return;
     }
     if (k == 0) leafStart[pos] = leaf.offset[0];
@@ -393,14 +407,15 @@ void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
             std::copy(from.size, from.size + from.count, into.size + into.count);
             into.count += from.count;
             dropLeaf(low + 1);
-            rebuildTree();
+            treeLevel(0)[low] = largestIn(into);
+            refreshTree(low);
             return;
         }
     }
     leafLost(pos, lost);
 }
 
-std::size_t AllocBlock::newLeaf(std::size_t pos) {
+void AllocBlock::newLeaf(std::size_t pos) {
     std::uint32_t index;
     if (!spareLeaves.empty()) {
         index = spareLeaves.back();
@@ -414,13 +429,22 @@ std::size_t AllocBlock::newLeaf(std::size_t pos) {
     leaf.count = 0;
     leafAt.insert(leafAt.begin() + static_cast<std::ptrdiff_t>(pos), index);
     leafStart.insert(leafStart.begin() + static_cast<std::ptrdiff_t>(pos), 0u);
-    return index;
+    if (leafCount() > treeCapacity) {
+        buildTree(std::max<std::size_t>(2 * treeCapacity, FAN));
+        return;
+    }
+    std::uint32_t* row = treeLevel(0);
+    std::copy_backward(row + pos, row + leafCount() - 1, row + leafCount());
+    row[pos] = 0;
 }
 
 void AllocBlock::dropLeaf(std::size_t pos) {
     spareLeaves.push_back(leafAt[pos]);
     leafAt.erase(leafAt.begin() + static_cast<std::ptrdiff_t>(pos));
     leafStart.erase(leafStart.begin() + static_cast<std::ptrdiff_t>(pos));
+    std::uint32_t* row = treeLevel(0);
+    std::copy(row + pos + 1, row + leafCount() + 1, row + pos);
+    row[leafCount()] = 0;
 }
 
 std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
@@ -432,31 +456,41 @@ std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
 
 // --- Max tree over the leaves ---
 
-void AllocBlock::rebuildTree() {
-    levelNode.assign(1, 0);
-    treeNodes.clear();
-    if (leafAt.empty()) return;
-    std::size_t entries = leafCount();
+void AllocBlock::buildTree(std::size_t capacity) {
+    treeCapacity = capacity;
+    levelStart.assign(1, 0);
+    std::size_t entries = capacity;
     for (;;) {
-        const std::size_t count = (entries + FAN - 1) / FAN;
-        levelNode.push_back(levelNode.back() + count);
-        if (count == 1) break;
-        entries = count;
+        const std::size_t padded = (entries + FAN - 1) / FAN * FAN;
+        levelStart.push_back(levelStart.back() + padded);
+        if (padded == FAN) break;
+        entries = padded / FAN;
     }
-    treeNodes.assign(levelNode.back(), TreeNode{});
+    constexpr std::size_t lineEntries = 64 / sizeof(std::uint32_t);
+    treeStorage.assign(levelStart.back() + lineEntries, 0);
+    const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
+    treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
+    std::uint32_t* row = treeLevel(0);
     for (std::size_t pos = 0; pos < leafCount(); ++pos)
-        treeEntry(0, pos) = largestIn(leafOf(pos));
-    for (std::size_t level = 1; level + 1 < levelNode.size(); ++level)
-        for (std::size_t n = levelNode[level - 1]; n < levelNode[level]; ++n) {
-            const std::uint32_t* below = treeNodes[n].entry;
-            treeEntry(level, n - levelNode[level - 1]) = *std::max_element(below, below + FAN);
-        }
+        row[pos] = largestIn(leafOf(pos));
+    refreshTree(0);
+}
+
+void AllocBlock::refreshTree(std::size_t from) {
+    for (std::size_t level = 1; level + 1 < levelStart.size(); ++level) {
+        from /= FAN;
+        const std::uint32_t* below = treeLevel(level - 1);
+        std::uint32_t* row = treeLevel(level);
+        const std::size_t nodes = (levelStart[level] - levelStart[level - 1]) / FAN;
+        for (std::size_t i = from; i < nodes; ++i)
+            row[i] = *std::max_element(below + i * FAN, below + (i + 1) * FAN);
+    }
 }
 
 void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
-    const std::size_t levels = levelNode.size() - 1;
+    const std::size_t levels = levelStart.size() - 1;
     for (std::size_t level = 0; level < levels; ++level, pos /= FAN) {
-        std::uint32_t& most = treeEntry(level, pos);
+        std::uint32_t& most = treeLevel(level)[pos];
         if (most >= size) return;
         most = size;
     }
@@ -464,36 +498,36 @@ void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
 
 void AllocBlock::leafLost(std::size_t pos, std::uint32_t lost) {
     // Only the loss of the leaf's largest record can lower it.
-    if (treeEntry(0, pos) != lost) return;
+    if (treeLevel(0)[pos] != lost) return;
     const std::uint32_t most = largestIn(leafOf(pos));
     if (most != lost) lowerEntry(pos, most);
 }
 
 void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
-    std::uint32_t& entry = treeEntry(0, i);
-    const std::uint32_t old = entry;
-    entry = value;
+    std::uint32_t* row = treeLevel(0);
+    const std::uint32_t old = row[i];
+    row[i] = value;
     // An entry above changes only where it was the old value and no other entry of its node
     // still has that value.
-    const std::size_t levels = levelNode.size() - 1;
+    const std::size_t levels = levelStart.size() - 1;
     for (std::size_t level = 1; level < levels; ++level) {
-        const std::uint32_t* node = treeNode(level - 1, i);
+        const std::uint32_t* node = row + i / FAN * FAN;
         i /= FAN;
-        std::uint32_t& above = treeEntry(level, i);
-        if (above != old) return;
+        row = treeLevel(level);
+        if (row[i] != old) return;
         const std::uint32_t most = *std::max_element(node, node + FAN);
         if (most == old) return;
-        above = most;
+        row[i] = most;
     }
 }
 
 std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
     static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
     if (first >= leafCount()) return leafCount();
-    const std::size_t levels = levelNode.size() - 1;
+    const std::size_t levels = levelStart.size() - 1;
     std::size_t level = levels - 1, i = 0;
     if (first == 0) {
-        const std::uint32_t mask = fitMask(treeNode(level, 0), size);
+        const std::uint32_t mask = fitMask(treeLevel(level), size);
         if (mask == 0) return leafCount();
         i = static_cast<std::size_t>(__builtin_ctz(mask));
     } else {
@@ -502,14 +536,15 @@ std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
         level = 0;
         i = first;
         for (;;) {
-            const std::uint32_t mask = fitMask(treeNode(level, i), size) & (~std::uint32_t{0} << (i % FAN));
+            const std::uint32_t mask =
+                fitMask(treeLevel(level) + i / FAN * FAN, size) & (~std::uint32_t{0} << (i % FAN));
             if (mask != 0) {
                 i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
                 break;
             }
             if (++level == levels) return leafCount();
             i = i / FAN + 1;
-            if (i >= (levelNode[level + 1] - levelNode[level]) * FAN) return leafCount();
+            if (i >= levelStart[level + 1] - levelStart[level]) return leafCount();
         }
     }
     // Down the lowest entry that fits at every level; each entry is the largest of those below
@@ -517,7 +552,7 @@ std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
     while (level > 0) {
         --level;
         i *= FAN;
-        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeNode(level, i), size)));
+        i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeLevel(level) + i, size)));
     }
     return i < leafCount() ? i : leafCount();
 }

@@ -121,24 +121,27 @@ private:
     void locate(std::uint32_t offset, std::size_t& pos, unsigned& k) const;
     void insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size);
     void eraseFree(std::size_t pos, unsigned k);
-    std::size_t newLeaf(std::size_t pos); // an empty leaf at position pos; returns its pool index
+    // An empty leaf at position pos, its tree entry 0; the caller refreshes the tree above.
+    void newLeaf(std::size_t pos);
+    // Removes the leaf at pos and its tree entry; the caller refreshes the tree above.
     void dropLeaf(std::size_t pos);
     static std::uint32_t largestIn(const Leaf& leaf);
 
     // Max tree over leaf positions: level 0 holds each leaf's largest free size, every level
-    // above the largest of FAN entries below; the top level is a single node. Rebuilt when
-    // leaves come or go, which happens once every few dozen changes at most.
+    // above the largest of FAN entries below; the top level is a single node. Level 0 has room
+    // for treeCapacity leaves, zeros past the last; it doubles (and is laid out again) when
+    // the leaves outgrow it. Each level starts on a cache line; treeSkew moves the first level
+    // onto a line boundary of the storage.
     static constexpr std::size_t FAN = 16;
-    struct alignas(64) TreeNode {
-        std::uint32_t entry[FAN];
-    };
-    const std::uint32_t* treeNode(std::size_t level, std::size_t i) const {
-        return treeNodes[levelNode[level] + i / FAN].entry;
+    std::uint32_t* treeLevel(std::size_t level) {
+        return treeStorage.data() + treeSkew + levelStart[level];
     }
-    std::uint32_t& treeEntry(std::size_t level, std::size_t i) {
-        return treeNodes[levelNode[level] + i / FAN].entry[i % FAN];
+    const std::uint32_t* treeLevel(std::size_t level) const {
+        return treeStorage.data() + treeSkew + levelStart[level];
     }
-    void rebuildTree();
+    void buildTree(std::size_t capacity);
+    // Entries above level 0 again, from those over leaf position from on.
+    void refreshTree(std::size_t from);
     void raiseEntry(std::size_t pos, std::uint32_t size);
     // After a record of lost bytes in the leaf at pos shrank or went away.
     void leafLost(std::size_t pos, std::uint32_t lost);
@@ -174,8 +177,10 @@ private:
     std::vector<std::uint32_t> spareLeaves;
     std::vector<std::uint32_t> leafAt;    // pool index of the leaf at each position, lowest first
     std::vector<std::uint32_t> leafStart; // offset of each position's first record
-    std::vector<TreeNode> treeNodes;
-    std::vector<std::size_t> levelNode; // first node of each level, one more at the end
+    std::vector<std::uint32_t> treeStorage;
+    std::size_t treeSkew = 0;
+    std::size_t treeCapacity = 0;
+    std::vector<std::size_t> levelStart; // in entries from the first level, one more at the end
 
     std::vector<Node> nodes;
     std::vector<std::int32_t> spareNodes;
