@@ -32,13 +32,14 @@ std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
     // unsigned, and a >= size is a > size - 1 (size is never 0).
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
     const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size - 1)), flip);
-    std::uint32_t mask = 0;
-    for (unsigned q = 0; q < 4; ++q) {
-        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(node) + q);
-        const __m128i fits = _mm_cmpgt_epi32(_mm_xor_si128(lanes, flip), below);
-        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(fits))) << (4 * q);
-    }
-    return mask;
+    const auto* lanes = reinterpret_cast<const __m128i*>(node);
+    const __m128i a = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes), flip), below);
+    const __m128i b = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 1), flip), below);
+    const __m128i c = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 2), flip), below);
+    const __m128i d = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 3), flip), below);
+    // The all-ones and all-zeros lanes survive the saturating packs, one byte each.
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
 #else
     std::uint32_t mask = 0;
     for (unsigned c = 0; c < 16; ++c)
@@ -92,6 +93,7 @@ void AllocBlock::release() {
     spareLeaves.clear();
     leafAt.clear();
     leafStart.clear();
+    leafPos.clear();
     treeStorage.clear();
     treeSkew = 0;
     treeCapacity = 0;
@@ -157,10 +159,11 @@ void AllocBlock::free(std::byte* p) {
     const std::size_t slot = findUsed(offset);
     if (slot == usedSlots.size()) return;
     const std::uint32_t size = usedSlots[slot].size;
+    const std::uint32_t hint = usedSlots[slot].leafHint;
     eraseUsed(slot);
     bytesUsed -= size;
     bytesFree += size;
-    freeInBlock(offset, size);
+    freeInBlock(offset, size, hint);
 }
 
 void AllocBlock::report(std::ostream& os) {
@@ -188,6 +191,8 @@ std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
             const std::uint32_t pad = paddingFor(base + leaf.offset[k], alignment);
             if (std::uint64_t{pad} + size <= leaf.size[k]) return placeInFree(pos, k, size, pad);
         }
+        const std::uint32_t most = largestIn(leaf);
+        if (most < treeLevel(0)[pos]) lowerEntry(pos, most);
     }
     return placeAtBump(size, alignment);
 }
@@ -196,11 +201,10 @@ std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t si
     Leaf& leaf = leafOf(pos);
     const std::uint32_t at = leaf.offset[k] + pad;
     const std::uint32_t had = leaf.size[k];
-    addUsed(at, size);
+    addUsed(at, size, leafAt[pos]);
     if (pad > 0) {
         // The padding stays a free record of its own in front of the piece.
         leaf.size[k] = pad;
-        leafLost(pos, had);
         if (had - pad > size) insertFree(pos, k + 1, at + size, had - pad - size);
     } else if (had == size) {
         eraseFree(pos, k);
@@ -209,7 +213,6 @@ std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t si
         leaf.offset[k] += size;
         leaf.size[k] -= size;
         if (k == 0) leafStart[pos] = leaf.offset[0];
-        leafLost(pos, had);
     }
     return base + at;
 }
@@ -224,17 +227,17 @@ std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
         const std::size_t pos = leafCount() == 0 ? 0 : leafCount() - 1;
         insertFree(pos, leafCount() == 0 ? 0 : leafOf(pos).count, at, pad);
     }
-    addUsed(at + pad, size);
+    addUsed(at + pad, size, leafAt.empty() ? VACANT : leafAt.back());
     bump += std::size_t{pad} + size;
     return base + at + pad;
 }
 
-void AllocBlock::freeInBlock(std::uint32_t offset, std::uint32_t size) {
+void AllocBlock::freeInBlock(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint) {
     const std::uint32_t after = offset + size;
     const bool last = base + after == bump;
     std::size_t pos;
     unsigned k;
-    locate(offset, pos, k);
+    locate(offset, leafHint, pos, k);
     // The free record in front: at k - 1 in the same leaf (locate never answers index 0
     // unless nothing free lies below). The one behind: at k, or first in the next leaf.
     const bool joinsPrev = k > 0 && leafOf(pos).offset[k - 1] + leafOf(pos).size[k - 1] == offset;
@@ -283,14 +286,14 @@ std::size_t AllocBlock::findUsed(std::uint32_t offset) const {
     }
 }
 
-void AllocBlock::addUsed(std::uint32_t offset, std::uint32_t size) {
+void AllocBlock::addUsed(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint) {
     // At most half full, so that probes stay short.
     if (2 * (usedCount + 1) > usedSlots.size()) resizeUsed(2 * usedSlots.size());
     const std::size_t mask = usedSlots.size() - 1;
     std::size_t i = homeSlot(offset);
     while (usedSlots[i].offset != VACANT)
         i = (i + 1) & mask;
-    usedSlots[i] = UsedSlot{offset, size};
+    usedSlots[i] = UsedSlot{offset, size, leafHint};
     ++usedCount;
 }
 
@@ -311,24 +314,32 @@ void AllocBlock::eraseUsed(std::size_t slot) {
 }
 
 void AllocBlock::resizeUsed(std::size_t slots) {
-    std::vector<UsedSlot> old(slots, UsedSlot{VACANT, 0});
+    std::vector<UsedSlot> old(slots, UsedSlot{VACANT, 0, VACANT});
     old.swap(usedSlots);
     usedShift = 32 - static_cast<unsigned>(__builtin_ctzll(slots));
     usedCount = 0;
     for (const UsedSlot& slot : old)
-        if (slot.offset != VACANT) addUsed(slot.offset, slot.size);
+        if (slot.offset != VACANT) addUsed(slot.offset, slot.size, slot.leafHint);
 }
 
 // --- Free records ---
 
-void AllocBlock::locate(std::uint32_t offset, std::size_t& pos, unsigned& k) const {
+void AllocBlock::locate(std::uint32_t offset, std::uint32_t hint, std::size_t& pos, unsigned& k) const {
     pos = 0;
     k = 0;
     const std::size_t leaves = leafCount();
     if (leaves == 0 || offset == 0) return;
+    const std::uint32_t* starts = leafStart.data();
+    if (hint < leafPos.size()) {
+        const std::size_t at = leafPos[hint];
+        if (at < leaves && starts[at] <= offset && (at + 1 == leaves || starts[at + 1] > offset)) {
+            pos = at;
+            k = belowIn(leafPool[hint], offset);
+            return;
+        }
+    }
     // The last leaf that starts at or below offset, by a search without branches on the data:
     // which way each step goes cannot be predicted.
-    const std::uint32_t* starts = leafStart.data();
     std::size_t low = 0;
     for (std::size_t len = leaves; len > 1;) {
         const std::size_t half = len / 2;
@@ -337,13 +348,17 @@ void AllocBlock::locate(std::uint32_t offset, std::size_t& pos, unsigned& k) con
     }
     if (starts[low] > offset) return;
     pos = low;
-    // The records of the leaf below offset: the bits of those not at or above it.
-    const Leaf& leaf = leafPool[leafAt[pos]];
+    k = belowIn(leafPool[leafAt[pos]], offset);
+}
+
+unsigned AllocBlock::belowIn(const Leaf& leaf, std::uint32_t offset) {
+    // Those not at or above offset (offset is never 0 here).
     std::uint64_t below = 0;
     for (unsigned q = 0; q < LEAF / FAN; ++q)
         below |= std::uint64_t{~fitMask(leaf.offset + q * FAN, offset) & 0xFFFFu} << (q * FAN);
+    // Offsets rise through the leaf, so those below form a run from bit 0.
     below &= (std::uint64_t{1} << leaf.count) - 1;
-    k = static_cast<unsigned>(__builtin_popcountll(below));
+    return static_cast<unsigned>(__builtin_ctzll(~below));
 }
 
 void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size) {
@@ -380,7 +395,6 @@ void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, s
 
 void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
     Leaf& leaf = leafOf(pos);
-    const std::uint32_t lost = leaf.size[k];
     std::copy(leaf.offset + k + 1, leaf.offset + leaf.count, leaf.offset + k);
     std::copy(leaf.size + k + 1, leaf.size + leaf.count, leaf.size + k);
     --leaf.count;
@@ -409,10 +423,8 @@ void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
             dropLeaf(low + 1);
             treeLevel(0)[low] = largestIn(into);
             refreshTree(low);
-            return;
         }
     }
-    leafLost(pos, lost);
 }
 
 void AllocBlock::newLeaf(std::size_t pos) {
@@ -423,12 +435,15 @@ void AllocBlock::newLeaf(std::size_t pos) {
     } else {
         index = static_cast<std::uint32_t>(leafPool.size());
         leafPool.emplace_back();
+        leafPos.push_back(VACANT);
     }
     Leaf& leaf = leafPool[index];
     std::fill(leaf.size, leaf.size + LEAF, 0u);
     leaf.count = 0;
     leafAt.insert(leafAt.begin() + static_cast<std::ptrdiff_t>(pos), index);
     leafStart.insert(leafStart.begin() + static_cast<std::ptrdiff_t>(pos), 0u);
+    for (std::size_t at = pos; at < leafCount(); ++at)
+        leafPos[leafAt[at]] = static_cast<std::uint32_t>(at);
     if (leafCount() > treeCapacity) {
         buildTree(std::max<std::size_t>(2 * treeCapacity, FAN));
         return;
@@ -440,18 +455,37 @@ void AllocBlock::newLeaf(std::size_t pos) {
 
 void AllocBlock::dropLeaf(std::size_t pos) {
     spareLeaves.push_back(leafAt[pos]);
+    leafPos[leafAt[pos]] = VACANT;
     leafAt.erase(leafAt.begin() + static_cast<std::ptrdiff_t>(pos));
     leafStart.erase(leafStart.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (std::size_t at = pos; at < leafCount(); ++at)
+        leafPos[leafAt[at]] = static_cast<std::uint32_t>(at);
     std::uint32_t* row = treeLevel(0);
     std::copy(row + pos + 1, row + leafCount() + 1, row + pos);
     row[leafCount()] = 0;
 }
 
 std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
+#if defined(__SSE2__)
+    // Unsigned lanes compared as signed with the top bit flipped, as in fitMask.
+    static_assert(LEAF % 4 == 0, "whole lanes");
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const auto* lanes = reinterpret_cast<const __m128i*>(leaf.size);
+    __m128i most = _mm_xor_si128(_mm_load_si128(lanes), flip);
+    for (unsigned q = 1; q < LEAF / 4; ++q) {
+        const __m128i x = _mm_xor_si128(_mm_load_si128(lanes + q), flip);
+        const __m128i greater = _mm_cmpgt_epi32(x, most);
+        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
+    }
+    alignas(16) std::uint32_t four[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(four), _mm_xor_si128(most, flip));
+    return std::max(std::max(four[0], four[1]), std::max(four[2], four[3]));
+#else
     std::uint32_t most = 0;
     for (unsigned k = 0; k < LEAF; ++k)
         most = std::max(most, leaf.size[k]);
     return most;
+#endif
 }
 
 // --- Max tree over the leaves ---
@@ -494,13 +528,6 @@ void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
         if (most >= size) return;
         most = size;
     }
-}
-
-void AllocBlock::leafLost(std::size_t pos, std::uint32_t lost) {
-    // Only the loss of the leaf's largest record can lower it.
-    if (treeLevel(0)[pos] != lost) return;
-    const std::uint32_t most = largestIn(leafOf(pos));
-    if (most != lost) lowerEntry(pos, most);
 }
 
 void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {

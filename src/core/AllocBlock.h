@@ -86,20 +86,23 @@ private:
     std::byte* placePiece(std::uint32_t size, unsigned alignment);
     std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
     std::byte* placeInFree(std::size_t pos, unsigned k, std::uint32_t size, std::uint32_t pad);
-    void freeInBlock(std::uint32_t offset, std::uint32_t size);
+    void freeInBlock(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint);
 
     // Used records: open addressing with linear probing; a vacant slot holds VACANT, which no
     // record can start at because a block has at most 2^32 - 1 bytes.
+    // leafHint: the pool index of the leaf that held the free records around the piece when
+    // it was handed out; usually still the one, which spares the search for it at release.
     struct UsedSlot {
         std::uint32_t offset;
         std::uint32_t size;
+        std::uint32_t leafHint;
     };
     static constexpr std::uint32_t VACANT = 0xFFFFFFFFu;
     std::size_t homeSlot(std::uint32_t offset) const {
         return static_cast<std::uint32_t>(offset * 2654435769u) >> usedShift;
     }
     std::size_t findUsed(std::uint32_t offset) const; // usedSlots.size() when absent
-    void addUsed(std::uint32_t offset, std::uint32_t size);
+    void addUsed(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint);
     void eraseUsed(std::size_t slot);
     void resizeUsed(std::size_t slots);
 
@@ -117,8 +120,9 @@ private:
         return leafPool[leafAt[pos]];
     }
     // Where a record starting at offset belongs: the leaf position and the index in it in front
-    // of which it would be inserted. With no leaves: position 0, index 0.
-    void locate(std::uint32_t offset, std::size_t& pos, unsigned& k) const;
+    // of which it would be inserted. With no leaves: position 0, index 0. The leaf with pool
+    // index hint is tried first.
+    void locate(std::uint32_t offset, std::uint32_t hint, std::size_t& pos, unsigned& k) const;
     void insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size);
     void eraseFree(std::size_t pos, unsigned k);
     // An empty leaf at position pos, its tree entry 0; the caller refreshes the tree above.
@@ -126,9 +130,13 @@ private:
     // Removes the leaf at pos and its tree entry; the caller refreshes the tree above.
     void dropLeaf(std::size_t pos);
     static std::uint32_t largestIn(const Leaf& leaf);
+    // How many of the leaf's records start below offset.
+    static unsigned belowIn(const Leaf& leaf, std::uint32_t offset);
 
-    // Max tree over leaf positions: level 0 holds each leaf's largest free size, every level
-    // above the largest of FAN entries below; the top level is a single node. Level 0 has room
+    // Max tree over leaf positions: level 0 holds at least each leaf's largest free size, every
+    // level above the largest of FAN entries below; the top level is a single node. A record
+    // that shrinks or goes leaves its leaf's entry as it was: a search that finds nothing in a
+    // leaf sets the entry right then, so only leaves that are searched pay for it. Level 0 has room
     // for treeCapacity leaves, zeros past the last; it doubles (and is laid out again) when
     // the leaves outgrow it. Each level starts on a cache line; treeSkew moves the first level
     // onto a line boundary of the storage.
@@ -143,8 +151,6 @@ private:
     // Entries above level 0 again, from those over leaf position from on.
     void refreshTree(std::size_t from);
     void raiseEntry(std::size_t pos, std::uint32_t size);
-    // After a record of lost bytes in the leaf at pos shrank or went away.
-    void leafLost(std::size_t pos, std::uint32_t lost);
     void lowerEntry(std::size_t pos, std::uint32_t value);
     // The lowest position from first on whose leaf holds a free record of at least size bytes;
     // leafCount() when there is none.
@@ -177,6 +183,7 @@ private:
     std::vector<std::uint32_t> spareLeaves;
     std::vector<std::uint32_t> leafAt;    // pool index of the leaf at each position, lowest first
     std::vector<std::uint32_t> leafStart; // offset of each position's first record
+    std::vector<std::uint32_t> leafPos;   // position of each pool leaf; VACANT for spare ones
     std::vector<std::uint32_t> treeStorage;
     std::size_t treeSkew = 0;
     std::size_t treeCapacity = 0;
