@@ -26,7 +26,7 @@ std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
 }
 
 // Bit c set when node[c] >= size, for 16 entries on a 16-byte boundary.
-std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
+inline __attribute__((always_inline)) std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
 #if defined(__SSE2__)
     // SSE2 compares signed lanes only: flipping the top bit of both sides orders them as
     // unsigned, and a >= size is a > size - 1 (size is never 0).
@@ -45,6 +45,34 @@ std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
     for (unsigned c = 0; c < 16; ++c)
         mask |= std::uint32_t{node[c] >= size} << c;
     return mask;
+#endif
+}
+
+// The largest of quads * 4 entries on a 16-byte boundary (quads >= 1).
+inline __attribute__((always_inline)) std::uint32_t largestOf(const std::uint32_t* p, unsigned quads) {
+#if defined(__SSE2__)
+    // Unsigned lanes compared as signed with the top bit flipped, as in fitMask.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const auto* lanes = reinterpret_cast<const __m128i*>(p);
+    __m128i most = _mm_xor_si128(_mm_load_si128(lanes), flip);
+#pragma GCC unroll 8
+    for (unsigned q = 1; q < quads; ++q) {
+        const __m128i x = _mm_xor_si128(_mm_load_si128(lanes + q), flip);
+        const __m128i greater = _mm_cmpgt_epi32(x, most);
+        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
+    }
+    // Two more steps bring the largest into every lane.
+    for (int step = 0; step < 2; ++step) {
+        const __m128i x = step == 0 ? _mm_shuffle_epi32(most, 0x4E) : _mm_shuffle_epi32(most, 0xB1);
+        const __m128i greater = _mm_cmpgt_epi32(x, most);
+        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
+    }
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(most)) ^ 0x80000000u;
+#else
+    std::uint32_t most = 0;
+    for (unsigned c = 0; c < quads * 4; ++c)
+        most = std::max(most, p[c]);
+    return most;
 #endif
 }
 
@@ -87,7 +115,7 @@ void AllocBlock::release() {
     else
         std::free(base);
     usedSlots.clear();
-    usedCount = 0;
+    usedCount = usedGone = 0;
     usedShift = 32;
     leafPool.clear();
     spareLeaves.clear();
@@ -191,8 +219,6 @@ std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
             const std::uint32_t pad = paddingFor(base + leaf.offset[k], alignment);
             if (std::uint64_t{pad} + size <= leaf.size[k]) return placeInFree(pos, k, size, pad);
         }
-        const std::uint32_t most = largestIn(leaf);
-        if (most < treeLevel(0)[pos]) lowerEntry(pos, most);
     }
     return placeAtBump(size, alignment);
 }
@@ -205,6 +231,7 @@ std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t si
     if (pad > 0) {
         // The padding stays a free record of its own in front of the piece.
         leaf.size[k] = pad;
+        leafLost(pos, had);
         if (had - pad > size) insertFree(pos, k + 1, at + size, had - pad - size);
     } else if (had == size) {
         eraseFree(pos, k);
@@ -213,6 +240,7 @@ std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t si
         leaf.offset[k] += size;
         leaf.size[k] -= size;
         if (k == 0) leafStart[pos] = leaf.offset[0];
+        leafLost(pos, had);
     }
     return base + at;
 }
@@ -282,42 +310,37 @@ std::size_t AllocBlock::findUsed(std::uint32_t offset) const {
     const std::size_t mask = usedSlots.size() - 1;
     for (std::size_t i = homeSlot(offset);; i = (i + 1) & mask) {
         if (usedSlots[i].offset == offset) return i;
-        if (usedSlots[i].offset == VACANT) return usedSlots.size();
+        if (usedSlots[i].offset == VACANT && usedSlots[i].size == 0) return usedSlots.size();
     }
 }
 
 void AllocBlock::addUsed(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint) {
-    // At most half full, so that probes stay short.
-    if (2 * (usedCount + 1) > usedSlots.size()) resizeUsed(2 * usedSlots.size());
+    // Live and released slots together at most half of the table, so that probes stay short;
+    // a table that is mostly released slots is laid out again at the same size.
+    if (2 * (usedCount + usedGone + 1) > usedSlots.size())
+        resizeUsed(4 * (usedCount + 1) > usedSlots.size() ? 2 * usedSlots.size() : usedSlots.size());
     const std::size_t mask = usedSlots.size() - 1;
     std::size_t i = homeSlot(offset);
     while (usedSlots[i].offset != VACANT)
         i = (i + 1) & mask;
+    if (usedSlots[i].size != 0) --usedGone;
     usedSlots[i] = UsedSlot{offset, size, leafHint};
     ++usedCount;
 }
 
 void AllocBlock::eraseUsed(std::size_t slot) {
-    // Entries behind the hole that could live in it move up, so that no probe chain breaks.
-    const std::size_t mask = usedSlots.size() - 1;
-    std::size_t hole = slot;
-    for (std::size_t i = (slot + 1) & mask; usedSlots[i].offset != VACANT; i = (i + 1) & mask) {
-        const std::size_t home = homeSlot(usedSlots[i].offset);
-        // The entry stays when its home lies cyclically in (hole, i].
-        const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-        if (stays) continue;
-        usedSlots[hole] = usedSlots[i];
-        hole = i;
-    }
-    usedSlots[hole].offset = VACANT;
+    // Marked released rather than emptied, so that no probe chain through it breaks.
+    usedSlots[slot].offset = VACANT;
+    usedSlots[slot].size = 1;
     --usedCount;
+    ++usedGone;
 }
 
 void AllocBlock::resizeUsed(std::size_t slots) {
     std::vector<UsedSlot> old(slots, UsedSlot{VACANT, 0, VACANT});
     old.swap(usedSlots);
     usedShift = 32 - static_cast<unsigned>(__builtin_ctzll(slots));
-    usedCount = 0;
+    usedCount = usedGone = 0;
     for (const UsedSlot& slot : old)
         if (slot.offset != VACANT) addUsed(slot.offset, slot.size, slot.leafHint);
 }
@@ -395,6 +418,7 @@ void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, s
 
 void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
     Leaf& leaf = leafOf(pos);
+    const std::uint32_t lost = leaf.size[k];
     std::copy(leaf.offset + k + 1, leaf.offset + leaf.count, leaf.offset + k);
     std::copy(leaf.size + k + 1, leaf.size + leaf.count, leaf.size + k);
     --leaf.count;
@@ -423,8 +447,10 @@ void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
             dropLeaf(low + 1);
             treeLevel(0)[low] = largestIn(into);
             refreshTree(low);
+            return;
         }
     }
+    leafLost(pos, lost);
 }
 
 void AllocBlock::newLeaf(std::size_t pos) {
@@ -466,26 +492,10 @@ void AllocBlock::dropLeaf(std::size_t pos) {
 }
 
 std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
-#if defined(__SSE2__)
-    // Unsigned lanes compared as signed with the top bit flipped, as in fitMask.
+    // Sizes past the count are 0; the whole leaf is read, as a loop that stops at the count
+    // would guess wrong on its length.
     static_assert(LEAF % 4 == 0, "whole lanes");
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const auto* lanes = reinterpret_cast<const __m128i*>(leaf.size);
-    __m128i most = _mm_xor_si128(_mm_load_si128(lanes), flip);
-    for (unsigned q = 1; q < LEAF / 4; ++q) {
-        const __m128i x = _mm_xor_si128(_mm_load_si128(lanes + q), flip);
-        const __m128i greater = _mm_cmpgt_epi32(x, most);
-        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
-    }
-    alignas(16) std::uint32_t four[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(four), _mm_xor_si128(most, flip));
-    return std::max(std::max(four[0], four[1]), std::max(four[2], four[3]));
-#else
-    std::uint32_t most = 0;
-    for (unsigned k = 0; k < LEAF; ++k)
-        most = std::max(most, leaf.size[k]);
-    return most;
-#endif
+    return largestOf(leaf.size, LEAF / 4);
 }
 
 // --- Max tree over the leaves ---
@@ -517,7 +527,7 @@ void AllocBlock::refreshTree(std::size_t from) {
         std::uint32_t* row = treeLevel(level);
         const std::size_t nodes = (levelStart[level] - levelStart[level - 1]) / FAN;
         for (std::size_t i = from; i < nodes; ++i)
-            row[i] = *std::max_element(below + i * FAN, below + (i + 1) * FAN);
+            row[i] = largestOf(below + i * FAN, FAN / 4);
     }
 }
 
@@ -528,6 +538,13 @@ void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
         if (most >= size) return;
         most = size;
     }
+}
+
+void AllocBlock::leafLost(std::size_t pos, std::uint32_t lost) {
+    // Only the loss of the leaf's largest record can lower it.
+    if (treeLevel(0)[pos] != lost) return;
+    const std::uint32_t most = largestIn(leafOf(pos));
+    if (most != lost) lowerEntry(pos, most);
 }
 
 void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
@@ -542,7 +559,7 @@ void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
         i /= FAN;
         row = treeLevel(level);
         if (row[i] != old) return;
-        const std::uint32_t most = *std::max_element(node, node + FAN);
+        const std::uint32_t most = largestOf(node, FAN / 4);
         if (most == old) return;
         row[i] = most;
     }

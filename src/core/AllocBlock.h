@@ -88,8 +88,9 @@ private:
     std::byte* placeInFree(std::size_t pos, unsigned k, std::uint32_t size, std::uint32_t pad);
     void freeInBlock(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint);
 
-    // Used records: open addressing with linear probing; a vacant slot holds VACANT, which no
-    // record can start at because a block has at most 2^32 - 1 bytes.
+    // Used records: open addressing with linear probing. A slot that holds no record has offset
+    // VACANT, which no record can start at because a block has at most 2^32 - 1 bytes; size 0
+    // marks it never used, size 1 released (a probe goes on past it).
     // leafHint: the pool index of the leaf that held the free records around the piece when
     // it was handed out; usually still the one, which spares the search for it at release.
     struct UsedSlot {
@@ -133,10 +134,8 @@ private:
     // How many of the leaf's records start below offset.
     static unsigned belowIn(const Leaf& leaf, std::uint32_t offset);
 
-    // Max tree over leaf positions: level 0 holds at least each leaf's largest free size, every
-    // level above the largest of FAN entries below; the top level is a single node. A record
-    // that shrinks or goes leaves its leaf's entry as it was: a search that finds nothing in a
-    // leaf sets the entry right then, so only leaves that are searched pay for it. Level 0 has room
+    // Max tree over leaf positions: level 0 holds each leaf's largest free size, every level
+    // above the largest of FAN entries below; the top level is a single node. Level 0 has room
     // for treeCapacity leaves, zeros past the last; it doubles (and is laid out again) when
     // the leaves outgrow it. Each level starts on a cache line; treeSkew moves the first level
     // onto a line boundary of the storage.
@@ -151,6 +150,8 @@ private:
     // Entries above level 0 again, from those over leaf position from on.
     void refreshTree(std::size_t from);
     void raiseEntry(std::size_t pos, std::uint32_t size);
+    // After a record of lost bytes in the leaf at pos shrank or went away.
+    void leafLost(std::size_t pos, std::uint32_t lost);
     void lowerEntry(std::size_t pos, std::uint32_t value);
     // The lowest position from first on whose leaf holds a free record of at least size bytes;
     // leafCount() when there is none.
@@ -177,6 +178,7 @@ private:
 
     std::vector<UsedSlot> usedSlots;
     std::size_t usedCount = 0;
+    std::size_t usedGone = 0; // released slots not yet reused
     unsigned usedShift = 32;
 
     std::vector<Leaf> leafPool;
