@@ -126,6 +126,7 @@ void AllocBlock::release() {
     treeSkew = 0;
     treeCapacity = 0;
     levelStart.clear();
+    levels = 0;
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
@@ -514,6 +515,11 @@ void AllocBlock::buildTree(std::size_t capacity) {
     treeStorage.assign(levelStart.back() + lineEntries, 0);
     const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
     treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
+    levels = levelStart.size() - 1;
+    for (std::size_t level = 0; level < levels; ++level) {
+        levelRow[level] = treeStorage.data() + treeSkew + levelStart[level];
+        levelEntries[level] = levelStart[level + 1] - levelStart[level];
+    }
     std::uint32_t* row = treeLevel(0);
     for (std::size_t pos = 0; pos < leafCount(); ++pos)
         row[pos] = largestIn(leafOf(pos));
@@ -521,18 +527,17 @@ void AllocBlock::buildTree(std::size_t capacity) {
 }
 
 void AllocBlock::refreshTree(std::size_t from) {
-    for (std::size_t level = 1; level + 1 < levelStart.size(); ++level) {
+    for (std::size_t level = 1; level < levels; ++level) {
         from /= FAN;
         const std::uint32_t* below = treeLevel(level - 1);
         std::uint32_t* row = treeLevel(level);
-        const std::size_t nodes = (levelStart[level] - levelStart[level - 1]) / FAN;
+        const std::size_t nodes = levelEntries[level - 1] / FAN;
         for (std::size_t i = from; i < nodes; ++i)
             row[i] = largestOf(below + i * FAN, FAN / 4);
     }
 }
 
 void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
-    const std::size_t levels = levelStart.size() - 1;
     for (std::size_t level = 0; level < levels; ++level, pos /= FAN) {
         std::uint32_t& most = treeLevel(level)[pos];
         if (most >= size) return;
@@ -553,7 +558,6 @@ void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
     row[i] = value;
     // An entry above changes only where it was the old value and no other entry of its node
     // still has that value.
-    const std::size_t levels = levelStart.size() - 1;
     for (std::size_t level = 1; level < levels; ++level) {
         const std::uint32_t* node = row + i / FAN * FAN;
         i /= FAN;
@@ -568,7 +572,6 @@ void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
 std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
     static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
     if (first >= leafCount()) return leafCount();
-    const std::size_t levels = levelStart.size() - 1;
     std::size_t level = levels - 1, i = 0;
     if (first == 0) {
         const std::uint32_t mask = fitMask(treeLevel(level), size);
@@ -588,7 +591,7 @@ std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
             }
             if (++level == levels) return leafCount();
             i = i / FAN + 1;
-            if (i >= levelStart[level + 1] - levelStart[level]) return leafCount();
+            if (i >= levelEntries[level]) return leafCount();
         }
     }
     // Down the lowest entry that fits at every level; each entry is the largest of those below

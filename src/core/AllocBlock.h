@@ -141,10 +141,10 @@ private:
     // onto a line boundary of the storage.
     static constexpr std::size_t FAN = 16;
     std::uint32_t* treeLevel(std::size_t level) {
-        return treeStorage.data() + treeSkew + levelStart[level];
+        return levelRow[level];
     }
     const std::uint32_t* treeLevel(std::size_t level) const {
-        return treeStorage.data() + treeSkew + levelStart[level];
+        return levelRow[level];
     }
     void buildTree(std::size_t capacity);
     // Entries above level 0 again, from those over leaf position from on.
@@ -190,6 +190,11 @@ private:
     std::size_t treeSkew = 0;
     std::size_t treeCapacity = 0;
     std::vector<std::size_t> levelStart; // in entries from the first level, one more at the end
+    // Kept at hand for the searches: 16^8 leaves would outgrow any block.
+    static constexpr std::size_t MAX_LEVELS = 9;
+    std::size_t levels = 0;
+    std::uint32_t* levelRow[MAX_LEVELS] = {};
+    std::size_t levelEntries[MAX_LEVELS] = {};
 
     std::vector<Node> nodes;
     std::vector<std::int32_t> spareNodes;
