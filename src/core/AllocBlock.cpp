@@ -25,25 +25,54 @@ std::uint32_t paddingFor(const std::byte* p, unsigned alignment) {
     return misfit == 0 ? 0 : static_cast<std::uint32_t>(alignment - misfit);
 }
 
-// Bit c set when node[c] >= size, for the 16 entries of one tree node.
-std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
+// Bit c set when node[c] >= size, for 16 entries on a 16-byte boundary.
+inline __attribute__((always_inline)) std::uint32_t fitMask(const std::uint32_t* node, std::uint32_t size) {
 #if defined(__SSE2__)
     // SSE2 compares signed lanes only: flipping the top bit of both sides orders them as
     // unsigned, and a >= size is a > size - 1 (size is never 0).
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
     const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(size - 1)), flip);
-    std::uint32_t mask = 0;
-    for (unsigned q = 0; q < 4; ++q) {
-        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(node) + q);
-        const __m128i fits = _mm_cmpgt_epi32(_mm_xor_si128(lanes, flip), below);
-        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(fits))) << (4 * q);
-    }
-    return mask;
+    const auto* lanes = reinterpret_cast<const __m128i*>(node);
+    const __m128i a = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes), flip), below);
+    const __m128i b = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 1), flip), below);
+    const __m128i c = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 2), flip), below);
+    const __m128i d = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(lanes + 3), flip), below);
+    // The all-ones and all-zeros lanes survive the saturating packs, one byte each.
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes));
 #else
     std::uint32_t mask = 0;
     for (unsigned c = 0; c < 16; ++c)
         mask |= std::uint32_t{node[c] >= size} << c;
     return mask;
+#endif
+}
+
+// The largest of quads * 4 entries on a 16-byte boundary (quads >= 1).
+inline __attribute__((always_inline)) std::uint32_t largestOf(const std::uint32_t* p, unsigned quads) {
+#if defined(__SSE2__)
+    // Unsigned lanes compared as signed with the top bit flipped, as in fitMask.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const auto* lanes = reinterpret_cast<const __m128i*>(p);
+    __m128i most = _mm_xor_si128(_mm_load_si128(lanes), flip);
+#pragma GCC unroll 8
+    for (unsigned q = 1; q < quads; ++q) {
+        const __m128i x = _mm_xor_si128(_mm_load_si128(lanes + q), flip);
+        const __m128i greater = _mm_cmpgt_epi32(x, most);
+        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
+    }
+    // Two more steps bring the largest into every lane.
+    for (int step = 0; step < 2; ++step) {
+        const __m128i x = step == 0 ? _mm_shuffle_epi32(most, 0x4E) : _mm_shuffle_epi32(most, 0xB1);
+        const __m128i greater = _mm_cmpgt_epi32(x, most);
+        most = _mm_or_si128(_mm_and_si128(greater, x), _mm_andnot_si128(greater, most));
+    }
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(most)) ^ 0x80000000u;
+#else
+    std::uint32_t most = 0;
+    for (unsigned c = 0; c < quads * 4; ++c)
+        most = std::max(most, p[c]);
+    return most;
 #endif
 }
 
@@ -68,9 +97,7 @@ AllocBlock::AllocBlock(unsigned size, Placement how) : placement(how) {
         }
         end = base + size;
         bump = base;
-        regionCount = (std::size_t{size} + (std::size_t{1} << REGION_SHIFT) - 1) >> REGION_SHIFT;
-        regionFirst.assign(regionCount, NONE);
-        buildTree();
+        resizeUsed(1024);
     }
     bytesTotal = bytesFree = size;
 }
@@ -87,14 +114,22 @@ void AllocBlock::release() {
             std::free(nodes[n].address);
     else
         std::free(base);
+    usedSlots.clear();
+    usedCount = usedGone = 0;
+    usedShift = 32;
+    leafPool.clear();
+    spareLeaves.clear();
+    leafAt.clear();
+    leafStart.clear();
+    leafPos.clear();
+    treeStorage.clear();
+    treeSkew = 0;
+    treeCapacity = 0;
+    levelStart.clear();
+    levels = 0;
     nodes.clear();
     spareNodes.clear();
     head = tail = NONE;
-    regionCount = 0;
-    regionFirst.clear();
-    treeStorage.clear();
-    levelStart.clear();
-    treeSkew = 0;
     mallocRecords.clear();
     base = end = bump = nullptr;
     bytesTotal = bytesUsed = bytesFree = 0;
@@ -102,8 +137,18 @@ void AllocBlock::release() {
 
 std::vector<BlockRecord> AllocBlock::records() const {
     std::vector<BlockRecord> list;
-    for (std::int32_t n = head; n != NONE; n = nodes[n].next)
-        list.push_back(BlockRecord{nodes[n].address, nodes[n].size, nodes[n].used});
+    if (placement == Placement::MallocPieces) {
+        for (std::int32_t n = head; n != NONE; n = nodes[n].next)
+            list.push_back(BlockRecord{nodes[n].address, nodes[n].size, true});
+        return list;
+    }
+    for (const UsedSlot& slot : usedSlots)
+        if (slot.offset != VACANT) list.push_back(BlockRecord{base + slot.offset, slot.size, true});
+    for (std::uint32_t index : leafAt)
+        for (unsigned k = 0; k < leafPool[index].count; ++k)
+            list.push_back(BlockRecord{base + leafPool[index].offset[k], leafPool[index].size[k], false});
+    std::sort(list.begin(), list.end(),
+              [](const BlockRecord& a, const BlockRecord& b) { return a.address < b.address; });
     return list;
 }
 
@@ -122,173 +167,32 @@ std::byte* AllocBlock::allocate(unsigned size, unsigned alignment) {
     if (raised > bytesFree) return notEnoughMemory();
 
     const auto pieceSize = static_cast<std::uint32_t>(raised);
-    std::byte* p = placePiece(pieceSize, alignment);
+    std::byte* p = placement == Placement::MallocPieces ? placeWithMalloc(pieceSize, alignment)
+                                                        : placePiece(pieceSize, alignment);
     if (!p) return notEnoughMemory();
     bytesUsed += pieceSize;
     bytesFree -= pieceSize;
     return p;
 }
 
-std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
-    if (placement == Placement::MallocPieces) {
-        // posix_memalign wants at least pointer alignment; the size stays exact so that the
-        // sanitizer reports a write past the piece.
-        const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-        void* memory = nullptr;
-        if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
-        auto* piece = static_cast<std::byte*>(memory);
-        const std::int32_t n = newNode(piece, size, true);
-        insertBefore(NONE, n);
-        mallocRecords.emplace(piece, n);
-        return piece;
-    }
-
-    // The lowest free record that is large enough: the lowest region that holds one, then a
-    // walk through that region's records. One whose address needs more padding than it has
-    // room for is passed over, as a walk from the base would.
-    for (std::size_t region = findRegion(0, size); region < regionCount;
-         region = findRegion(region + 1, size)) {
-        std::uint32_t freeBefore = 0; // the largest free record passed over in this region
-        for (std::int32_t n = regionFirst[region]; n != NONE && regionOf(nodes[n].address) == region;
-             n = nodes[n].next) {
-            if (nodes[n].used) continue;
-            if (nodes[n].size >= size) {
-                const std::uint32_t pad = paddingFor(nodes[n].address, alignment);
-                if (std::uint64_t{pad} + size <= nodes[n].size)
-                    return placeInRecord(n, size, pad, freeBefore);
-            }
-            freeBefore = std::max(freeBefore, nodes[n].size);
-        }
-    }
-    return placeAtBump(size, alignment);
-}
-
-std::byte* AllocBlock::placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad,
-                                     std::uint32_t freeBefore) {
-    std::byte* const at = nodes[n].address;
-    const std::size_t region = regionOf(at);
-    if (pad > 0) {
-        // The padding stays a free record of its own in front of the piece.
-        std::byte* const piece = at + pad;
-        const std::uint32_t room = nodes[n].size - pad;
-        nodes[n].size = pad;
-        const std::int32_t u = newNode(piece, size, true);
-        insertBefore(nodes[n].next, u);
-        recordAdded(u);
-        if (room > size) {
-            const std::int32_t rest = newNode(piece + size, room - size, false);
-            insertBefore(nodes[u].next, rest);
-            recordAdded(rest);
-            regionGained(regionOf(piece + size), room - size);
-        }
-        regionLost(region, pad + room);
-        return piece;
-    }
-    std::int32_t u = n;
-    const std::uint32_t had = nodes[n].size;
-    if (had > size) {
-        // The free record keeps the upper part and a new used record takes the lower.
-        recordLeaving(n);
-        u = newNode(at, size, true);
-        insertBefore(n, u);
-        recordAdded(u);
-        nodes[n].address += size;
-        nodes[n].size -= size;
-        recordAdded(n);
-        regionGained(regionOf(nodes[n].address), nodes[n].size);
-    } else {
-        nodes[n].used = true;
-    }
-    // The records in front of the piece were walked on the way here; only those from the
-    // piece on are looked at again.
-    if (treeLevel(0)[region] == had) refreshRegion(region, u, freeBefore);
-    return at;
-}
-
-std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
-    const std::uint32_t pad = paddingFor(bump, alignment);
-    if (std::uint64_t{pad} + size > static_cast<std::uint64_t>(end - bump)) return nullptr;
-    // The last record is never free (see free), so the padding cannot join a free neighbour.
-    if (pad > 0) {
-        const std::int32_t padding = newNode(bump, pad, false);
-        insertBefore(NONE, padding);
-        recordAdded(padding);
-        regionGained(regionOf(bump), pad);
-    }
-    bump += pad;
-    std::byte* piece = bump;
-    const std::int32_t u = newNode(piece, size, true);
-    insertBefore(NONE, u);
-    recordAdded(u);
-    bump += size;
-    return piece;
-}
-
 void AllocBlock::free(std::byte* p) {
     if (!p) return;
     if (placement == Placement::MallocPieces) {
-        const auto found = mallocRecords.find(p);
-        if (found == mallocRecords.end()) return;
-        const std::int32_t n = found->second;
-        mallocRecords.erase(found);
-        bytesUsed -= nodes[n].size;
-        bytesFree += nodes[n].size;
-        std::free(nodes[n].address);
-        unlink(n);
-        dropNode(n);
+        freeWithMalloc(p);
         return;
     }
     if (p < base || p >= bump) return;
-    // A free record's own address needs nothing: its
-    // neighbours are never free and it is never the last record, so releasing it again
-    // changes nothing.
-    const std::int32_t n = recordAt(p);
-    if (n == NONE || !nodes[n].used) return;
-    freeInBlock(n);
-}
-
-// Every region that gains a free size is raised before any that lost one is looked at again,
-// so a region's largest size is never left below a record it holds.
-void AllocBlock::freeInBlock(std::int32_t n) {
-    bytesUsed -= nodes[n].size;
-    bytesFree += nodes[n].size;
-    nodes[n].used = false;
-
-    std::size_t nextRegion = regionCount;
-    std::uint32_t nextSize = 0;
-    const std::int32_t next = nodes[n].next;
-    if (next != NONE && !nodes[next].used) {
-        nextRegion = regionOf(nodes[next].address);
-        nextSize = nodes[next].size;
-        recordLeaving(next);
-        nodes[n].size += nextSize;
-        unlink(next);
-        dropNode(next);
-    }
-    std::size_t lostRegion = regionCount;
-    std::uint32_t lostSize = 0;
-    const std::int32_t prev = nodes[n].prev;
-    if (prev != NONE && !nodes[prev].used) {
-        lostRegion = regionOf(nodes[prev].address);
-        lostSize = nodes[prev].size;
-        recordLeaving(n);
-        nodes[prev].size += nodes[n].size;
-        unlink(n);
-        dropNode(n);
-        n = prev;
-    }
-    if (nodes[n].next == NONE) {
-        // Free space at the end goes back to bump, where it can serve a request of any size.
-        bump = nodes[n].address;
-        recordLeaving(n);
-        unlink(n);
-        dropNode(n);
-    } else {
-        regionGained(regionOf(nodes[n].address), nodes[n].size);
-        lostRegion = regionCount;
-    }
-    if (nextRegion < regionCount) regionLost(nextRegion, nextSize);
-    if (lostRegion < regionCount) regionLost(lostRegion, lostSize);
+    // A pointer that starts no used record changes nothing: inside a piece, or the start of a
+    // free record, whose neighbours are never free and which is never the last record.
+    const auto offset = static_cast<std::uint32_t>(p - base);
+    const std::size_t slot = findUsed(offset);
+    if (slot == usedSlots.size()) return;
+    const std::uint32_t size = usedSlots[slot].size;
+    const std::uint32_t hint = usedSlots[slot].leafHint;
+    eraseUsed(slot);
+    bytesUsed -= size;
+    bytesFree += size;
+    freeInBlock(offset, size, hint);
 }
 
 void AllocBlock::report(std::ostream& os) {
@@ -300,146 +204,378 @@ void AllocBlock::report(std::ostream& os) {
     os << "============================== " << std::endl;
 }
 
-// --- Record list ---
+// --- Block mode ---
 
-std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size, bool used) {
-    std::int32_t n;
-    if (!spareNodes.empty()) {
-        n = spareNodes.back();
-        spareNodes.pop_back();
-    } else {
-        n = static_cast<std::int32_t>(nodes.size());
-        nodes.emplace_back();
+std::byte* AllocBlock::placePiece(std::uint32_t size, unsigned alignment) {
+    // The lowest free record that is large enough: the lowest leaf that holds one, then the
+    // lowest fitting entry in it. One whose address needs more padding than it has room for is
+    // passed over, as a walk from the base would.
+    for (std::size_t pos = findLeaf(0, size); pos < leafCount(); pos = findLeaf(pos + 1, size)) {
+        const Leaf& leaf = leafOf(pos);
+        std::uint64_t mask = 0;
+        for (unsigned q = 0; q < LEAF / FAN; ++q)
+            mask |= std::uint64_t{fitMask(leaf.size + q * FAN, size)} << (q * FAN);
+        for (; mask != 0; mask &= mask - 1) {
+            const auto k = static_cast<unsigned>(__builtin_ctzll(mask));
+            const std::uint32_t pad = paddingFor(base + leaf.offset[k], alignment);
+            if (std::uint64_t{pad} + size <= leaf.size[k]) return placeInFree(pos, k, size, pad);
+        }
     }
-    Node& node = nodes[n];
-    node.address = address;
-    node.size = size;
-    node.used = used;
-    node.prev = node.next = NONE;
-    return n;
+    return placeAtBump(size, alignment);
 }
 
-void AllocBlock::dropNode(std::int32_t n) {
-    spareNodes.push_back(n);
+std::byte* AllocBlock::placeInFree(std::size_t pos, unsigned k, std::uint32_t size, std::uint32_t pad) {
+    Leaf& leaf = leafOf(pos);
+    const std::uint32_t at = leaf.offset[k] + pad;
+    const std::uint32_t had = leaf.size[k];
+    addUsed(at, size, leafAt[pos]);
+    if (pad > 0) {
+        // The padding stays a free record of its own in front of the piece.
+        leaf.size[k] = pad;
+        leafLost(pos, had);
+        if (had - pad > size) insertFree(pos, k + 1, at + size, had - pad - size);
+    } else if (had == size) {
+        eraseFree(pos, k);
+    } else {
+        // The free record keeps the upper part.
+        leaf.offset[k] += size;
+        leaf.size[k] -= size;
+        if (k == 0) leafStart[pos] = leaf.offset[0];
+        leafLost(pos, had);
+    }
+    return base + at;
 }
 
-void AllocBlock::insertBefore(std::int32_t at, std::int32_t n) {
-    const std::int32_t before = at == NONE ? tail : nodes[at].prev;
-    nodes[n].prev = before;
-    nodes[n].next = at;
-    (before == NONE ? head : nodes[before].next) = n;
-    (at == NONE ? tail : nodes[at].prev) = n;
+std::byte* AllocBlock::placeAtBump(std::uint32_t size, unsigned alignment) {
+    const std::uint32_t pad = paddingFor(bump, alignment);
+    if (std::uint64_t{pad} + size > static_cast<std::uint64_t>(end - bump)) return nullptr;
+    const auto at = static_cast<std::uint32_t>(bump - base);
+    // The last record is never free (see freeInBlock), so the padding cannot join a free
+    // neighbour; it is the highest free record.
+    if (pad > 0) {
+        const std::size_t pos = leafCount() == 0 ? 0 : leafCount() - 1;
+        insertFree(pos, leafCount() == 0 ? 0 : leafOf(pos).count, at, pad);
+    }
+    addUsed(at + pad, size, leafAt.empty() ? VACANT : leafAt.back());
+    bump += std::size_t{pad} + size;
+    return base + at + pad;
 }
 
-void AllocBlock::unlink(std::int32_t n) {
-    const std::int32_t before = nodes[n].prev, after = nodes[n].next;
-    (before == NONE ? head : nodes[before].next) = after;
-    (after == NONE ? tail : nodes[after].prev) = before;
-    nodes[n].prev = nodes[n].next = NONE;
+void AllocBlock::freeInBlock(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint) {
+    const std::uint32_t after = offset + size;
+    const bool last = base + after == bump;
+    std::size_t pos;
+    unsigned k;
+    locate(offset, leafHint, pos, k);
+    // The free record in front: at k - 1 in the same leaf (locate never answers index 0
+    // unless nothing free lies below). The one behind: at k, or first in the next leaf.
+    const bool joinsPrev = k > 0 && leafOf(pos).offset[k - 1] + leafOf(pos).size[k - 1] == offset;
+    std::size_t nextPos = pos;
+    unsigned nextK = k;
+    if (leafCount() > 0 && k == leafOf(pos).count) {
+        ++nextPos;
+        nextK = 0;
+    }
+    const bool joinsNext = !last && nextPos < leafCount() && leafOf(nextPos).offset[nextK] == after;
+
+    if (last) {
+        // Free space at the end goes back to bump, where it can serve a request of any size.
+        if (joinsPrev) {
+            bump = base + leafOf(pos).offset[k - 1];
+            eraseFree(pos, k - 1);
+        } else {
+            bump = base + offset;
+        }
+        return;
+    }
+    if (joinsPrev) {
+        Leaf& leaf = leafOf(pos);
+        leaf.size[k - 1] += size;
+        if (joinsNext) leaf.size[k - 1] += leafOf(nextPos).size[nextK];
+        raiseEntry(pos, leaf.size[k - 1]);
+        if (joinsNext) eraseFree(nextPos, nextK);
+    } else if (joinsNext) {
+        Leaf& leaf = leafOf(nextPos);
+        leaf.offset[nextK] = offset;
+        leaf.size[nextK] += size;
+        if (nextK == 0) leafStart[nextPos] = offset;
+        raiseEntry(nextPos, leaf.size[nextK]);
+    } else {
+        insertFree(pos, k, offset, size);
+    }
 }
 
-// --- Regions ---
+// --- Used records ---
 
-void AllocBlock::recordAdded(std::int32_t n) {
-    std::int32_t& first = regionFirst[regionOf(nodes[n].address)];
-    if (first == NONE || nodes[n].address < nodes[first].address) first = n;
+std::size_t AllocBlock::findUsed(std::uint32_t offset) const {
+    const std::size_t mask = usedSlots.size() - 1;
+    for (std::size_t i = homeSlot(offset);; i = (i + 1) & mask) {
+        if (usedSlots[i].offset == offset) return i;
+        if (usedSlots[i].offset == VACANT && usedSlots[i].size == 0) return usedSlots.size();
+    }
 }
 
-void AllocBlock::recordLeaving(std::int32_t n) {
-    const std::size_t region = regionOf(nodes[n].address);
-    if (regionFirst[region] != n) return;
-    const std::int32_t next = nodes[n].next;
-    regionFirst[region] = next != NONE && regionOf(nodes[next].address) == region ? next : NONE;
+void AllocBlock::addUsed(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint) {
+    // Live and released slots together at most half of the table, so that probes stay short;
+    // a table that is mostly released slots is laid out again at the same size.
+    if (2 * (usedCount + usedGone + 1) > usedSlots.size())
+        resizeUsed(4 * (usedCount + 1) > usedSlots.size() ? 2 * usedSlots.size() : usedSlots.size());
+    const std::size_t mask = usedSlots.size() - 1;
+    std::size_t i = homeSlot(offset);
+    while (usedSlots[i].offset != VACANT)
+        i = (i + 1) & mask;
+    if (usedSlots[i].size != 0) --usedGone;
+    usedSlots[i] = UsedSlot{offset, size, leafHint};
+    ++usedCount;
 }
 
-void AllocBlock::buildTree() {
+void AllocBlock::eraseUsed(std::size_t slot) {
+    // Marked released rather than emptied, so that no probe chain through it breaks.
+    usedSlots[slot].offset = VACANT;
+    usedSlots[slot].size = 1;
+    --usedCount;
+    ++usedGone;
+}
+
+void AllocBlock::resizeUsed(std::size_t slots) {
+    std::vector<UsedSlot> old(slots, UsedSlot{VACANT, 0, VACANT});
+    old.swap(usedSlots);
+    usedShift = 32 - static_cast<unsigned>(__builtin_ctzll(slots));
+    usedCount = usedGone = 0;
+    for (const UsedSlot& slot : old)
+        if (slot.offset != VACANT) addUsed(slot.offset, slot.size, slot.leafHint);
+}
+
+// --- Free records ---
+
+void AllocBlock::locate(std::uint32_t offset, std::uint32_t hint, std::size_t& pos, unsigned& k) const {
+    pos = 0;
+    k = 0;
+    const std::size_t leaves = leafCount();
+    if (leaves == 0 || offset == 0) return;
+    const std::uint32_t* starts = leafStart.data();
+    if (hint < leafPos.size()) {
+        const std::size_t at = leafPos[hint];
+        if (at < leaves && starts[at] <= offset && (at + 1 == leaves || starts[at + 1] > offset)) {
+            pos = at;
+            k = belowIn(leafPool[hint], offset);
+            return;
+        }
+    }
+    // The last leaf that starts at or below offset, by a search without branches on the data:
+    // which way each step goes cannot be predicted.
+    std::size_t low = 0;
+    for (std::size_t len = leaves; len > 1;) {
+        const std::size_t half = len / 2;
+        low = starts[low + half] <= offset ? low + half : low;
+        len -= half;
+    }
+    if (starts[low] > offset) return;
+    pos = low;
+    k = belowIn(leafPool[leafAt[pos]], offset);
+}
+
+unsigned AllocBlock::belowIn(const Leaf& leaf, std::uint32_t offset) {
+    // Those not at or above offset (offset is never 0 here).
+    std::uint64_t below = 0;
+    for (unsigned q = 0; q < LEAF / FAN; ++q)
+        below |= std::uint64_t{~fitMask(leaf.offset + q * FAN, offset) & 0xFFFFu} << (q * FAN);
+    // Offsets rise through the leaf, so those below form a run from bit 0.
+    below &= (std::uint64_t{1} << leaf.count) - 1;
+    return static_cast<unsigned>(__builtin_ctzll(~below));
+}
+
+void AllocBlock::insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size) {
+    if (leafAt.empty()) newLeaf(0);
+    if (leafOf(pos).count == LEAF) {
+        // A full leaf gives its upper half to a new one behind it.
+        newLeaf(pos + 1);
+        Leaf& low = leafOf(pos);
+        Leaf& high = leafOf(pos + 1);
+        constexpr unsigned keep = LEAF / 2;
+        std::copy(low.offset + keep, low.offset + LEAF, high.offset);
+        std::copy(low.size + keep, low.size + LEAF, high.size);
+        std::fill(low.size + keep, low.size + LEAF, 0u);
+        high.count = LEAF - keep;
+        low.count = keep;
+        leafStart[pos + 1] = high.offset[0];
+        treeLevel(0)[pos] = largestIn(low);
+        treeLevel(0)[pos + 1] = largestIn(high);
+        refreshTree(pos);
+        if (k > keep) {
+            ++pos;
+            k -= keep;
+        }
+    }
+    Leaf& leaf = leafOf(pos);
+    std::copy_backward(leaf.offset + k, leaf.offset + leaf.count, leaf.offset + leaf.count + 1);
+    std::copy_backward(leaf.size + k, leaf.size + leaf.count, leaf.size + leaf.count + 1);
+    leaf.offset[k] = offset;
+    leaf.size[k] = size;
+    ++leaf.count;
+    if (k == 0) leafStart[pos] = offset;
+    raiseEntry(pos, size);
+}
+
+void AllocBlock::eraseFree(std::size_t pos, unsigned k) {
+    Leaf& leaf = leafOf(pos);
+    const std::uint32_t lost = leaf.size[k];
+    std::copy(leaf.offset + k + 1, leaf.offset + leaf.count, leaf.offset + k);
+    std::copy(leaf.size + k + 1, leaf.size + leaf.count, leaf.size + k);
+    --leaf.count;
+    leaf.size[leaf.count] = 0;
+    if (leaf.count == 0) {
+        dropLeaf(pos);
+        refreshTree(pos);
+        return;
+    }
+    if (k == 0) leafStart[pos] = leaf.offset[0];
+    // A thin leaf joins a neighbour when both fit in three quarters of one, so that leaves
+    // stay full enough for the tree to stay short.
+    constexpr unsigned thin = LEAF / 4, joined = LEAF * 3 / 4;
+    if (leaf.count < thin) {
+        std::size_t low = leafCount();
+        if (pos + 1 < leafCount() && leaf.count + leafOf(pos + 1).count <= joined)
+            low = pos;
+        else if (pos > 0 && leafOf(pos - 1).count + leaf.count <= joined)
+            low = pos - 1;
+        if (low < leafCount()) {
+            Leaf& into = leafOf(low);
+            const Leaf& from = leafOf(low + 1);
+            std::copy(from.offset, from.offset + from.count, into.offset + into.count);
+            std::copy(from.size, from.size + from.count, into.size + into.count);
+            into.count += from.count;
+            dropLeaf(low + 1);
+            treeLevel(0)[low] = largestIn(into);
+            refreshTree(low);
+            return;
+        }
+    }
+    leafLost(pos, lost);
+}
+
+void AllocBlock::newLeaf(std::size_t pos) {
+    std::uint32_t index;
+    if (!spareLeaves.empty()) {
+        index = spareLeaves.back();
+        spareLeaves.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(leafPool.size());
+        leafPool.emplace_back();
+        leafPos.push_back(VACANT);
+    }
+    Leaf& leaf = leafPool[index];
+    std::fill(leaf.size, leaf.size + LEAF, 0u);
+    leaf.count = 0;
+    leafAt.insert(leafAt.begin() + static_cast<std::ptrdiff_t>(pos), index);
+    leafStart.insert(leafStart.begin() + static_cast<std::ptrdiff_t>(pos), 0u);
+    for (std::size_t at = pos; at < leafCount(); ++at)
+        leafPos[leafAt[at]] = static_cast<std::uint32_t>(at);
+    if (leafCount() > treeCapacity) {
+        buildTree(std::max<std::size_t>(2 * treeCapacity, FAN));
+        return;
+    }
+    std::uint32_t* row = treeLevel(0);
+    std::copy_backward(row + pos, row + leafCount() - 1, row + leafCount());
+    row[pos] = 0;
+}
+
+void AllocBlock::dropLeaf(std::size_t pos) {
+    spareLeaves.push_back(leafAt[pos]);
+    leafPos[leafAt[pos]] = VACANT;
+    leafAt.erase(leafAt.begin() + static_cast<std::ptrdiff_t>(pos));
+    leafStart.erase(leafStart.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (std::size_t at = pos; at < leafCount(); ++at)
+        leafPos[leafAt[at]] = static_cast<std::uint32_t>(at);
+    std::uint32_t* row = treeLevel(0);
+    std::copy(row + pos + 1, row + leafCount() + 1, row + pos);
+    row[leafCount()] = 0;
+}
+
+std::uint32_t AllocBlock::largestIn(const Leaf& leaf) {
+    // Sizes past the count are 0; the whole leaf is read, as a loop that stops at the count
+    // would guess wrong on its length.
+    static_assert(LEAF % 4 == 0, "whole lanes");
+    return largestOf(leaf.size, LEAF / 4);
+}
+
+// --- Max tree over the leaves ---
+
+void AllocBlock::buildTree(std::size_t capacity) {
+    treeCapacity = capacity;
     levelStart.assign(1, 0);
-    std::size_t entries = regionCount;
+    std::size_t entries = capacity;
     for (;;) {
         const std::size_t padded = (entries + FAN - 1) / FAN * FAN;
         levelStart.push_back(levelStart.back() + padded);
-        if (entries <= 1) break;
-        entries = (entries + FAN - 1) / FAN;
+        if (padded == FAN) break;
+        entries = padded / FAN;
     }
     constexpr std::size_t lineEntries = 64 / sizeof(std::uint32_t);
     treeStorage.assign(levelStart.back() + lineEntries, 0);
     const auto misfit = reinterpret_cast<std::uintptr_t>(treeStorage.data()) % 64;
     treeSkew = misfit == 0 ? 0 : (64 - misfit) / sizeof(std::uint32_t);
+    levels = levelStart.size() - 1;
+    for (std::size_t level = 0; level < levels; ++level) {
+        levelRow[level] = treeStorage.data() + treeSkew + levelStart[level];
+        levelEntries[level] = levelStart[level + 1] - levelStart[level];
+    }
+    std::uint32_t* row = treeLevel(0);
+    for (std::size_t pos = 0; pos < leafCount(); ++pos)
+        row[pos] = largestIn(leafOf(pos));
+    refreshTree(0);
 }
 
-void AllocBlock::regionGained(std::size_t region, std::uint32_t size) {
-    const std::size_t levels = levelStart.size() - 1;
-    std::size_t i = region;
-    for (std::size_t level = 0; level < levels; ++level, i /= FAN) {
-        std::uint32_t& most = treeLevel(level)[i];
+void AllocBlock::refreshTree(std::size_t from) {
+    for (std::size_t level = 1; level < levels; ++level) {
+        from /= FAN;
+        const std::uint32_t* below = treeLevel(level - 1);
+        std::uint32_t* row = treeLevel(level);
+        const std::size_t nodes = levelEntries[level - 1] / FAN;
+        for (std::size_t i = from; i < nodes; ++i)
+            row[i] = largestOf(below + i * FAN, FAN / 4);
+    }
+}
+
+void AllocBlock::raiseEntry(std::size_t pos, std::uint32_t size) {
+    for (std::size_t level = 0; level < levels; ++level, pos /= FAN) {
+        std::uint32_t& most = treeLevel(level)[pos];
         if (most >= size) return;
         most = size;
     }
 }
 
-void AllocBlock::regionLost(std::size_t region, std::uint32_t size) {
-    // Only the loss of the region's largest record can lower it.
-    if (treeLevel(0)[region] == size) refreshRegion(region);
+void AllocBlock::leafLost(std::size_t pos, std::uint32_t lost) {
+    // Only the loss of the leaf's largest record can lower it.
+    if (treeLevel(0)[pos] != lost) return;
+    const std::uint32_t most = largestIn(leafOf(pos));
+    if (most != lost) lowerEntry(pos, most);
 }
 
-void AllocBlock::refreshRegion(std::size_t region) {
-    refreshRegion(region, regionFirst[region], 0);
-}
-
-void AllocBlock::refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most) {
-    const std::uint32_t old = treeLevel(0)[region];
-    if (most == old) return;
-    // Records are adjacent, so the walk stops at the one that reaches the region's end
-    // without reading the record after it; another free record of the old largest size ends
-    // it early, as nothing changes then.
-    const std::size_t regionEnd = (region + 1) << REGION_SHIFT;
-    for (std::int32_t n = from; n != NONE; n = nodes[n].next) {
-        if (!nodes[n].used && nodes[n].size > most) {
-            most = nodes[n].size;
-            if (most == old) return;
-        }
-        if (static_cast<std::size_t>(nodes[n].address - base) + nodes[n].size >= regionEnd) break;
-    }
-    lowerEntry(0, region, most);
-}
-
-void AllocBlock::lowerEntry(std::size_t level, std::size_t i, std::uint32_t value) {
-    std::uint32_t* row = treeLevel(level);
+void AllocBlock::lowerEntry(std::size_t i, std::uint32_t value) {
+    std::uint32_t* row = treeLevel(0);
     const std::uint32_t old = row[i];
     row[i] = value;
     // An entry above changes only where it was the old value and no other entry of its node
     // still has that value.
-    const std::size_t levels = levelStart.size() - 1;
-    for (++level; level < levels; ++level) {
+    for (std::size_t level = 1; level < levels; ++level) {
         const std::uint32_t* node = row + i / FAN * FAN;
         i /= FAN;
         row = treeLevel(level);
         if (row[i] != old) return;
-        std::uint32_t most = 0;
-        for (std::size_t c = 0; c < FAN; ++c)
-            most = std::max(most, node[c]);
+        const std::uint32_t most = largestOf(node, FAN / 4);
         if (most == old) return;
         row[i] = most;
     }
 }
 
-std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const {
+std::size_t AllocBlock::findLeaf(std::size_t first, std::uint32_t size) const {
     static_assert(FAN == 16, "fitMask reads nodes of 16 entries");
-    if (first >= regionCount) return regionCount;
-    const std::size_t levels = levelStart.size() - 1;
+    if (first >= leafCount()) return leafCount();
     std::size_t level = levels - 1, i = 0;
     if (first == 0) {
-        // No free record lies above bump, so the search starts at the lowest node that covers
-        // every region up to bump's: a few levels under the root in a block that is mostly fresh.
-        const std::size_t lastRegion = regionOf(bump);
-        std::size_t span = FAN;
-        level = 0;
-        while (level + 1 < levels && span <= lastRegion) {
-            span *= FAN;
-            ++level;
-        }
         const std::uint32_t mask = fitMask(treeLevel(level), size);
-        if (mask == 0) return regionCount;
+        if (mask == 0) return leafCount();
         i = static_cast<std::size_t>(__builtin_ctz(mask));
     } else {
         // Climb from first: look through the rest of its node's entries, and on a miss go on
@@ -453,9 +589,9 @@ std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const 
                 i = i / FAN * FAN + static_cast<std::size_t>(__builtin_ctz(mask));
                 break;
             }
-            if (++level == levels) return regionCount;
+            if (++level == levels) return leafCount();
             i = i / FAN + 1;
-            if (i >= levelStart[level + 1] - levelStart[level]) return regionCount;
+            if (i >= levelEntries[level]) return leafCount();
         }
     }
     // Down the lowest entry that fits at every level; each entry is the largest of those below
@@ -465,14 +601,56 @@ std::size_t AllocBlock::findRegion(std::size_t first, std::uint32_t size) const 
         i *= FAN;
         i += static_cast<std::size_t>(__builtin_ctz(fitMask(treeLevel(level) + i, size)));
     }
-    return i < regionCount ? i : regionCount;
+    return i < leafCount() ? i : leafCount();
 }
 
-std::int32_t AllocBlock::recordAt(const std::byte* address) const {
-    for (std::int32_t n = regionFirst[regionOf(address)]; n != NONE && nodes[n].address <= address;
-         n = nodes[n].next)
-        if (nodes[n].address == address) return n;
-    return NONE;
+// --- Malloc pieces ---
+
+std::byte* AllocBlock::placeWithMalloc(std::uint32_t size, unsigned alignment) {
+    // posix_memalign wants at least pointer alignment; the size stays exact so that the
+    // sanitizer reports a write past the piece.
+    const std::size_t systemAlignment = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, systemAlignment, size) != 0) return nullptr;
+    auto* piece = static_cast<std::byte*>(memory);
+    const std::int32_t n = newNode(piece, size);
+    nodes[n].prev = tail;
+    (tail == NONE ? head : nodes[tail].next) = n;
+    tail = n;
+    mallocRecords.emplace(piece, n);
+    return piece;
+}
+
+void AllocBlock::freeWithMalloc(std::byte* p) {
+    const auto found = mallocRecords.find(p);
+    if (found == mallocRecords.end()) return;
+    const std::int32_t n = found->second;
+    mallocRecords.erase(found);
+    bytesUsed -= nodes[n].size;
+    bytesFree += nodes[n].size;
+    std::free(nodes[n].address);
+    unlink(n);
+    spareNodes.push_back(n);
+}
+
+std::int32_t AllocBlock::newNode(std::byte* address, std::uint32_t size) {
+    std::int32_t n;
+    if (!spareNodes.empty()) {
+        n = spareNodes.back();
+        spareNodes.pop_back();
+    } else {
+        n = static_cast<std::int32_t>(nodes.size());
+        nodes.emplace_back();
+    }
+    nodes[n] = Node{address, size, NONE, NONE};
+    return n;
+}
+
+void AllocBlock::unlink(std::int32_t n) {
+    const std::int32_t before = nodes[n].prev, after = nodes[n].next;
+    (before == NONE ? head : nodes[before].next) = after;
+    (after == NONE ? tail : nodes[after].prev) = before;
+    nodes[n].prev = nodes[n].next = NONE;
 }
 
 } // namespace memory

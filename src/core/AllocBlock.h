@@ -1,7 +1,7 @@
 // One large block taken from the system once, handed out in pieces by first fit over an
 // address-ordered record list, with the untouched end of the block served by a bump pointer.
-// The first fit is found through a max tree over regions of the block and a used piece by its
-// address through its region, so neither walks the whole list.
+// The first fit is found through a max tree over short leaves of free records and a used piece
+// by its address through a hash table, so neither walks the whole list.
 #pragma once
 
 #include <cstdint>
@@ -78,60 +78,95 @@ public:
 private:
     static constexpr std::int32_t NONE = -1;
 
-    // One record; prev/next chain the list in address order.
-    struct Node {
-        std::byte* address = nullptr;
-        std::uint32_t size = 0;
-        bool used = false;
-        std::int32_t prev = NONE, next = NONE;
-    };
+    // --- Block mode ---
+    // Used records live in a hash table keyed by their offset from the base, free records in
+    // short address-ordered leaves; the list that records() shows is the two merged. A max
+    // tree over the leaves finds the lowest leaf that holds a large enough free record.
 
     std::byte* placePiece(std::uint32_t size, unsigned alignment);
     std::byte* placeAtBump(std::uint32_t size, unsigned alignment);
-    // freeBefore: the largest free record in front of n in its region.
-    std::byte* placeInRecord(std::int32_t n, std::uint32_t size, std::uint32_t pad, std::uint32_t freeBefore);
-    void freeInBlock(std::int32_t n);
+    std::byte* placeInFree(std::size_t pos, unsigned k, std::uint32_t size, std::uint32_t pad);
+    void freeInBlock(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint);
 
-    // Record list
-    std::int32_t newNode(std::byte* address, std::uint32_t size, bool used);
-    void dropNode(std::int32_t n);
-    void insertBefore(std::int32_t at, std::int32_t n); // at NONE: at the end of the list
-    void unlink(std::int32_t n);
-
-    // The block is cut into regions of 2^REGION_SHIFT bytes. Each region knows its lowest
-    // record and the largest free record that starts in it; a max tree over the regions finds
-    // the lowest region holding a large enough free record without walking the list. The tree
-    // has FAN children a node, so that a node's children share one cache line and a search
-    // climbs and descends only a few levels.
-    static constexpr unsigned REGION_SHIFT = 9;
-    static constexpr std::size_t FAN = 16;
-    std::size_t regionOf(const std::byte* address) const {
-        return static_cast<std::size_t>(address - base) >> REGION_SHIFT;
+    // Used records: open addressing with linear probing. A slot that holds no record has offset
+    // VACANT, which no record can start at because a block has at most 2^32 - 1 bytes; size 0
+    // marks it never used, size 1 released (a probe goes on past it).
+    // leafHint: the pool index of the leaf that held the free records around the piece when
+    // it was handed out; usually still the one, which spares the search for it at release.
+    struct UsedSlot {
+        std::uint32_t offset;
+        std::uint32_t size;
+        std::uint32_t leafHint;
+    };
+    static constexpr std::uint32_t VACANT = 0xFFFFFFFFu;
+    std::size_t homeSlot(std::uint32_t offset) const {
+        return static_cast<std::uint32_t>(offset * 2654435769u) >> usedShift;
     }
-    void recordAdded(std::int32_t n);   // after n is linked at its address
-    void recordLeaving(std::int32_t n); // before n is unlinked or moves up
-    // A free record of size bytes now starts in the region.
-    void regionGained(std::size_t region, std::uint32_t size);
-    // A free record that had size bytes no longer starts in the region, or has shrunk.
-    void regionLost(std::size_t region, std::uint32_t size);
-    void refreshRegion(std::size_t region);
-    // The same, when most is the largest free record in front of from in the region.
-    void refreshRegion(std::size_t region, std::int32_t from, std::uint32_t most);
-    // The lowest region from first on whose largest free record has at least size bytes;
-    // regionCount when there is none.
-    std::size_t findRegion(std::size_t first, std::uint32_t size) const;
-    // Lowers entry i of a level to value, and the entries above that it held up.
-    void lowerEntry(std::size_t level, std::size_t i, std::uint32_t value);
-    void buildTree();
+    std::size_t findUsed(std::uint32_t offset) const; // usedSlots.size() when absent
+    void addUsed(std::uint32_t offset, std::uint32_t size, std::uint32_t leafHint);
+    void eraseUsed(std::size_t slot);
+    void resizeUsed(std::size_t slots);
+
+    // Free records. Sizes past a leaf's count stay 0, so a fit search never picks an empty slot.
+    static constexpr unsigned LEAF = 32;
+    struct alignas(64) Leaf {
+        std::uint32_t offset[LEAF];
+        std::uint32_t size[LEAF];
+        unsigned count;
+    };
+    std::size_t leafCount() const {
+        return leafAt.size();
+    }
+    Leaf& leafOf(std::size_t pos) {
+        return leafPool[leafAt[pos]];
+    }
+    // Where a record starting at offset belongs: the leaf position and the index in it in front
+    // of which it would be inserted. With no leaves: position 0, index 0. The leaf with pool
+    // index hint is tried first.
+    void locate(std::uint32_t offset, std::uint32_t hint, std::size_t& pos, unsigned& k) const;
+    void insertFree(std::size_t pos, unsigned k, std::uint32_t offset, std::uint32_t size);
+    void eraseFree(std::size_t pos, unsigned k);
+    // An empty leaf at position pos, its tree entry 0; the caller refreshes the tree above.
+    void newLeaf(std::size_t pos);
+    // Removes the leaf at pos and its tree entry; the caller refreshes the tree above.
+    void dropLeaf(std::size_t pos);
+    static std::uint32_t largestIn(const Leaf& leaf);
+    // How many of the leaf's records start below offset.
+    static unsigned belowIn(const Leaf& leaf, std::uint32_t offset);
+
+    // Max tree over leaf positions: level 0 holds each leaf's largest free size, every level
+    // above the largest of FAN entries below; the top level is a single node. Level 0 has room
+    // for treeCapacity leaves, zeros past the last; it doubles (and is laid out again) when
+    // the leaves outgrow it. Each level starts on a cache line; treeSkew moves the first level
+    // onto a line boundary of the storage.
+    static constexpr std::size_t FAN = 16;
     std::uint32_t* treeLevel(std::size_t level) {
-        return treeStorage.data() + treeSkew + levelStart[level];
+        return levelRow[level];
     }
     const std::uint32_t* treeLevel(std::size_t level) const {
-        return treeStorage.data() + treeSkew + levelStart[level];
+        return levelRow[level];
     }
+    void buildTree(std::size_t capacity);
+    // Entries above level 0 again, from those over leaf position from on.
+    void refreshTree(std::size_t from);
+    void raiseEntry(std::size_t pos, std::uint32_t size);
+    // After a record of lost bytes in the leaf at pos shrank or went away.
+    void leafLost(std::size_t pos, std::uint32_t lost);
+    void lowerEntry(std::size_t pos, std::uint32_t value);
+    // The lowest position from first on whose leaf holds a free record of at least size bytes;
+    // leafCount() when there is none.
+    std::size_t findLeaf(std::size_t first, std::uint32_t size) const;
 
-    // The record that starts at address, or NONE; a short walk within its region.
-    std::int32_t recordAt(const std::byte* address) const;
+    // --- Malloc pieces: a list in hand-out order ---
+    struct Node {
+        std::byte* address = nullptr;
+        std::uint32_t size = 0;
+        std::int32_t prev = NONE, next = NONE;
+    };
+    std::byte* placeWithMalloc(std::uint32_t size, unsigned alignment);
+    void freeWithMalloc(std::byte* p);
+    std::int32_t newNode(std::byte* address, std::uint32_t size);
+    void unlink(std::int32_t n);
 
     Placement placement = mallocPieces ? Placement::MallocPieces : Placement::InBlock;
     std::byte* base = nullptr;
@@ -141,20 +176,29 @@ private:
     std::uint32_t bytesUsed = 0;
     std::uint32_t bytesFree = 0;
 
+    std::vector<UsedSlot> usedSlots;
+    std::size_t usedCount = 0;
+    std::size_t usedGone = 0; // released slots not yet reused
+    unsigned usedShift = 32;
+
+    std::vector<Leaf> leafPool;
+    std::vector<std::uint32_t> spareLeaves;
+    std::vector<std::uint32_t> leafAt;    // pool index of the leaf at each position, lowest first
+    std::vector<std::uint32_t> leafStart; // offset of each position's first record
+    std::vector<std::uint32_t> leafPos;   // position of each pool leaf; VACANT for spare ones
+    std::vector<std::uint32_t> treeStorage;
+    std::size_t treeSkew = 0;
+    std::size_t treeCapacity = 0;
+    std::vector<std::size_t> levelStart; // in entries from the first level, one more at the end
+    // Kept at hand for the searches: 16^8 leaves would outgrow any block.
+    static constexpr std::size_t MAX_LEVELS = 9;
+    std::size_t levels = 0;
+    std::uint32_t* levelRow[MAX_LEVELS] = {};
+    std::size_t levelEntries[MAX_LEVELS] = {};
+
     std::vector<Node> nodes;
     std::vector<std::int32_t> spareNodes;
     std::int32_t head = NONE, tail = NONE;
-
-    std::size_t regionCount = 0;
-    std::vector<std::int32_t> regionFirst;
-    // Level 0 holds each region's largest free size, every level above the largest of FAN
-    // entries below. Each level starts on a cache line and is padded with zeros to a whole
-    // number of nodes; treeSkew moves the first level onto a line boundary of the storage.
-    std::vector<std::uint32_t> treeStorage;
-    std::size_t treeSkew = 0;
-    std::vector<std::size_t> levelStart; // in entries from the first level, one more at the end
-
-    // Malloc pieces only: each live piece's record by its address.
     std::unordered_map<const std::byte*, std::int32_t> mallocRecords;
 };
 

@@ -2,6 +2,7 @@
 // trace of requests and releases must give the same addresses, records, messages and reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -56,7 +57,7 @@ struct Request {
     unsigned alignment;
 };
 
-Request drawRequest(std::mt19937& rng) {
+Request drawMixed(std::mt19937& rng) {
     static const unsigned alignments[] = {1, 2, 4, 8, 8, 8, 8, 16};
     const unsigned kind = rng() % 100;
     unsigned size;
@@ -69,7 +70,32 @@ Request drawRequest(std::mt19937& rng) {
     return {size, alignments[rng() % 8]};
 }
 
-void runTrace(const unsigned BLOCK) {
+// Small pieces only, so that thousands of free records pile up between live ones.
+Request drawSmall(std::mt19937& rng) {
+    static const unsigned alignments[] = {1, 4, 8, 8, 8, 8, 8, 16};
+    return {static_cast<unsigned>(1 + rng() % 64), alignments[rng() % 8]};
+}
+
+struct Trace {
+    unsigned block;
+    Request (*draw)(std::mt19937&);
+    // Share of steps that allocate, in percent, by step: a mix that swings between growing and
+    // shrinking the live set empties and refills long stretches of the block.
+    unsigned (*allocatePercent)(int step);
+    std::size_t minFreeRecordsAtPeak; // the most free records seen at a check must reach this
+    bool mergesBack;                  // far fewer free records at some later check than at the peak
+};
+
+unsigned steady(int) {
+    return 52;
+}
+
+unsigned swinging(int step) {
+    return (step / 10000) % 2 == 0 ? 75 : 20;
+}
+
+void runTrace(const Trace& trace) {
+    const unsigned BLOCK = trace.block;
     constexpr int STEPS = 60000;
     LinearAllocBlock reference(BLOCK);
     AllocBlock block(BLOCK, AllocBlock::Placement::InBlock);
@@ -92,9 +118,16 @@ void runTrace(const unsigned BLOCK) {
     std::vector<Live> released;
     std::mt19937 rng(20261212);
     int failures = 0, reuses = 0;
+    std::size_t peakFreeRecords = 0, freeRecordsAfterPeak = 0;
 
     auto expectSame = [&](int step) {
-        ASSERT_EQ(layoutOf(reference.records(), refBase), layoutOf(block.records(), base)) << "step " << step;
+        const Layout layout = layoutOf(block.records(), base);
+        ASSERT_EQ(layoutOf(reference.records(), refBase), layout) << "step " << step;
+        std::size_t freeRecords = 0;
+        for (const auto& record : layout)
+            freeRecords += std::get<2>(record) ? 0 : 1;
+        if (freeRecords > peakFreeRecords) peakFreeRecords = freeRecordsAfterPeak = freeRecords;
+        freeRecordsAfterPeak = std::min(freeRecordsAfterPeak, freeRecords);
         ASSERT_EQ(reference.freshBytes(), block.freshBytes()) << "step " << step;
         std::ostringstream a, b;
         reference.report(a);
@@ -104,8 +137,8 @@ void runTrace(const unsigned BLOCK) {
 
     for (int step = 0; step < STEPS; ++step) {
         const unsigned action = rng() % 100;
-        if (action < 52 || live.empty()) {
-            const Request r = drawRequest(rng);
+        if (action < trace.allocatePercent(step) || live.empty()) {
+            const Request r = trace.draw(rng);
             const bool defaultAlignment = r.alignment == 8 && rng() % 2 == 0;
             std::byte* a =
                 defaultAlignment ? reference.allocate(r.size) : reference.allocate(r.size, r.alignment);
@@ -148,6 +181,11 @@ void runTrace(const unsigned BLOCK) {
     // The trace must have reached the interesting cases, not just grown at the end.
     EXPECT_GT(failures, 10);
     EXPECT_GT(reuses, 1000);
+    // Many free records, and later far fewer: they were split into many groups and merged back.
+    EXPECT_GE(peakFreeRecords, trace.minFreeRecordsAtPeak);
+    if (trace.mergesBack) {
+        EXPECT_LT(freeRecordsAfterPeak * 4, peakFreeRecords);
+    }
 
     for (const Live& l : live) {
         reference.free(l.ref);
@@ -162,12 +200,18 @@ void runTrace(const unsigned BLOCK) {
 
 } // namespace
 
-// One block fills the search tree's nodes exactly; the other ends in a part-filled node and a
-// part of a region, where the tree's padding and the last region's walk are reached.
+// Mixed sizes up to whole stretches of the block, in two block sizes; and small pieces whose
+// live set swings up and down, so that free records by the thousand are split into many
+// groups, merged across group boundaries as neighbours are released, and emptied out again.
 TEST(AllocBlockDifferential, LongRandomTraceMatchesTheLinearWalk) {
-    for (const unsigned block : {2u * 1024 * 1024, 2u * 1024 * 1024 + 37 * 512 + 300}) {
-        SCOPED_TRACE(block);
-        runTrace(block);
+    const Trace traces[] = {
+        {2u * 1024 * 1024, drawMixed, steady, 100, false},
+        {2u * 1024 * 1024 + 37 * 512 + 300, drawMixed, steady, 100, false},
+        {160u * 1024 + 44, drawSmall, swinging, 1000, true},
+    };
+    for (const Trace& trace : traces) {
+        SCOPED_TRACE(trace.block);
+        runTrace(trace);
         if (HasFatalFailure()) return;
     }
 }

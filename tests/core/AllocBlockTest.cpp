@@ -88,8 +88,9 @@ struct FlushCountingBuf : std::stringbuf {
     }
 };
 
-#define SKIP_IN_MALLOC_MODE()                                                                                \
-    if (AllocBlock::mallocPieces) GTEST_SKIP() << "record layout exists only in block mode"
+// The record layout is checked in block mode whatever the build's placement, so that sanitizer
+// builds (which hand out malloc pieces by default) check it too.
+constexpr AllocBlock::Placement IN_BLOCK = AllocBlock::Placement::InBlock;
 
 } // namespace
 
@@ -117,8 +118,7 @@ TEST(AllocBlock, RaisesTheSizeAndAlignsTheAddress) {
 }
 
 TEST(AllocBlock, FirstFitReusesTheFirstFreedPiece) {
-    SKIP_IN_MALLOC_MODE();
-    AllocBlock block(4096);
+    AllocBlock block(4096, IN_BLOCK);
     std::byte* first = block.allocate(256);
     std::byte* second = block.allocate(256);
     block.free(first);
@@ -129,8 +129,7 @@ TEST(AllocBlock, FirstFitReusesTheFirstFreedPiece) {
 }
 
 TEST(AllocBlock, ReleasedNeighboursMergeAndTheEndGoesBackToFreshSpace) {
-    SKIP_IN_MALLOC_MODE();
-    AllocBlock block(4096);
+    AllocBlock block(4096, IN_BLOCK);
     std::byte* a = block.allocate(64);
     std::byte* b = block.allocate(64);
     std::byte* c = block.allocate(64);
@@ -150,8 +149,7 @@ TEST(AllocBlock, ReleasedNeighboursMergeAndTheEndGoesBackToFreshSpace) {
 }
 
 TEST(AllocBlock, AlignedPieceInsideAHoleKeepsTheRecordsExact) {
-    SKIP_IN_MALLOC_MODE();
-    AllocBlock block(4096);
+    AllocBlock block(4096, IN_BLOCK);
     ASSERT_NE(nullptr, block.allocate(1, 1));
     std::byte* hole = block.allocate(200, 1);
     ASSERT_NE(nullptr, block.allocate(8));
@@ -260,8 +258,10 @@ TEST(AllocBlock, ReportHasSixFlushedLines) {
     EXPECT_EQ(reportOf(304, 4096), viaGlobal.str());
 }
 
-TEST(AllocBlock, RandomChurnKeepsEveryInvariant) {
-    AllocBlock block(64 * 1024);
+namespace {
+
+void churnKeepsEveryInvariant(AllocBlock::Placement placement) {
+    AllocBlock block(64 * 1024, placement);
     std::mt19937 rng(20240611);
     const unsigned alignments[] = {1, 2, 4, 8, 16, 32, 64, 128};
     struct Live {
@@ -285,7 +285,7 @@ TEST(AllocBlock, RandomChurnKeepsEveryInvariant) {
             if (!p) {
                 ++failures;
                 ASSERT_TRUE(before == Counters(block));
-                if (!AllocBlock::mallocPieces) {
+                if (!block.piecesFromMalloc()) {
                     ASSERT_FALSE(somewhereFits(block, piece, alignment));
                 }
                 continue;
@@ -318,7 +318,7 @@ TEST(AllocBlock, RandomChurnKeepsEveryInvariant) {
             live.pop_back();
         }
         ASSERT_EQ(block.totalBytes(), block.usedBytes() + block.freeBytes());
-        if (!AllocBlock::mallocPieces) {
+        if (!block.piecesFromMalloc()) {
             ASSERT_EQ("", layoutFault(block));
         }
     }
@@ -331,6 +331,16 @@ TEST(AllocBlock, RandomChurnKeepsEveryInvariant) {
     // The run must have filled the block, or the failure path went untested.
     EXPECT_GT(failures, 20);
     EXPECT_GT(successes, 1000);
+}
+
+} // namespace
+
+TEST(AllocBlock, RandomChurnKeepsEveryInvariant) {
+    for (const auto placement : {AllocBlock::Placement::InBlock, AllocBlock::Placement::MallocPieces}) {
+        SCOPED_TRACE(placement == IN_BLOCK ? "in the block" : "malloc pieces");
+        churnKeepsEveryInvariant(placement);
+        if (HasFatalFailure()) return;
+    }
 }
 
 namespace {
