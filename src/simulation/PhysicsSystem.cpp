@@ -203,6 +203,8 @@ public:
     }
 
     bool isRunning() const { return running; }
+    // Whether B takes impulses: false for a static body.
+    bool movesB() const { return bMoves; }
 
     // One pass over the contacts; a separating contact ends the resolution.
     void pass() {
@@ -270,8 +272,8 @@ public:
         }
     }
 
-    // Read and written by FourLanes, which runs the passes of four resolutions at once.
-    friend class FourLanes;
+    // Read and written by LaneBatch, which runs the passes of many resolutions at once.
+    friend class LaneBatch;
 
 private:
     Manifold* m = nullptr;
@@ -291,96 +293,194 @@ private:
     float spinA = 0.0f, spinB = 0.0f;
 };
 
-// The passes of four resolutions side by side, one in each lane of the processor's 4-wide
-// float registers: the same operations in the same order as Resolution::pass, so the same
-// bits, at a quarter of the instructions. A lane that has stopped, or has no resolution,
-// keeps its values.
-class FourLanes {
+// The lane helpers must become a few instructions in place, their loops unrolled: left as
+// calls or loops, the packs they pass go through memory and the batch is slower than one lane.
+#define LANE_INLINE [[gnu::always_inline]] inline
+
+// Four floats, one in each lane of the processor's 4-wide float registers, G registers worked
+// on together. One resolution's pass is a long chain of dependent operations; the chains of
+// several registers in the same stretch of instructions let the processor overlap them.
+template <int G> struct Pack {
+    __m128 v[G];
+
+    LANE_INLINE static Pack all(float x) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = _mm_set1_ps(x);
+        return r;
+    }
+    LANE_INLINE static Pack load(const float* p) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = _mm_loadu_ps(p + 4 * g);
+        return r;
+    }
+    LANE_INLINE static Pack loadMask(const std::uint32_t* p) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * g)));
+        return r;
+    }
+    LANE_INLINE void store(float* p) const {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            _mm_storeu_ps(p + 4 * g, v[g]);
+    }
+    LANE_INLINE void storeMask(std::uint32_t* p) const {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), _mm_castps_si128(v[g]));
+    }
+    LANE_INLINE bool any() const {
+        __m128 x = v[0];
+#pragma GCC unroll 8
+        for (int g = 1; g < G; ++g)
+            x = _mm_or_ps(x, v[g]);
+        return _mm_movemask_ps(x) != 0;
+    }
+
+    template <typename F> LANE_INLINE static Pack each(const Pack& a, const Pack& b, F f) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = f(a.v[g], b.v[g]);
+        return r;
+    }
+    LANE_INLINE friend Pack operator+(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator-(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator*(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator/(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator&(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_and_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator|(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_or_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator<(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_cmplt_ps(x, y); });
+    }
+    LANE_INLINE friend Pack operator>(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_cmpgt_ps(x, y); });
+    }
+    // Exact: flips the sign bit, as the unary minus of a float does.
+    LANE_INLINE friend Pack operator-(const Pack& a) {
+        return each(a, all(-0.0f), [](__m128 x, __m128 y) { return _mm_xor_ps(x, y); });
+    }
+    // a & ~b, for masks.
+    LANE_INLINE friend Pack andNot(const Pack& a, const Pack& b) {
+        return each(a, b, [](__m128 x, __m128 y) { return _mm_andnot_ps(y, x); });
+    }
+    LANE_INLINE friend Pack sqrt(const Pack& a) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = _mm_sqrt_ps(a.v[g]);
+        return r;
+    }
+    // a where m is set, b elsewhere.
+    LANE_INLINE friend Pack select(const Pack& m, const Pack& a, const Pack& b) {
+        Pack r;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            r.v[g] = _mm_or_ps(_mm_and_ps(m.v[g], a.v[g]), _mm_andnot_ps(m.v[g], b.v[g]));
+        return r;
+    }
+};
+
+// The passes of up to 16 resolutions side by side, one in each lane: the same operations in the
+// same order as Resolution::pass, so the same bits, at a fraction of the instructions and with
+// the chains of 16 bodies overlapping. Only for a static body B (inverse mass and inertia 0):
+// its velocities never change, so its part of the relative velocity at each contact is a
+// constant of the resolution. A lane that has stopped, or has no resolution, keeps its values.
+class LaneBatch {
 public:
-    FourLanes(Resolution* const* list, int size) : r(list), n(size) {
-        for (int i = 0; i < 4; ++i) {
-            const Resolution* x = i < n ? r[i] : nullptr;
-            const bool on = x && x->running;
-            running[i] = on ? ~0u : 0u;
-            if (!on) continue;
-            avx[i] = x->ma.vx, avy[i] = x->ma.vy, aw[i] = x->ma.w, aim[i] = x->ma.invMass,
-            aii[i] = x->ma.invInertia;
-            bvx[i] = x->mb.vx, bvy[i] = x->mb.vy, bw[i] = x->mb.w, bim[i] = x->mb.invMass,
-            bii[i] = x->mb.invInertia;
-            nx[i] = x->nx, ny[i] = x->ny, e[i] = x->e, sf[i] = x->sf, df[i] = x->df;
-            resting[i] = x->restingSpeedSquared;
-            bMoves[i] = x->bMoves ? ~0u : 0u;
+    static constexpr int REGISTERS = 4;
+    static constexpr int LANES = 4 * REGISTERS;
+    using P = Pack<REGISTERS>;
+
+    // Every resolution of the list must be running, with a static body B.
+    LaneBatch(Resolution* const* list, int size) : r(list), n(std::min(size, LANES)) {
+        for (int i = 0; i < n; ++i) {
+            const Resolution& x = *r[i];
+            running[i] = ~0u;
+            vx[i] = x.ma.vx, vy[i] = x.ma.vy, w[i] = x.ma.w, invMass[i] = x.ma.invMass,
+            invInertia[i] = x.ma.invInertia;
+            nx[i] = x.nx, ny[i] = x.ny, e[i] = x.e, sf[i] = x.sf, df[i] = x.df;
+            resting[i] = x.restingSpeedSquared;
             for (int c = 0; c < 2; ++c) {
-                const bool present = c < x->count;
+                const bool present = c < x.count;
                 has[c][i] = present ? ~0u : 0u;
-                usable[c][i] = present && x->usable[c] ? ~0u : 0u;
-                share[c][i] = x->share[c];
-                rax[c][i] = x->ra[c].x, ray[c][i] = x->ra[c].y, rbx[c][i] = x->rb[c].x,
-                rby[c][i] = x->rb[c].y;
+                usable[c][i] = present && x.usable[c] ? ~0u : 0u;
+                share[c][i] = x.share[c];
+                rax[c][i] = x.ra[c].x, ray[c][i] = x.ra[c].y;
+                // B's velocity at the contact, as relativeVelocity adds it up.
+                bx[c][i] = x.mb.vx - x.mb.w * x.rb[c].y;
+                by[c][i] = x.mb.vy + x.mb.w * x.rb[c].x;
             }
         }
     }
 
-    bool anyRunning() const { return running[0] | running[1] | running[2] | running[3]; }
+    bool anyRunning() const { return P::loadMask(running).any(); }
 
-    void pass() {
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), twentieth = _mm_set1_ps(0.05f);
-        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        __m128 vxA = load(avx), vyA = load(avy), wA = load(aw), imA = load(aim), iiA = load(aii);
-        __m128 vxB = load(bvx), vyB = load(bvy), wB = load(bw), imB = load(bim), iiB = load(bii);
-        const __m128 NX = load(nx), NY = load(ny), SF = load(sf), DF = load(df), REST = load(resting);
-        const __m128 moves = mask(bMoves);
-        __m128 E = load(e), run = mask(running), stopped = mask(separated);
+    LANE_INLINE void pass() {
+        const P zero = P::all(0.0f), one = P::all(1.0f), twentieth = P::all(0.05f);
+        const P infinity = P::all(std::numeric_limits<float>::infinity());
+        P vxA = P::load(vx), vyA = P::load(vy), wA = P::load(w);
+        const P imA = P::load(invMass), iiA = P::load(invInertia);
+        const P NX = P::load(nx), NY = P::load(ny), SF = P::load(sf), DF = P::load(df);
+        const P REST = P::load(resting);
+        P E = P::load(e), run = P::loadMask(running), stopped = P::loadMask(separated);
         for (int c = 0; c < 2; ++c) {
-            const __m128 RAX = load(rax[c]), RAY = load(ray[c]), RBX = load(rbx[c]), RBY = load(rby[c]);
-            const __m128 SHARE = load(share[c]);
-            const __m128 active = _mm_and_ps(run, mask(has[c]));
-            __m128 rvx, rvy;
-            relative(vxA, vyA, wA, vxB, vyB, wB, RAX, RAY, RBX, RBY, rvx, rvy);
-            const __m128 speed = _mm_add_ps(_mm_mul_ps(rvx, rvx), _mm_mul_ps(rvy, rvy));
-            E = select(_mm_and_ps(active, _mm_cmplt_ps(speed, REST)), zero, E);
-            const __m128 vn = _mm_add_ps(_mm_mul_ps(rvx, NX), _mm_mul_ps(rvy, NY));
-            const __m128 separating = _mm_and_ps(active, _mm_cmpgt_ps(vn, zero));
-            stopped = _mm_or_ps(stopped, separating);
-            run = _mm_andnot_ps(separating, run);
-            const __m128 go = _mm_andnot_ps(separating, _mm_and_ps(active, mask(usable[c])));
-            const __m128 j = _mm_mul_ps(_mm_mul_ps(negate(_mm_add_ps(one, E)), vn), SHARE);
-            apply(go, negate(_mm_mul_ps(NX, j)), negate(_mm_mul_ps(NY, j)), RAX, RAY, imA, iiA, twentieth,
-                  vxA, vyA, wA);
-            apply(_mm_and_ps(go, moves), _mm_mul_ps(NX, j), _mm_mul_ps(NY, j), RBX, RBY, imB, iiB, twentieth,
-                  vxB, vyB, wB);
+            const P RAX = P::load(rax[c]), RAY = P::load(ray[c]), BX = P::load(bx[c]), BY = P::load(by[c]);
+            const P SHARE = P::load(share[c]);
+            const P active = run & P::loadMask(has[c]);
+            P rvx = (BX - vxA) + wA * RAY;
+            P rvy = (BY - vyA) - wA * RAX;
+            const P speed = rvx * rvx + rvy * rvy;
+            E = select(active & (speed < REST), zero, E);
+            const P vn = rvx * NX + rvy * NY;
+            const P separating = active & (vn > zero);
+            stopped = stopped | separating;
+            run = andNot(run, separating);
+            const P go = andNot(active & P::loadMask(usable[c]), separating);
+            const P j = -(one + E) * vn * SHARE;
+            apply(go, -(NX * j), -(NY * j), RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
 
-            relative(vxA, vyA, wA, vxB, vyB, wB, RAX, RAY, RBX, RBY, rvx, rvy);
-            const __m128 along = _mm_add_ps(_mm_mul_ps(rvx, NX), _mm_mul_ps(rvy, NY));
-            const __m128 tx = _mm_sub_ps(rvx, _mm_mul_ps(NX, along)),
-                         ty = _mm_sub_ps(rvy, _mm_mul_ps(NY, along));
-            const __m128 tsq = _mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty));
+            rvx = (BX - vxA) + wA * RAY;
+            rvy = (BY - vyA) - wA * RAX;
+            const P along = rvx * NX + rvy * NY;
+            const P tx = rvx - NX * along, ty = rvy - NY * along;
+            const P tsq = tx * tx + ty * ty;
             // tsq > 0 and finite (false for NaN as well).
-            const __m128 rubs =
-                _mm_and_ps(go, _mm_and_ps(_mm_cmpgt_ps(tsq, zero), _mm_cmplt_ps(tsq, infinity)));
-            const __m128 bound = _mm_mul_ps(j, SF);
-            const __m128 sticks =
-                _mm_and_ps(_mm_cmpgt_ps(bound, zero),
-                           _mm_cmpgt_ps(_mm_mul_ps(bound, bound), _mm_mul_ps(_mm_mul_ps(tsq, SHARE), SHARE)));
-            const __m128 scale = _mm_div_ps(_mm_mul_ps(negate(j), DF), _mm_sqrt_ps(tsq));
-            const __m128 px = select(sticks, _mm_mul_ps(negate(tx), SHARE), _mm_mul_ps(tx, scale));
-            const __m128 py = select(sticks, _mm_mul_ps(negate(ty), SHARE), _mm_mul_ps(ty, scale));
-            apply(rubs, negate(px), negate(py), RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
-            apply(_mm_and_ps(rubs, moves), px, py, RBX, RBY, imB, iiB, twentieth, vxB, vyB, wB);
+            const P rubs = go & (tsq > zero) & (tsq < infinity);
+            const P bound = j * SF;
+            const P sticks = (bound > zero) & (tsq * SHARE * SHARE < bound * bound);
+            const P scale = -j * DF / sqrt(tsq);
+            const P px = select(sticks, -tx * SHARE, tx * scale);
+            const P py = select(sticks, -ty * SHARE, ty * scale);
+            apply(rubs, -px, -py, RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
         }
-        store(avx, vxA), store(avy, vyA), store(aw, wA), store(bvx, vxB), store(bvy, vyB), store(bw, wB);
-        store(e, E);
-        storeMask(running, run);
-        storeMask(separated, stopped);
+        vxA.store(vx), vyA.store(vy), wA.store(w), E.store(e);
+        run.storeMask(running);
+        stopped.storeMask(separated);
     }
 
     // Hands every lane's state back to its resolution.
     void unpack() const {
-        for (int i = 0; i < n && i < 4; ++i) {
+        for (int i = 0; i < n; ++i) {
             Resolution& x = *r[i];
-            if (!x.running) continue;
-            x.ma.vx = avx[i], x.ma.vy = avy[i], x.ma.w = aw[i];
-            x.mb.vx = bvx[i], x.mb.vy = bvy[i], x.mb.w = bw[i];
+            x.ma.vx = vx[i], x.ma.vy = vy[i], x.ma.w = w[i];
             x.e = e[i];
             x.running = running[i] != 0;
             x.separated = separated[i] != 0;
@@ -388,42 +488,28 @@ public:
     }
 
 private:
-    static __m128 load(const float* v) { return _mm_loadu_ps(v); }
-    static __m128 mask(const std::uint32_t* v) {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
-    }
-    static void store(float* v, __m128 x) { _mm_storeu_ps(v, x); }
-    static void storeMask(std::uint32_t* v, __m128 x) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_castps_si128(x));
-    }
-    static __m128 select(__m128 m, __m128 a, __m128 b) {
-        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
-    }
-    static __m128 negate(__m128 x) { return _mm_xor_ps(x, _mm_set1_ps(-0.0f)); }
-    // As relativeVelocity, lane by lane.
-    static void relative(__m128 vxA, __m128 vyA, __m128 wA, __m128 vxB, __m128 vyB, __m128 wB, __m128 RAX,
-                         __m128 RAY, __m128 RBX, __m128 RBY, __m128& x, __m128& y) {
-        x = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(vxB, _mm_mul_ps(wB, RBY)), vxA), _mm_mul_ps(wA, RAY));
-        y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(vyB, _mm_mul_ps(wB, RBX)), vyA), _mm_mul_ps(wA, RAX));
-    }
     // As Motion::apply, only in the lanes of m.
-    static void apply(__m128 m, __m128 jx, __m128 jy, __m128 armX, __m128 armY, __m128 invMass,
-                      __m128 invInertia, __m128 twentieth, __m128& vx, __m128& vy, __m128& w) {
-        const __m128 turn = _mm_mul_ps(invInertia, _mm_sub_ps(_mm_mul_ps(armX, _mm_mul_ps(jy, twentieth)),
-                                                              _mm_mul_ps(armY, _mm_mul_ps(jx, twentieth))));
-        vx = select(m, _mm_add_ps(vx, _mm_mul_ps(jx, invMass)), vx);
-        vy = select(m, _mm_add_ps(vy, _mm_mul_ps(jy, invMass)), vy);
-        w = select(m, _mm_add_ps(w, turn), w);
+    LANE_INLINE static void apply(const P& m, const P& jx, const P& jy, const P& armX, const P& armY,
+                                  const P& im, const P& ii, const P& twentieth, P& vx, P& vy, P& w) {
+        const P turn = ii * (armX * (jy * twentieth) - armY * (jx * twentieth));
+        vx = select(m, vx + jx * im, vx);
+        vy = select(m, vy + jy * im, vy);
+        w = select(m, w + turn, w);
     }
 
     Resolution* const* r;
     int n;
-    float avx[4] = {}, avy[4] = {}, aw[4] = {}, aim[4] = {}, aii[4] = {};
-    float bvx[4] = {}, bvy[4] = {}, bw[4] = {}, bim[4] = {}, bii[4] = {};
-    float nx[4] = {}, ny[4] = {}, e[4] = {}, sf[4] = {}, df[4] = {}, resting[4] = {};
-    float share[2][4] = {}, rax[2][4] = {}, ray[2][4] = {}, rbx[2][4] = {}, rby[2][4] = {};
-    std::uint32_t running[4] = {}, separated[4] = {}, bMoves[4] = {}, has[2][4] = {}, usable[2][4] = {};
+    alignas(16) float vx[LANES] = {}, vy[LANES] = {}, w[LANES] = {}, invMass[LANES] = {},
+                      invInertia[LANES] = {};
+    alignas(16) float nx[LANES] = {}, ny[LANES] = {}, e[LANES] = {}, sf[LANES] = {}, df[LANES] = {},
+                      resting[LANES] = {};
+    alignas(16) float share[2][LANES] = {}, rax[2][LANES] = {}, ray[2][LANES] = {}, bx[2][LANES] = {},
+                      by[2][LANES] = {};
+    alignas(16) std::uint32_t running[LANES] = {}, separated[LANES] = {}, has[2][LANES] = {},
+                              usable[2][LANES] = {};
 };
+
+#undef LANE_INLINE
 
 } // namespace
 
@@ -436,28 +522,28 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
 }
 
 void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
-    // Groups of four lanes, several groups in flight: one group alone would wait on its own
-    // results, several keep the processor busy.
-    constexpr int GROUPS = MAX_BATCH / 4;
-    static_assert(GROUPS == 4, "one FourLanes below for each group");
+    static_assert(MAX_BATCH == LaneBatch::LANES, "a full batch fills the lanes");
     for (int first = 0; first < count; first += MAX_BATCH) {
         const int size = std::min(MAX_BATCH, count - first);
         Resolution r[MAX_BATCH];
         Resolution* ready[MAX_BATCH] = {};
         int readyCount = 0;
-        for (int i = 0; i < size; ++i)
-            if (r[i].prepare(manifolds[first + i], stepLength)) ready[readyCount++] = &r[i];
-        FourLanes lanes[GROUPS] = {
-            FourLanes(ready, std::min(readyCount, 4)),
-            FourLanes(ready + 4, std::clamp(readyCount - 4, 0, 4)),
-            FourLanes(ready + 8, std::clamp(readyCount - 8, 0, 4)),
-            FourLanes(ready + 12, std::clamp(readyCount - 12, 0, 4)),
-        };
-        for (int pass = 0; pass < RESOLUTION_PASSES; ++pass)
-            for (FourLanes& group : lanes)
-                if (group.anyRunning()) group.pass();
-        for (const FourLanes& group : lanes)
-            group.unpack();
+        for (int i = 0; i < size; ++i) {
+            if (!r[i].prepare(manifolds[first + i], stepLength)) continue;
+            if (r[i].movesB()) {
+                // The lanes take B as standing still; a moving B (against the contract) is
+                // resolved on its own, which no other manifold of the batch can notice.
+                for (int pass = 0; pass < RESOLUTION_PASSES && r[i].isRunning(); ++pass)
+                    r[i].pass();
+                r[i].finish();
+                continue;
+            }
+            ready[readyCount++] = &r[i];
+        }
+        LaneBatch lanes(ready, readyCount);
+        for (int pass = 0; pass < RESOLUTION_PASSES && lanes.anyRunning(); ++pass)
+            lanes.pass();
+        lanes.unpack();
         for (int i = 0; i < readyCount; ++i)
             ready[i]->finish();
     }
