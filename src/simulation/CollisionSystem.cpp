@@ -412,18 +412,22 @@ void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Co
 // --- Separating axes ---
 
 float CollisionSystem::leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face) {
+    // Component by component, in the order of Vec3's operators: copies of whole vectors here
+    // went through memory and stalled the processor on every call.
     float best = LOWEST;
-    face = 0;
+    int bestFace = 0;
     for (int i = 0; i < 4; ++i) {
-        const Vec3 n = a.normals[i];
-        const Vec3 s = b.vertices[b.support(-n)];
-        const float d = (s - a.vertices[i]).dot(n);
+        const float nx = a.normals[i].x, ny = a.normals[i].y, nz = a.normals[i].z;
+        const Vec3& s = b.vertices[b.support(Vec3(-nx, -ny, -nz))];
+        const Vec3& v = a.vertices[i];
+        const float d = (s.x - v.x) * nx + (s.y - v.y) * ny + (s.z - v.z) * nz;
         if (d >= best) {
             best = d;
-            face = i;
+            bestFace = i;
         }
         if (best >= 0.0f) break;
     }
+    face = bestFace;
     return best;
 }
 

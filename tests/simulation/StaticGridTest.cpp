@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -158,6 +159,33 @@ TEST_F(BroadPhaseTest, GivesExactlyTheContactsOfEveryPairOnRandomScenes) {
         // The scenes must exercise contacts, not only free falls.
         EXPECT_GT(std::count(withGrid.begin(), withGrid.end(), -1.0f),
                   0); // some bodies touch nothing
+    }
+}
+
+// The fast paths (the grid, the batched passes, the contact test) may be rewritten for speed but
+// must never change a result: these scenes' traces are pinned to what the plain loops of every
+// pair, one contact at a time, gave when they were written. A changed value means saved games and
+// tuned levels no longer replay as they did.
+TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
+    auto hash = [](const std::vector<float>& trace) {
+        std::uint64_t h = 14695981039346656037ull; // FNV-1a over the bytes
+        const auto* bytes = reinterpret_cast<const unsigned char*>(trace.data());
+        for (std::size_t i = 0; i < trace.size() * sizeof(float); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        unsigned seed;
+        std::uint64_t trace;
+    };
+    const Case cases[] = {
+        {3, 13769275905138584487ull},
+        {6, 1022176422534617217ull},
+        {9, 10637369684141788992ull},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
+        EXPECT_EQ(hash(run(c.seed, true, 240)), c.trace) << "grid, seed " << c.seed;
     }
 }
 
