@@ -6,6 +6,8 @@
 #include <iostream>
 #include <limits>
 
+#include <xmmintrin.h>
+
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
@@ -412,17 +414,43 @@ void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Co
 // --- Separating axes ---
 
 float CollisionSystem::leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face) {
-    // Component by component, in the order of Vec3's operators: copies of whole vectors here
-    // went through memory and stalled the processor on every call.
+    // The four faces side by side, one in each lane of a register: b's support corner against
+    // each face's reversed normal (the first greatest projection, as support picks it) and its
+    // distance from the face, with the operations of Vec3 in their order. Then the faces are
+    // taken in order, stopping at the first separation, as one face at a time would.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 nx = _mm_setr_ps(a.normals[0].x, a.normals[1].x, a.normals[2].x, a.normals[3].x);
+    const __m128 ny = _mm_setr_ps(a.normals[0].y, a.normals[1].y, a.normals[2].y, a.normals[3].y);
+    const __m128 nz = _mm_setr_ps(a.normals[0].z, a.normals[1].z, a.normals[2].z, a.normals[3].z);
+    const __m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign), mz = _mm_xor_ps(nz, sign);
+    auto project = [&](const Vec3& v, __m128& x, __m128& y, __m128& z) {
+        x = _mm_set1_ps(v.x), y = _mm_set1_ps(v.y), z = _mm_set1_ps(v.z);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, mx), _mm_mul_ps(y, my)), _mm_mul_ps(z, mz));
+    };
+    __m128 sx, sy, sz;
+    __m128 most = project(b.vertices[0], sx, sy, sz);
+    for (int k = 1; k < 4; ++k) {
+        __m128 x, y, z;
+        const __m128 p = project(b.vertices[k], x, y, z);
+        const __m128 greater = _mm_cmpgt_ps(p, most);
+        auto pick = [greater](__m128 yes, __m128 no) {
+            return _mm_or_ps(_mm_and_ps(greater, yes), _mm_andnot_ps(greater, no));
+        };
+        most = pick(p, most), sx = pick(x, sx), sy = pick(y, sy), sz = pick(z, sz);
+    }
+    const __m128 ax = _mm_setr_ps(a.vertices[0].x, a.vertices[1].x, a.vertices[2].x, a.vertices[3].x);
+    const __m128 ay = _mm_setr_ps(a.vertices[0].y, a.vertices[1].y, a.vertices[2].y, a.vertices[3].y);
+    const __m128 az = _mm_setr_ps(a.vertices[0].z, a.vertices[1].z, a.vertices[2].z, a.vertices[3].z);
+    const __m128 d =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(sx, ax), nx), _mm_mul_ps(_mm_sub_ps(sy, ay), ny)),
+                   _mm_mul_ps(_mm_sub_ps(sz, az), nz));
+    alignas(16) float distance[4];
+    _mm_store_ps(distance, d);
     float best = LOWEST;
     int bestFace = 0;
     for (int i = 0; i < 4; ++i) {
-        const float nx = a.normals[i].x, ny = a.normals[i].y, nz = a.normals[i].z;
-        const Vec3& s = b.vertices[b.support(Vec3(-nx, -ny, -nz))];
-        const Vec3& v = a.vertices[i];
-        const float d = (s.x - v.x) * nx + (s.y - v.y) * ny + (s.z - v.z) * nz;
-        if (d >= best) {
-            best = d;
+        if (distance[i] >= best) {
+            best = distance[i];
             bestFace = i;
         }
         if (best >= 0.0f) break;
