@@ -5,8 +5,6 @@
 #include <iostream>
 #include <limits>
 
-#include <emmintrin.h>
-
 #include "core/Message.h"
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
@@ -14,6 +12,7 @@
 #include "game/CurrentScene.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/ContactLanes.h"
 #include "simulation/EntityParts.h"
 #include "simulation/Manifold.h"
 
@@ -293,223 +292,52 @@ private:
     float spinA = 0.0f, spinB = 0.0f;
 };
 
-// The lane helpers must become a few instructions in place, their loops unrolled: left as
-// calls or loops, the packs they pass go through memory and the batch is slower than one lane.
-#define LANE_INLINE [[gnu::always_inline]] inline
-
-// Four floats, one in each lane of the processor's 4-wide float registers, G registers worked
-// on together. One resolution's pass is a long chain of dependent operations; the chains of
-// several registers in the same stretch of instructions let the processor overlap them.
-template <int G> struct Pack {
-    __m128 v[G];
-
-    LANE_INLINE static Pack all(float x) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = _mm_set1_ps(x);
-        return r;
-    }
-    LANE_INLINE static Pack load(const float* p) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = _mm_loadu_ps(p + 4 * g);
-        return r;
-    }
-    LANE_INLINE static Pack loadMask(const std::uint32_t* p) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * g)));
-        return r;
-    }
-    LANE_INLINE void store(float* p) const {
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            _mm_storeu_ps(p + 4 * g, v[g]);
-    }
-    LANE_INLINE void storeMask(std::uint32_t* p) const {
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), _mm_castps_si128(v[g]));
-    }
-    LANE_INLINE bool any() const {
-        __m128 x = v[0];
-#pragma GCC unroll 8
-        for (int g = 1; g < G; ++g)
-            x = _mm_or_ps(x, v[g]);
-        return _mm_movemask_ps(x) != 0;
-    }
-
-    template <typename F> LANE_INLINE static Pack each(const Pack& a, const Pack& b, F f) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = f(a.v[g], b.v[g]);
-        return r;
-    }
-    LANE_INLINE friend Pack operator+(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator-(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator*(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator/(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator&(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_and_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator|(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_or_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator<(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_cmplt_ps(x, y); });
-    }
-    LANE_INLINE friend Pack operator>(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_cmpgt_ps(x, y); });
-    }
-    // Exact: flips the sign bit, as the unary minus of a float does.
-    LANE_INLINE friend Pack operator-(const Pack& a) {
-        return each(a, all(-0.0f), [](__m128 x, __m128 y) { return _mm_xor_ps(x, y); });
-    }
-    // a & ~b, for masks.
-    LANE_INLINE friend Pack andNot(const Pack& a, const Pack& b) {
-        return each(a, b, [](__m128 x, __m128 y) { return _mm_andnot_ps(y, x); });
-    }
-    LANE_INLINE friend Pack sqrt(const Pack& a) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = _mm_sqrt_ps(a.v[g]);
-        return r;
-    }
-    // a where m is set, b elsewhere.
-    LANE_INLINE friend Pack select(const Pack& m, const Pack& a, const Pack& b) {
-        Pack r;
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g)
-            r.v[g] = _mm_or_ps(_mm_and_ps(m.v[g], a.v[g]), _mm_andnot_ps(m.v[g], b.v[g]));
-        return r;
-    }
-};
-
-// The passes of up to 16 resolutions side by side, one in each lane: the same operations in the
-// same order as Resolution::pass, so the same bits, at a fraction of the instructions and with
-// the chains of 16 bodies overlapping. Only for a static body B (inverse mass and inertia 0):
-// its velocities never change, so its part of the relative velocity at each contact is a
-// constant of the resolution. A lane that has stopped, or has no resolution, keeps its values.
+// Up to a full set of lanes of resolutions, packed into ContactLanes for their passes and
+// unpacked afterwards. Only for a static body B (inverse mass and inertia 0): its velocities
+// never change, so its part of the relative velocity at each contact is a constant of the
+// resolution.
 class LaneBatch {
 public:
-    static constexpr int REGISTERS = 4;
-    static constexpr int LANES = 4 * REGISTERS;
-    using P = Pack<REGISTERS>;
-
     // Every resolution of the list must be running, with a static body B.
-    LaneBatch(Resolution* const* list, int size) : r(list), n(std::min(size, LANES)) {
+    LaneBatch(Resolution* const* list, int size) : r(list), n(std::min(size, ContactLanes::LANES)) {
         for (int i = 0; i < n; ++i) {
             const Resolution& x = *r[i];
-            running[i] = ~0u;
-            vx[i] = x.ma.vx, vy[i] = x.ma.vy, w[i] = x.ma.w, invMass[i] = x.ma.invMass,
-            invInertia[i] = x.ma.invInertia;
-            nx[i] = x.nx, ny[i] = x.ny, e[i] = x.e, sf[i] = x.sf, df[i] = x.df;
-            resting[i] = x.restingSpeedSquared;
+            d.running[i] = ~0u;
+            d.vx[i] = x.ma.vx, d.vy[i] = x.ma.vy, d.w[i] = x.ma.w, d.invMass[i] = x.ma.invMass,
+            d.invInertia[i] = x.ma.invInertia;
+            d.nx[i] = x.nx, d.ny[i] = x.ny, d.e[i] = x.e, d.sf[i] = x.sf, d.df[i] = x.df;
+            d.resting[i] = x.restingSpeedSquared;
             for (int c = 0; c < 2; ++c) {
                 const bool present = c < x.count;
-                has[c][i] = present ? ~0u : 0u;
-                usable[c][i] = present && x.usable[c] ? ~0u : 0u;
-                share[c][i] = x.share[c];
-                rax[c][i] = x.ra[c].x, ray[c][i] = x.ra[c].y;
+                d.has[c][i] = present ? ~0u : 0u;
+                d.usable[c][i] = present && x.usable[c] ? ~0u : 0u;
+                d.share[c][i] = x.share[c];
+                d.rax[c][i] = x.ra[c].x, d.ray[c][i] = x.ra[c].y;
                 // B's velocity at the contact, as relativeVelocity adds it up.
-                bx[c][i] = x.mb.vx - x.mb.w * x.rb[c].y;
-                by[c][i] = x.mb.vy + x.mb.w * x.rb[c].x;
+                d.bx[c][i] = x.mb.vx - x.mb.w * x.rb[c].y;
+                d.by[c][i] = x.mb.vy + x.mb.w * x.rb[c].x;
             }
         }
     }
 
-    bool anyRunning() const { return P::loadMask(running).any(); }
-
-    LANE_INLINE void pass() {
-        const P zero = P::all(0.0f), one = P::all(1.0f), twentieth = P::all(0.05f);
-        const P infinity = P::all(std::numeric_limits<float>::infinity());
-        P vxA = P::load(vx), vyA = P::load(vy), wA = P::load(w);
-        const P imA = P::load(invMass), iiA = P::load(invInertia);
-        const P NX = P::load(nx), NY = P::load(ny), SF = P::load(sf), DF = P::load(df);
-        const P REST = P::load(resting);
-        P E = P::load(e), run = P::loadMask(running), stopped = P::loadMask(separated);
-        for (int c = 0; c < 2; ++c) {
-            const P RAX = P::load(rax[c]), RAY = P::load(ray[c]), BX = P::load(bx[c]), BY = P::load(by[c]);
-            const P SHARE = P::load(share[c]);
-            const P active = run & P::loadMask(has[c]);
-            P rvx = (BX - vxA) + wA * RAY;
-            P rvy = (BY - vyA) - wA * RAX;
-            const P speed = rvx * rvx + rvy * rvy;
-            E = select(active & (speed < REST), zero, E);
-            const P vn = rvx * NX + rvy * NY;
-            const P separating = active & (vn > zero);
-            stopped = stopped | separating;
-            run = andNot(run, separating);
-            const P go = andNot(active & P::loadMask(usable[c]), separating);
-            const P j = -(one + E) * vn * SHARE;
-            apply(go, -(NX * j), -(NY * j), RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
-
-            rvx = (BX - vxA) + wA * RAY;
-            rvy = (BY - vyA) - wA * RAX;
-            const P along = rvx * NX + rvy * NY;
-            const P tx = rvx - NX * along, ty = rvy - NY * along;
-            const P tsq = tx * tx + ty * ty;
-            // tsq > 0 and finite (false for NaN as well).
-            const P rubs = go & (tsq > zero) & (tsq < infinity);
-            const P bound = j * SF;
-            const P sticks = (bound > zero) & (tsq * SHARE * SHARE < bound * bound);
-            const P scale = -j * DF / sqrt(tsq);
-            const P px = select(sticks, -tx * SHARE, tx * scale);
-            const P py = select(sticks, -ty * SHARE, ty * scale);
-            apply(rubs, -px, -py, RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
-        }
-        vxA.store(vx), vyA.store(vy), wA.store(w), E.store(e);
-        run.storeMask(running);
-        stopped.storeMask(separated);
-    }
+    void run(int passes, bool wide) { runContactPasses(d, passes, wide); }
 
     // Hands every lane's state back to its resolution.
     void unpack() const {
         for (int i = 0; i < n; ++i) {
             Resolution& x = *r[i];
-            x.ma.vx = vx[i], x.ma.vy = vy[i], x.ma.w = w[i];
-            x.e = e[i];
-            x.running = running[i] != 0;
-            x.separated = separated[i] != 0;
+            x.ma.vx = d.vx[i], x.ma.vy = d.vy[i], x.ma.w = d.w[i];
+            x.e = d.e[i];
+            x.running = d.running[i] != 0;
+            x.separated = d.separated[i] != 0;
         }
     }
 
 private:
-    // As Motion::apply, only in the lanes of m.
-    LANE_INLINE static void apply(const P& m, const P& jx, const P& jy, const P& armX, const P& armY,
-                                  const P& im, const P& ii, const P& twentieth, P& vx, P& vy, P& w) {
-        const P turn = ii * (armX * (jy * twentieth) - armY * (jx * twentieth));
-        vx = select(m, vx + jx * im, vx);
-        vy = select(m, vy + jy * im, vy);
-        w = select(m, w + turn, w);
-    }
-
     Resolution* const* r;
     int n;
-    alignas(16) float vx[LANES] = {}, vy[LANES] = {}, w[LANES] = {}, invMass[LANES] = {},
-                      invInertia[LANES] = {};
-    alignas(16) float nx[LANES] = {}, ny[LANES] = {}, e[LANES] = {}, sf[LANES] = {}, df[LANES] = {},
-                      resting[LANES] = {};
-    alignas(16) float share[2][LANES] = {}, rax[2][LANES] = {}, ray[2][LANES] = {}, bx[2][LANES] = {},
-                      by[2][LANES] = {};
-    alignas(16) std::uint32_t running[LANES] = {}, separated[LANES] = {}, has[2][LANES] = {},
-                              usable[2][LANES] = {};
+    ContactLanes d{}; // lanes past n stay zero: not running
 };
-
-#undef LANE_INLINE
 
 } // namespace
 
@@ -522,7 +350,7 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
 }
 
 void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
-    static_assert(MAX_BATCH == LaneBatch::LANES, "a full batch fills the lanes");
+    static_assert(MAX_BATCH == ContactLanes::LANES, "a full batch fills the lanes");
     for (int first = 0; first < count; first += MAX_BATCH) {
         const int size = std::min(MAX_BATCH, count - first);
         Resolution r[MAX_BATCH];
@@ -541,8 +369,7 @@ void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
             ready[readyCount++] = &r[i];
         }
         LaneBatch lanes(ready, readyCount);
-        for (int pass = 0; pass < RESOLUTION_PASSES && lanes.anyRunning(); ++pass)
-            lanes.pass();
+        lanes.run(RESOLUTION_PASSES, wideLanes);
         lanes.unpack();
         for (int i = 0; i < readyCount; ++i)
             ready[i]->finish();

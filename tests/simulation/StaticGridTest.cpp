@@ -71,10 +71,11 @@ TEST(StaticGridTest, QueriesFindExactlyTheTouchingBoundsInOrder) {
 // dynamic body's state after every step and every landing effect, in order.
 class BroadPhaseTest : public componenttest::ComponentTest {
 protected:
-    std::vector<float> run(unsigned seed, bool broadPhase, int steps) {
+    std::vector<float> run(unsigned seed, bool broadPhase, int steps, bool wideLanes = true) {
         auto physics = std::make_unique<PhysicsSystem>();
         auto collision = std::make_unique<CollisionSystem>();
         physics->setSceneStateSource([] { return tork::SceneState::PLAY; });
+        physics->setWideLanes(wideLanes);
         collision->setSceneStateSource([] { return tork::SceneState::PLAY; });
         collision->setBroadPhase(broadPhase);
         std::vector<float> trace;
@@ -186,6 +187,7 @@ TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
     for (const Case& c : cases) {
         EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
         EXPECT_EQ(hash(run(c.seed, true, 240)), c.trace) << "grid, seed " << c.seed;
+        EXPECT_EQ(hash(run(c.seed, true, 240, false)), c.trace) << "grid, 4-wide lanes, seed " << c.seed;
     }
 }
 
