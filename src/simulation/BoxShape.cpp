@@ -22,11 +22,15 @@ void BoxShape::computeVertices(const Vec3& centre) {
 }
 
 void BoxShape::computeNormals() {
+    // On components, in the order of Vec3's operators: every dynamic collider is refreshed each
+    // step, and whole-vector copies here went through memory.
     for (int i = 0; i < 4; ++i) {
-        const Vec3 edge = vertices[(i + 1) % 4] - vertices[i];
-        Vec3 n(edge.y, -edge.x, 0.0f);
-        const float length = std::sqrt(n.lengthSquared());
-        normals[i] = length > 0.0f && std::isfinite(length) ? n / length : Vec3();
+        const Vec3& from = vertices[i];
+        const Vec3& to = vertices[(i + 1) % 4];
+        const float nx = to.y - from.y, ny = -(to.x - from.x), nz = 0.0f;
+        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        normals[i] =
+            length > 0.0f && std::isfinite(length) ? Vec3(nx / length, ny / length, nz / length) : Vec3();
     }
 }
 
@@ -40,12 +44,17 @@ void BoxShape::set(const Vec3& position, float w, float h, const Vec3& off) {
 }
 
 void BoxShape::update(const Vec3& position, float rotation) {
-    const Vec3 centre = position + offset;
-    computeVertices(centre);
+    // The corners around the centre, each turned by the rotation matrix about it; spelt out on
+    // components (the matrix product's terms in its order), as computeNormals is.
+    const float cx = position.x + offset.x, cy = position.y + offset.y, cz = position.z + offset.z;
+    computeVertices(Vec3(cx, cy, cz));
     const Matrix3 r = Matrix3::rotation(rotation);
+    const float m0 = r.m[0], m1 = r.m[1], m2 = r.m[2], m3 = r.m[3], m4 = r.m[4], m5 = r.m[5];
     for (Vec3& v : vertices) {
-        const Vec3 arm = r * (v - centre);
-        v = Vec3(centre.x + arm.x, centre.y + arm.y, 0.0f);
+        const float dx = v.x - cx, dy = v.y - cy, dz = v.z - cz;
+        const float ax = m0 * dx + m1 * dy + m2 * dz;
+        const float ay = m3 * dx + m4 * dy + m5 * dz;
+        v = Vec3(cx + ax, cy + ay, 0.0f);
     }
     computeNormals();
 }

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <limits>
 
+#include <xmmintrin.h>
+
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
@@ -403,38 +405,81 @@ void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Co
 // --- Separating axes ---
 
 float CollisionSystem::leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face) {
+    // The four faces side by side, one in each lane of a register: b's support corner against
+    // each face's reversed normal (the first greatest projection, as support picks it) and its
+    // distance from the face, with the operations of Vec3 in their order. Then the faces are
+    // taken in order, stopping at the first separation, as one face at a time would.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 nx = _mm_setr_ps(a.normals[0].x, a.normals[1].x, a.normals[2].x, a.normals[3].x);
+    const __m128 ny = _mm_setr_ps(a.normals[0].y, a.normals[1].y, a.normals[2].y, a.normals[3].y);
+    const __m128 nz = _mm_setr_ps(a.normals[0].z, a.normals[1].z, a.normals[2].z, a.normals[3].z);
+    const __m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign), mz = _mm_xor_ps(nz, sign);
+    auto project = [&](const Vec3& v, __m128& x, __m128& y, __m128& z) {
+        x = _mm_set1_ps(v.x), y = _mm_set1_ps(v.y), z = _mm_set1_ps(v.z);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, mx), _mm_mul_ps(y, my)), _mm_mul_ps(z, mz));
+    };
+    __m128 sx, sy, sz;
+    __m128 most = project(b.vertices[0], sx, sy, sz);
+    for (int k = 1; k < 4; ++k) {
+        __m128 x, y, z;
+        const __m128 p = project(b.vertices[k], x, y, z);
+        const __m128 greater = _mm_cmpgt_ps(p, most);
+        auto pick = [greater](__m128 yes, __m128 no) {
+            return _mm_or_ps(_mm_and_ps(greater, yes), _mm_andnot_ps(greater, no));
+        };
+        most = pick(p, most), sx = pick(x, sx), sy = pick(y, sy), sz = pick(z, sz);
+    }
+    const __m128 ax = _mm_setr_ps(a.vertices[0].x, a.vertices[1].x, a.vertices[2].x, a.vertices[3].x);
+    const __m128 ay = _mm_setr_ps(a.vertices[0].y, a.vertices[1].y, a.vertices[2].y, a.vertices[3].y);
+    const __m128 az = _mm_setr_ps(a.vertices[0].z, a.vertices[1].z, a.vertices[2].z, a.vertices[3].z);
+    const __m128 d =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(sx, ax), nx), _mm_mul_ps(_mm_sub_ps(sy, ay), ny)),
+                   _mm_mul_ps(_mm_sub_ps(sz, az), nz));
+    alignas(16) float distance[4];
+    _mm_store_ps(distance, d);
     float best = LOWEST;
-    face = 0;
+    int bestFace = 0;
     for (int i = 0; i < 4; ++i) {
-        const Vec3 n = a.normals[i];
-        const Vec3 s = b.vertices[b.support(-n)];
-        const float d = (s - a.vertices[i]).dot(n);
-        if (d >= best) {
-            best = d;
-            face = i;
+        if (distance[i] >= best) {
+            best = distance[i];
+            bestFace = i;
         }
         if (best >= 0.0f) break;
     }
+    face = bestFace;
     return best;
 }
+
+namespace {
+
+// clipToPlane on components, for the contact test: whole-vector copies through a scratch array
+// stalled the processor on every call. The same operations in the same order as Vec3's.
+inline int clipFace(float nx, float ny, float nz, float c, Vec3 face[2]) {
+    const float p0x = face[0].x, p0y = face[0].y, p0z = face[0].z;
+    const float p1x = face[1].x, p1y = face[1].y, p1z = face[1].z;
+    const float d0 = p0x * nx + p0y * ny + p0z * nz - c;
+    const float d1 = p1x * nx + p1y * ny + p1z * nz - c;
+    int count = 0;
+    // A point on the plane stays: a face ending exactly at the reference edge's corner is a
+    // contact, not a body falling through a platform it lines up with.
+    if (d0 <= 0.0f) count = 1; // face[0] is p0 already
+    if (d1 <= 0.0f) face[count++] = Vec3(p1x, p1y, p1z);
+    // Points on opposite sides: never both kept above, so there is room for the crossing.
+    if (d0 * d1 < 0.0f && count < 2) {
+        const float t = d0 / (d0 - d1);
+        face[count++] = Vec3(p0x + (p1x - p0x) * t, p0y + (p1y - p0y) * t, p0z + (p1z - p0z) * t);
+    }
+    return count;
+}
+
+} // namespace
 
 int CollisionSystem::clipToPlane(bool negate, Vec3 n, float c, Vec3 face[2]) {
     if (negate) {
         n = -n;
         c = -c;
     }
-    const Vec3 p0 = face[0], p1 = face[1];
-    const float d0 = p0.dot(n) - c, d1 = p1.dot(n) - c;
-    Vec3 kept[3];
-    int count = 0;
-    // A point on the plane stays: a face ending exactly at the reference edge's corner is a
-    // contact, not a body falling through a platform it lines up with.
-    if (d0 <= 0.0f) kept[count++] = p0;
-    if (d1 <= 0.0f) kept[count++] = p1;
-    if (d0 * d1 < 0.0f) kept[count++] = p0 + (p1 - p0) * (d0 / (d0 - d1));
-    for (int i = 0; i < std::min(count, 2); ++i)
-        face[i] = kept[i];
-    return std::min(count, 2);
+    return clipFace(n.x, n.y, n.z, c, face);
 }
 
 bool CollisionSystem::computeManifold(const Collider& colliderA, const Collider& colliderB,
@@ -447,18 +492,21 @@ bool CollisionSystem::computeManifold(const Collider& colliderA, const Collider&
     const float sb = leastPenetrationAxis(b, a, fb);
     if (!(sb < 0.0f)) return false;
 
+    // Component by component below, in the order of Vec3's operators, for the same reason as
+    // clipFace.
     const bool aIsReference = sa >= 0.95f * sb + 0.01f * sa;
     const BoxShape& ref = aIsReference ? a : b;
     const BoxShape& inc = aIsReference ? b : a;
     const int k = aIsReference ? fa : fb;
-    const Vec3 r1 = ref.vertices[k];
-    const Vec3 r2 = ref.vertices[(k + 1) % 4];
-    const Vec3 nr = ref.normals[k];
+    const Vec3& r1 = ref.vertices[k];
+    const Vec3& r2 = ref.vertices[(k + 1) % 4];
+    const Vec3& nr = ref.normals[k];
 
     int incident = 0;
     float lowest = std::numeric_limits<float>::max();
     for (int i = 0; i < 4; ++i) {
-        const float d = inc.normals[i].dot(nr);
+        const Vec3& n = inc.normals[i];
+        const float d = n.x * nr.x + n.y * nr.y + n.z * nr.z;
         if (d <= lowest) {
             lowest = d;
             incident = i;
@@ -466,18 +514,19 @@ bool CollisionSystem::computeManifold(const Collider& colliderA, const Collider&
     }
     Vec3 face[2] = {inc.vertices[incident], inc.vertices[(incident + 1) % 4]};
 
-    Vec3 side = r2 - r1;
-    const float sideLength = std::sqrt(side.lengthSquared());
+    float sx = r2.x - r1.x, sy = r2.y - r1.y, sz = r2.z - r1.z;
+    const float sideLength = std::sqrt(sx * sx + sy * sy + sz * sz);
     if (!(sideLength > 0.0f) || !std::isfinite(sideLength)) return false;
-    side = side / sideLength;
-    if (clipToPlane(false, -side, -r1.dot(side), face) < 2) return false;
-    if (clipToPlane(false, side, r2.dot(side), face) < 2) return false;
+    sx = sx / sideLength, sy = sy / sideLength, sz = sz / sideLength;
+    if (clipFace(-sx, -sy, -sz, -(r1.x * sx + r1.y * sy + r1.z * sz), face) < 2) return false;
+    if (clipFace(sx, sy, sz, r2.x * sx + r2.y * sy + r2.z * sz, face) < 2) return false;
 
-    const Vec3 w(side.y, -side.x, 0.0f);
-    m.normal = aIsReference ? w : -w;
-    const float refC = w.dot(r1);
+    // The reference face's normal w = (side.y, -side.x, 0).
+    const float wx = sy, wy = -sx, wz = 0.0f;
+    m.normal = aIsReference ? Vec3(wx, wy, wz) : Vec3(-wx, -wy, -wz);
+    const float refC = wx * r1.x + wy * r1.y + wz * r1.z;
     int count = 0;
-    const float s0 = face[0].dot(w) - refC;
+    const float s0 = face[0].x * wx + face[0].y * wy + face[0].z * wz - refC;
     if (s0 < 0.0f) {
         m.contacts[0] = face[0];
         m.penetration = -s0;
@@ -485,7 +534,7 @@ bool CollisionSystem::computeManifold(const Collider& colliderA, const Collider&
     } else {
         m.penetration = 0.0f;
     }
-    const float s1 = face[1].dot(w) - refC;
+    const float s1 = face[1].x * wx + face[1].y * wy + face[1].z * wz - refC;
     if (s1 < 0.0f) {
         m.contacts[count] = face[1];
         m.penetration = (m.penetration - s1) / static_cast<float>(count + 1);

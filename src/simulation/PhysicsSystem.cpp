@@ -5,14 +5,13 @@
 #include <iostream>
 #include <limits>
 
-#include <emmintrin.h>
-
 #include "core/Message.h"
 #include "core/ProfileScope.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
+#include "simulation/ContactLanes.h"
 #include "simulation/EntityParts.h"
 #include "simulation/Manifold.h"
 
@@ -194,6 +193,8 @@ public:
     }
 
     bool isRunning() const { return running; }
+    // Whether B takes impulses: false for a static body.
+    bool movesB() const { return bMoves; }
 
     // One pass over the contacts; a separating contact ends the resolution.
     void pass() {
@@ -261,8 +262,8 @@ public:
         }
     }
 
-    // Read and written by FourLanes, which runs the passes of four resolutions at once.
-    friend class FourLanes;
+    // Read and written by LaneBatch, which runs the passes of many resolutions at once.
+    friend class LaneBatch;
 
 private:
     Manifold* m = nullptr;
@@ -282,138 +283,51 @@ private:
     float spinA = 0.0f, spinB = 0.0f;
 };
 
-// The passes of four resolutions side by side, one in each lane of the processor's 4-wide
-// float registers: the same operations in the same order as Resolution::pass, so the same
-// bits, at a quarter of the instructions. A lane that has stopped, or has no resolution,
-// keeps its values.
-class FourLanes {
+// Up to a full set of lanes of resolutions, packed into ContactLanes for their passes and
+// unpacked afterwards. Only for a static body B (inverse mass and inertia 0): its velocities
+// never change, so its part of the relative velocity at each contact is a constant of the
+// resolution.
+class LaneBatch {
 public:
-    FourLanes(Resolution* const* list, int size) : r(list), n(size) {
-        for (int i = 0; i < 4; ++i) {
-            const Resolution* x = i < n ? r[i] : nullptr;
-            const bool on = x && x->running;
-            running[i] = on ? ~0u : 0u;
-            if (!on) continue;
-            avx[i] = x->ma.vx, avy[i] = x->ma.vy, aw[i] = x->ma.w, aim[i] = x->ma.invMass,
-            aii[i] = x->ma.invInertia;
-            bvx[i] = x->mb.vx, bvy[i] = x->mb.vy, bw[i] = x->mb.w, bim[i] = x->mb.invMass,
-            bii[i] = x->mb.invInertia;
-            nx[i] = x->nx, ny[i] = x->ny, e[i] = x->e, sf[i] = x->sf, df[i] = x->df;
-            resting[i] = x->restingSpeedSquared;
-            bMoves[i] = x->bMoves ? ~0u : 0u;
+    // Every resolution of the list must be running, with a static body B.
+    LaneBatch(Resolution* const* list, int size) : r(list), n(std::min(size, ContactLanes::LANES)) {
+        for (int i = 0; i < n; ++i) {
+            const Resolution& x = *r[i];
+            d.running[i] = ~0u;
+            d.vx[i] = x.ma.vx, d.vy[i] = x.ma.vy, d.w[i] = x.ma.w, d.invMass[i] = x.ma.invMass,
+            d.invInertia[i] = x.ma.invInertia;
+            d.nx[i] = x.nx, d.ny[i] = x.ny, d.e[i] = x.e, d.sf[i] = x.sf, d.df[i] = x.df;
+            d.resting[i] = x.restingSpeedSquared;
             for (int c = 0; c < 2; ++c) {
-                const bool present = c < x->count;
-                has[c][i] = present ? ~0u : 0u;
-                usable[c][i] = present && x->usable[c] ? ~0u : 0u;
-                share[c][i] = x->share[c];
-                rax[c][i] = x->ra[c].x, ray[c][i] = x->ra[c].y, rbx[c][i] = x->rb[c].x,
-                rby[c][i] = x->rb[c].y;
+                const bool present = c < x.count;
+                d.has[c][i] = present ? ~0u : 0u;
+                d.usable[c][i] = present && x.usable[c] ? ~0u : 0u;
+                d.share[c][i] = x.share[c];
+                d.rax[c][i] = x.ra[c].x, d.ray[c][i] = x.ra[c].y;
+                // B's velocity at the contact, as relativeVelocity adds it up.
+                d.bx[c][i] = x.mb.vx - x.mb.w * x.rb[c].y;
+                d.by[c][i] = x.mb.vy + x.mb.w * x.rb[c].x;
             }
         }
     }
 
-    bool anyRunning() const { return running[0] | running[1] | running[2] | running[3]; }
-
-    void pass() {
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), twentieth = _mm_set1_ps(0.05f);
-        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        __m128 vxA = load(avx), vyA = load(avy), wA = load(aw), imA = load(aim), iiA = load(aii);
-        __m128 vxB = load(bvx), vyB = load(bvy), wB = load(bw), imB = load(bim), iiB = load(bii);
-        const __m128 NX = load(nx), NY = load(ny), SF = load(sf), DF = load(df), REST = load(resting);
-        const __m128 moves = mask(bMoves);
-        __m128 E = load(e), run = mask(running), stopped = mask(separated);
-        for (int c = 0; c < 2; ++c) {
-            const __m128 RAX = load(rax[c]), RAY = load(ray[c]), RBX = load(rbx[c]), RBY = load(rby[c]);
-            const __m128 SHARE = load(share[c]);
-            const __m128 active = _mm_and_ps(run, mask(has[c]));
-            __m128 rvx, rvy;
-            relative(vxA, vyA, wA, vxB, vyB, wB, RAX, RAY, RBX, RBY, rvx, rvy);
-            const __m128 speed = _mm_add_ps(_mm_mul_ps(rvx, rvx), _mm_mul_ps(rvy, rvy));
-            E = select(_mm_and_ps(active, _mm_cmplt_ps(speed, REST)), zero, E);
-            const __m128 vn = _mm_add_ps(_mm_mul_ps(rvx, NX), _mm_mul_ps(rvy, NY));
-            const __m128 separating = _mm_and_ps(active, _mm_cmpgt_ps(vn, zero));
-            stopped = _mm_or_ps(stopped, separating);
-            run = _mm_andnot_ps(separating, run);
-            const __m128 go = _mm_andnot_ps(separating, _mm_and_ps(active, mask(usable[c])));
-            const __m128 j = _mm_mul_ps(_mm_mul_ps(negate(_mm_add_ps(one, E)), vn), SHARE);
-            apply(go, negate(_mm_mul_ps(NX, j)), negate(_mm_mul_ps(NY, j)), RAX, RAY, imA, iiA, twentieth,
-                  vxA, vyA, wA);
-            apply(_mm_and_ps(go, moves), _mm_mul_ps(NX, j), _mm_mul_ps(NY, j), RBX, RBY, imB, iiB, twentieth,
-                  vxB, vyB, wB);
-
-            relative(vxA, vyA, wA, vxB, vyB, wB, RAX, RAY, RBX, RBY, rvx, rvy);
-            const __m128 along = _mm_add_ps(_mm_mul_ps(rvx, NX), _mm_mul_ps(rvy, NY));
-            const __m128 tx = _mm_sub_ps(rvx, _mm_mul_ps(NX, along)),
-                         ty = _mm_sub_ps(rvy, _mm_mul_ps(NY, along));
-            const __m128 tsq = _mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty));
-            // tsq > 0 and finite (false for NaN as well).
-            const __m128 rubs =
-                _mm_and_ps(go, _mm_and_ps(_mm_cmpgt_ps(tsq, zero), _mm_cmplt_ps(tsq, infinity)));
-            const __m128 bound = _mm_mul_ps(j, SF);
-            const __m128 sticks =
-                _mm_and_ps(_mm_cmpgt_ps(bound, zero),
-                           _mm_cmpgt_ps(_mm_mul_ps(bound, bound), _mm_mul_ps(_mm_mul_ps(tsq, SHARE), SHARE)));
-            const __m128 scale = _mm_div_ps(_mm_mul_ps(negate(j), DF), _mm_sqrt_ps(tsq));
-            const __m128 px = select(sticks, _mm_mul_ps(negate(tx), SHARE), _mm_mul_ps(tx, scale));
-            const __m128 py = select(sticks, _mm_mul_ps(negate(ty), SHARE), _mm_mul_ps(ty, scale));
-            apply(rubs, negate(px), negate(py), RAX, RAY, imA, iiA, twentieth, vxA, vyA, wA);
-            apply(_mm_and_ps(rubs, moves), px, py, RBX, RBY, imB, iiB, twentieth, vxB, vyB, wB);
-        }
-        store(avx, vxA), store(avy, vyA), store(aw, wA), store(bvx, vxB), store(bvy, vyB), store(bw, wB);
-        store(e, E);
-        storeMask(running, run);
-        storeMask(separated, stopped);
-    }
+    void run(int passes, bool wide) { runContactPasses(d, passes, wide); }
 
     // Hands every lane's state back to its resolution.
     void unpack() const {
-        for (int i = 0; i < n && i < 4; ++i) {
+        for (int i = 0; i < n; ++i) {
             Resolution& x = *r[i];
-            if (!x.running) continue;
-            x.ma.vx = avx[i], x.ma.vy = avy[i], x.ma.w = aw[i];
-            x.mb.vx = bvx[i], x.mb.vy = bvy[i], x.mb.w = bw[i];
-            x.e = e[i];
-            x.running = running[i] != 0;
-            x.separated = separated[i] != 0;
+            x.ma.vx = d.vx[i], x.ma.vy = d.vy[i], x.ma.w = d.w[i];
+            x.e = d.e[i];
+            x.running = d.running[i] != 0;
+            x.separated = d.separated[i] != 0;
         }
     }
 
 private:
-    static __m128 load(const float* v) { return _mm_loadu_ps(v); }
-    static __m128 mask(const std::uint32_t* v) {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
-    }
-    static void store(float* v, __m128 x) { _mm_storeu_ps(v, x); }
-    static void storeMask(std::uint32_t* v, __m128 x) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_castps_si128(x));
-    }
-    static __m128 select(__m128 m, __m128 a, __m128 b) {
-        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
-    }
-    static __m128 negate(__m128 x) { return _mm_xor_ps(x, _mm_set1_ps(-0.0f)); }
-    // As relativeVelocity, lane by lane.
-    static void relative(__m128 vxA, __m128 vyA, __m128 wA, __m128 vxB, __m128 vyB, __m128 wB, __m128 RAX,
-                         __m128 RAY, __m128 RBX, __m128 RBY, __m128& x, __m128& y) {
-        x = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(vxB, _mm_mul_ps(wB, RBY)), vxA), _mm_mul_ps(wA, RAY));
-        y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(vyB, _mm_mul_ps(wB, RBX)), vyA), _mm_mul_ps(wA, RAX));
-    }
-    // As Motion::apply, only in the lanes of m.
-    static void apply(__m128 m, __m128 jx, __m128 jy, __m128 armX, __m128 armY, __m128 invMass,
-                      __m128 invInertia, __m128 twentieth, __m128& vx, __m128& vy, __m128& w) {
-        const __m128 turn = _mm_mul_ps(invInertia, _mm_sub_ps(_mm_mul_ps(armX, _mm_mul_ps(jy, twentieth)),
-                                                              _mm_mul_ps(armY, _mm_mul_ps(jx, twentieth))));
-        vx = select(m, _mm_add_ps(vx, _mm_mul_ps(jx, invMass)), vx);
-        vy = select(m, _mm_add_ps(vy, _mm_mul_ps(jy, invMass)), vy);
-        w = select(m, _mm_add_ps(w, turn), w);
-    }
-
     Resolution* const* r;
     int n;
-    float avx[4] = {}, avy[4] = {}, aw[4] = {}, aim[4] = {}, aii[4] = {};
-    float bvx[4] = {}, bvy[4] = {}, bw[4] = {}, bim[4] = {}, bii[4] = {};
-    float nx[4] = {}, ny[4] = {}, e[4] = {}, sf[4] = {}, df[4] = {}, resting[4] = {};
-    float share[2][4] = {}, rax[2][4] = {}, ray[2][4] = {}, rbx[2][4] = {}, rby[2][4] = {};
-    std::uint32_t running[4] = {}, separated[4] = {}, bMoves[4] = {}, has[2][4] = {}, usable[2][4] = {};
+    ContactLanes d{}; // lanes past n stay zero: not running
 };
 
 } // namespace
@@ -427,28 +341,27 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
 }
 
 void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
-    // Groups of four lanes, several groups in flight: one group alone would wait on its own
-    // results, several keep the processor busy.
-    constexpr int GROUPS = MAX_BATCH / 4;
-    static_assert(GROUPS == 4, "one FourLanes below for each group");
+    static_assert(MAX_BATCH == ContactLanes::LANES, "a full batch fills the lanes");
     for (int first = 0; first < count; first += MAX_BATCH) {
         const int size = std::min(MAX_BATCH, count - first);
         Resolution r[MAX_BATCH];
         Resolution* ready[MAX_BATCH] = {};
         int readyCount = 0;
-        for (int i = 0; i < size; ++i)
-            if (r[i].prepare(manifolds[first + i], stepLength)) ready[readyCount++] = &r[i];
-        FourLanes lanes[GROUPS] = {
-            FourLanes(ready, std::min(readyCount, 4)),
-            FourLanes(ready + 4, std::clamp(readyCount - 4, 0, 4)),
-            FourLanes(ready + 8, std::clamp(readyCount - 8, 0, 4)),
-            FourLanes(ready + 12, std::clamp(readyCount - 12, 0, 4)),
-        };
-        for (int pass = 0; pass < RESOLUTION_PASSES; ++pass)
-            for (FourLanes& group : lanes)
-                if (group.anyRunning()) group.pass();
-        for (const FourLanes& group : lanes)
-            group.unpack();
+        for (int i = 0; i < size; ++i) {
+            if (!r[i].prepare(manifolds[first + i], stepLength)) continue;
+            if (r[i].movesB()) {
+                // The lanes take B as standing still; a moving B (against the contract) is
+                // resolved on its own, which no other manifold of the batch can notice.
+                for (int pass = 0; pass < RESOLUTION_PASSES && r[i].isRunning(); ++pass)
+                    r[i].pass();
+                r[i].finish();
+                continue;
+            }
+            ready[readyCount++] = &r[i];
+        }
+        LaneBatch lanes(ready, readyCount);
+        lanes.run(RESOLUTION_PASSES, wideLanes);
+        lanes.unpack();
         for (int i = 0; i < readyCount; ++i)
             ready[i]->finish();
     }

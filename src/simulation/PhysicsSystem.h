@@ -65,7 +65,11 @@ public:
     // result). Their dynamic bodies must all differ and their static bodies must not move
     // (inverse mass and inertia 0): no manifold may read what another one changes.
     void resolveCollisions(Manifold* manifolds, int count);
-    static constexpr int MAX_BATCH = 16;
+    static constexpr int MAX_BATCH = 32;
+    // Whether the batched passes may use 8-wide registers where the processor has AVX (the
+    // default); 4-wide ones otherwise. The results are the same bits either way.
+    void setWideLanes(bool enabled) { wideLanes = enabled; }
+    bool usesWideLanes() const { return wideLanes; }
 
     // Creature impulses; an entity without a Body, or a null one, is left alone.
     void jump(Entity* entity);
@@ -92,6 +96,7 @@ private:
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     float stepLength = 1.0f / 60.0f;
+    bool wideLanes = true;
     SceneStateSource sceneState;
 };
 

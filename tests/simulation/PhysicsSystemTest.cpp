@@ -326,7 +326,8 @@ TEST_F(ResolutionTest, MasslessPairsGiveNoImpulseAndNoNaN) {
 }
 
 // Resolving several manifolds together must give each body exactly what resolving them one by
-// one gives: bouncing, resting, sliding, separating, one contact or two, massless.
+// one gives: bouncing, resting, sliding, separating, one contact or two, massless, a second
+// body that moves; a full batch and one partly filled.
 TEST_F(ResolutionTest, BatchedResolutionIsBitForBitTheSingleOne) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> speed(-150.0f, 60.0f), arm(-30.0f, 30.0f), unit(0.0f, 1.0f);
@@ -338,7 +339,7 @@ TEST_F(ResolutionTest, BatchedResolutionIsBitForBitTheSingleOne) {
         rng.seed(seed);
         World w;
         Entity* ground = staticAt(0.0f, 0.0f);
-        for (int i = 0; i < 11; ++i) {
+        for (int i = 0; i < 40; ++i) {
             Entity* e = dynamicAt(arm(rng), 20.0f + arm(rng));
             body(e).velocity = Vec3(speed(rng), speed(rng));
             body(e).angularVelocity = arm(rng) * 0.01f;
@@ -348,6 +349,13 @@ TEST_F(ResolutionTest, BatchedResolutionIsBitForBitTheSingleOne) {
             m.normal = Vec3(std::sin(angle), -std::cos(angle));
             m.contactCount = unit(rng) < 0.3f ? 1 : 2;
             m.contacts[1] = m.contacts[0] + Vec3(arm(rng), arm(rng) * 0.1f);
+            if (i % 17 == 9) {
+                Entity* other = dynamicAt(arm(rng), arm(rng));
+                body(other).velocity = Vec3(speed(rng), speed(rng));
+                m.bodyB = &body(other);
+                m.transformB = &transform(other);
+                w.bodies.push_back(other);
+            }
             w.bodies.push_back(e);
             w.manifolds.push_back(m);
         }
@@ -361,15 +369,20 @@ TEST_F(ResolutionTest, BatchedResolutionIsBitForBitTheSingleOne) {
                 out.push_back(v);
         return out;
     };
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        World one = build(seed);
-        for (Manifold& m : one.manifolds)
-            physics.resolveCollision(m);
-        World together = build(seed);
-        physics.resolveCollisions(together.manifolds.data(), static_cast<int>(together.manifolds.size()));
-        const std::vector<float> a = state(one), b = state(together);
-        ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "seed " << seed;
+    // Both register widths: the 8-wide one where the processor has it, and the 4-wide one.
+    for (bool wide : {true, false}) {
+        physics.setWideLanes(wide);
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            World one = build(seed);
+            for (Manifold& m : one.manifolds)
+                physics.resolveCollision(m);
+            World together = build(seed);
+            physics.resolveCollisions(together.manifolds.data(), static_cast<int>(together.manifolds.size()));
+            const std::vector<float> a = state(one), b = state(together);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                << "seed " << seed << (wide ? ", wide" : ", narrow");
+        }
     }
 }
 

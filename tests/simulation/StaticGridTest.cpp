@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -70,10 +71,11 @@ TEST(StaticGridTest, QueriesFindExactlyTheTouchingBoundsInOrder) {
 // dynamic body's state after every step and every landing effect, in order.
 class BroadPhaseTest : public componenttest::ComponentTest {
 protected:
-    std::vector<float> run(unsigned seed, bool broadPhase, int steps) {
+    std::vector<float> run(unsigned seed, bool broadPhase, int steps, bool wideLanes = true) {
         auto physics = std::make_unique<PhysicsSystem>();
         auto collision = std::make_unique<CollisionSystem>();
         physics->setSceneStateSource([] { return tork::SceneState::PLAY; });
+        physics->setWideLanes(wideLanes);
         collision->setSceneStateSource([] { return tork::SceneState::PLAY; });
         collision->setBroadPhase(broadPhase);
         std::vector<float> trace;
@@ -158,6 +160,34 @@ TEST_F(BroadPhaseTest, GivesExactlyTheContactsOfEveryPairOnRandomScenes) {
         // The scenes must exercise contacts, not only free falls.
         EXPECT_GT(std::count(withGrid.begin(), withGrid.end(), -1.0f),
                   0); // some bodies touch nothing
+    }
+}
+
+// The fast paths (the grid, the batched passes, the contact test) may be rewritten for speed but
+// must never change a result: these scenes' traces are pinned to what the plain loops of every
+// pair, one contact at a time, gave when they were written. A changed value means saved games and
+// tuned levels no longer replay as they did.
+TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
+    auto hash = [](const std::vector<float>& trace) {
+        std::uint64_t h = 14695981039346656037ull; // FNV-1a over the bytes
+        const auto* bytes = reinterpret_cast<const unsigned char*>(trace.data());
+        for (std::size_t i = 0; i < trace.size() * sizeof(float); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+        return h;
+    };
+    struct Case {
+        unsigned seed;
+        std::uint64_t trace;
+    };
+    const Case cases[] = {
+        {3, 13769275905138584487ull},
+        {6, 1022176422534617217ull},
+        {9, 10637369684141788992ull},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
+        EXPECT_EQ(hash(run(c.seed, true, 240)), c.trace) << "grid, seed " << c.seed;
+        EXPECT_EQ(hash(run(c.seed, true, 240, false)), c.trace) << "grid, 4-wide lanes, seed " << c.seed;
     }
 }
 
