@@ -53,6 +53,8 @@ void Engine::init() {
         systems[i]->init();
         profiler.registerSystem(systems[i].get());
     }
+    for (size_t i = 0; i < count; ++i)
+        systems[i]->prepareFirstFrame();
     profiler.finishCalibration();
 }
 

@@ -17,6 +17,9 @@ public:
     virtual void update(float dt, int* steps) = 0;
     virtual std::string getName() const = 0;
     virtual void init() {}
+    // Runs once after every system's init, while the profiler's calibration still sleeps: work
+    // the first frame would otherwise do, done early. It must change nothing that frame shows.
+    virtual void prepareFirstFrame() {}
     virtual ~ISystem() = default;
 };
 

@@ -224,6 +224,52 @@ void Graphics::releaseResources() {
     TextureStore::setHeadless(true);
 }
 
+// --- Before the first frame ---
+
+void Graphics::prepareFirstFrame() {
+    if (!glReady) return;
+    // The batch's current texture and program decide where the first frame's runs start.
+    const unsigned texture = quadBatch.getTextureId();
+    const unsigned shader = quadBatch.getShaderId();
+    // Quads queued already are the first frame's own; they wait for it.
+    if (backgroundCount == 0 && worldCount == 0 && uiCount == 0 && overlayCount == 0) {
+        updateQuads();
+        drawSpriteLayers();
+        drawUIQuads();
+        drawOverlay();
+    }
+    drawTexts();
+    if (editorUI && guiStarted) prepareGuiDrawing();
+    quadBatch.setTextureId(texture);
+    quadBatch.setShaderId(shader);
+    glFinish();
+}
+
+void Graphics::prepareGuiDrawing() {
+    // Makes the GUI's program and font texture, as its first frame would.
+    ImGui_ImplOpenGL3_NewFrame();
+    const WindowSystem* window = WindowSystem::get();
+    const ImVec2 size(static_cast<float>(window ? window->getClientWidth() : 1),
+                      static_cast<float>(window ? window->getClientHeight() : 1));
+    if (size.x <= 0.0f || size.y <= 0.0f) return;
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushClipRect(ImVec2(0.0f, 0.0f), size);
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    list.AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(2.0f, 2.0f), IM_COL32_WHITE);
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list.VtxBuffer.Size;
+    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.DisplayPos = ImVec2(0.0f, 0.0f);
+    data.DisplaySize = size;
+    data.FramebufferScale = ImVec2(1.0f, 1.0f);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+}
+
 // --- One frame ---
 
 void Graphics::update(float dt, int* steps) {

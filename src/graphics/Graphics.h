@@ -75,6 +75,11 @@ public:
     // loaded, switches on alpha blending and creates the batches. When no context can be made
     // the rest is skipped and isReady() stays false.
     void init() override;
+    // Draws what the first frame will draw into the back buffer, which that frame clears before
+    // it draws, and waits for it: the software GL compiles its code for each program and state at
+    // the first draw with them, and that is better done while start-up waits anyway. Nothing is
+    // presented, animated or taken out of a per-frame list.
+    void prepareFirstFrame() override;
     // The context exists and GL can be called.
     bool isReady() const { return glReady; }
 
@@ -194,6 +199,8 @@ private:
     void drawOverlay();
     void drawDebugLines();
     void drawEditorUI();
+    // One small rectangle through the GUI's renderer, without a GUI frame.
+    void prepareGuiDrawing();
     void applyViewport(const Viewport& viewport);
     // The program registered under name; 0 when the registry does not know it.
     static unsigned shaderIdOf(const char* name);

@@ -85,24 +85,30 @@ void QuadBatch::end() {
 
 void QuadBatch::flush() {
     if (runs.empty()) runs.push_back(Run{textureId, shaderId, 0, indexCount, nullptr});
+    bool bound = false;
     for (const Run& run : runs) {
         if (recording) draws.push_back({run.textureId, run.shaderId, run.indexCount});
         if (run.opener && runHook) runHook(*run.opener);
-        if (!initialised) continue;
+        // A run without indices draws nothing: no state for the driver to validate.
+        if (!initialised || run.indexCount == 0) continue;
         glUseProgram(run.shaderId);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, run.textureId);
-        vertexArray.bind();
-        indexBuffer.bind();
+        // Bound once for all runs: each rebinding has the driver validate the vertex layout again.
+        if (!bound) {
+            vertexArray.bind();
+            indexBuffer.bind();
+            bound = true;
+        }
         // Index k of the fixed index buffer names vertex 4 * (k / 6) + ..., so the run's
         // vertices are found from where its mapping starts in the buffer.
         glDrawElementsBaseVertex(
             GL_TRIANGLES, run.indexCount, GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(static_cast<std::uintptr_t>(run.firstIndex) * sizeof(unsigned)),
             mappingQuad * 4);
-        indexBuffer.unbind();
-        vertexArray.unbind();
     }
+    // The index buffer stays this vertex array's own; only the vertex array is let go.
+    if (bound) vertexArray.unbind();
     runs.clear();
     indexCount = 0;
 }

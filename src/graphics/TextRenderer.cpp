@@ -114,8 +114,10 @@ void TextRenderer::drawLine(std::string_view text, float x, float y, float scale
         const size_t count = std::min(STORE_CHARS, text.size() - first);
         pen = TextLayout::writeQuads(atlas, text.substr(first, count), pen, y, scale, vertexStore.data());
         const size_t vertexCount = count * TextLayout::VERTICES_PER_CHAR;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(TextVertex)),
-                     vertexStore.data(), GL_DYNAMIC_DRAW);
+        // Into the storage made at load time: a new size each line would have the driver make new
+        // storage each line.
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexCount * sizeof(TextVertex)),
+                        vertexStore.data());
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertexCount));
     }
 

@@ -20,6 +20,11 @@ public:
     explicit RecordingSystem(std::string n) : name(std::move(n)) {}
     ~RecordingSystem() override { journal.push_back("delete " + name); }
     void init() override { journal.push_back("init " + name); }
+    void prepareFirstFrame() override {
+        // Before the calibration is taken, so that its sleep covers the work.
+        journal.push_back(std::string(tork::Profiler::getInstance().isCalibrating() ? "prepare " : "late ") +
+                          name);
+    }
     void update(float dt, int* steps) override {
         journal.push_back("update " + name);
         lastDt = dt;
@@ -60,13 +65,14 @@ protected:
     }
 };
 
-TEST_F(EngineTest, InitRunsInListOrderAndDestroyRunsInReverse) {
+TEST_F(EngineTest, InitAndThenFirstFramePreparationRunInListOrderAndDestroyRunsInReverse) {
     tork::Engine engine;
     for (const char* name : {"Window", "Input", "Graphics"})
         engine.addSystem(std::make_unique<RecordingSystem>(name));
     engine.init();
     engine.destroySystems();
-    EXPECT_EQ((std::vector<std::string>{"init Window", "init Input", "init Graphics", "delete Graphics",
+    EXPECT_EQ((std::vector<std::string>{"init Window", "init Input", "init Graphics", "prepare Window",
+                                        "prepare Input", "prepare Graphics", "delete Graphics",
                                         "delete Input", "delete Window"}),
               journal);
     // The profiler knows every system by its display name, in byte order.

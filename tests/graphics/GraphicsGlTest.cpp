@@ -196,6 +196,25 @@ TEST_F(GraphicsGlTest, TranslucentQuadsBlendAndTheOverlayBlendsTwice) {
     expectPixel(px.at(1), 201, 10, 10);
 }
 
+TEST_F(GraphicsGlTest, PreparingTheFirstFrameTakesNothingFromItAndShowsNothing) {
+    tork::QuadMesh red = quad({255, 0, 0, 255}, 100.0f, 60.0f, 40.0f, 20.0f);
+    graphics->submitQuad(&red);
+    graphics->addDebugLine(tork::Vector2D::Vector2D(1.0f, 1.0f), tork::Vector2D::Vector2D(5.0f, 5.0f));
+    tork::QuadBatch& batch = graphics->getQuadBatch();
+    const unsigned texture = batch.getTextureId();
+    const unsigned shader = batch.getShaderId();
+    graphics->prepareFirstFrame();
+    EXPECT_EQ(texture, batch.getTextureId());
+    EXPECT_EQ(shader, batch.getShaderId());
+    EXPECT_EQ(2, graphics->getDebugLineCount());
+    // The queued quad is drawn by the first frame, which is still cleared with the default colour.
+    const auto px = frame({{100, 60}, {250, 150}, {1, HEIGHT - 2}});
+    expectPixel(px.at(0), 255, 0, 0);
+    expectPixel(px.at(1), 0, 0, 0);
+    expectPixel(px.at(2), 0, 0, 0);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
 // Each pass maps the next part of the buffer, so runs and passes of later frames must find
 // their own vertices, also once the buffer's end is reached and its storage replaced.
 TEST_F(GraphicsGlTest, RunsOfManyFramesDrawTheirOwnVerticesAcrossTheBufferEnd) {
