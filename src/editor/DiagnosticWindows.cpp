@@ -28,6 +28,21 @@ bool debugSizeTaken = false;
 int debugWidth = 0;
 int debugHeight = 0;
 
+// Without a saved layout every new window opens at the same spot, so on a first start the three
+// would cover each other; they start side by side at the top of the game view instead, between
+// the hierarchy and the inspector. A layout the user saved wins.
+void placeOnFirstUse(int column) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float gap = 8.0f;
+    const float left = viewport->Pos.x + viewport->Size.x / 6.0f + gap;
+    const float width = (viewport->Size.x * 2.0f / 3.0f - 4.0f * gap) / 3.0f;
+    ImGui::SetNextWindowPos(
+        ImVec2(left + static_cast<float>(column) * (width + gap), viewport->Pos.y + 17.0f + gap),
+        ImGuiCond_FirstUseEver);
+    // Height 0 fits the window to what it shows.
+    ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_FirstUseEver);
+}
+
 } // namespace
 
 std::string profilerLine(const std::string& name, float seconds) {
@@ -45,6 +60,7 @@ void drawDebugWindow() {
         debugHeight = window->getClientHeight();
         debugSizeTaken = true;
     }
+    placeOnFirstUse(0);
     if (ImGui::Begin("Debug Window [D]", &debugWindowOpen)) {
         ImGui::Spacing();
         ImGui::Spacing();
@@ -77,6 +93,7 @@ void drawProfilerWindow() {
     // The profiler may list more names later; one share per listed name, whatever the count.
     if (profiler->getNames().size() != names.size()) names = profiler->getNames();
     shares.resize(profiler->getNames().size(), 0.0f);
+    placeOnFirstUse(1);
     if (ImGui::Begin("Profiler", &profilerWindowOpen)) {
         ImGui::Spacing();
         ImGui::Spacing();
@@ -97,6 +114,7 @@ void drawProfilerWindow() {
 void drawCameraWindow() {
     GameCamera* camera = GameCamera::getInstance();
     // Its close box is not honoured: the window shows in every editor frame.
+    placeOnFirstUse(2);
     ImGui::Begin("Camera", &cameraWindowOpen);
     cameraWindowOpen = true;
     ImGui::Spacing();

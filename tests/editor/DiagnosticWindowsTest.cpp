@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <imgui_internal.h>
+
 #include "editor/DiagnosticWindows.h"
+#include "editor/InspectorWindow.h"
+#include "editor/SceneHierarchy.h"
 #include "graphics/GameCamera.h"
 #include "support/GuiDriver.h"
 
@@ -27,6 +33,31 @@ TEST(DiagnosticWindows, TheCameraWindowTogglesAndResetsTheCamera) {
     gui.click("Camera", "Toggle");
     EXPECT_EQ(camera.projection, ORTHO);
     camera = GameCamera();
+}
+
+TEST(DiagnosticWindows, OnAFirstStartTheyOpenApartBesideTheHierarchyAndTheInspector) {
+    GuiDriver gui;
+    bool hierarchyOpen = true;
+    bool inspectorOpen = true;
+    gui.draw = [&] {
+        drawDebugWindow();
+        drawProfilerWindow();
+        drawCameraWindow();
+        drawSceneHierarchy(&hierarchyOpen, 0);
+        drawInspectorWindow(&inspectorOpen, 0);
+    };
+    gui.runFrames(3);
+    const char* const names[] = {"Debug Window [D]", "Profiler", "Camera", "Scene Hierarchy Window",
+                                 "Inspector Window"};
+    std::vector<ImRect> rects;
+    for (const char* name : names) {
+        const ImGuiWindow* window = ImGui::FindWindowByName(name);
+        ASSERT_NE(window, nullptr) << name;
+        rects.push_back(window->Rect());
+    }
+    for (std::size_t a = 0; a < rects.size(); ++a)
+        for (std::size_t b = a + 1; b < rects.size(); ++b)
+            EXPECT_FALSE(rects[a].Overlaps(rects[b])) << names[a] << " covers " << names[b];
 }
 
 } // namespace
