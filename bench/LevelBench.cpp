@@ -1,6 +1,7 @@
 // Loading a level of N entities: a generator repeats the sample level's entities (blueprint
 // copies and full entries alike) over a grid with fresh "ID" numbers, and the factory loads
-// the result as the game's start-up does. Run from the repository root, where res/ is.
+// the result as the game's start-up does; with a family size F, every (F + 1)th entity lists the
+// F after it as its children. Run from the repository root, where res/ is.
 #include <benchmark/benchmark.h>
 
 #include <json/json.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 const char* const SAMPLE_LEVEL = "res/json/level1.json";
 
 // Writes the level to the temporary folder and returns its path; empty when the sample is missing.
-std::string generateLevel(unsigned count) {
+std::string generateLevel(unsigned count, unsigned family) {
     const Json::Value sample = tork::loadJsonFile(SAMPLE_LEVEL);
     if (!sample.isObject() || !sample["entities"].isArray() || sample["entities"].empty()) return "";
     const Json::Value& entries = sample["entities"];
@@ -37,10 +38,17 @@ std::string generateLevel(unsigned count) {
             t["x"] = t["x"].asDouble() + static_cast<double>((i / entries.size()) % 100) * 20.0;
             t["y"] = t["y"].asDouble() + static_cast<double>(i / entries.size() / 100) * 20.0;
         }
+        if (family > 0) {
+            entry.removeMember("Childs");
+            if (i % (family + 1) == 0)
+                for (unsigned c = i + 1; c <= i + family && c < count; ++c)
+                    entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = c;
+        }
         entities.append(entry);
     }
-    const std::string path =
-        (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) + ".json")).string();
+    const std::string path = (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) +
+                                                           "-" + std::to_string(family) + ".json"))
+                                 .string();
     if (!tork::saveJsonFile(level, path)) return "";
     return path;
 }
@@ -63,10 +71,11 @@ private:
 // Start-up's reading of the level (the blueprints it lists) and the load itself, per round.
 void BM_LevelLoad(benchmark::State& state) {
     const auto count = static_cast<unsigned>(state.range(0));
+    const auto family = static_cast<unsigned>(state.range(1));
     std::string path;
     {
         QuietStreams quiet;
-        path = generateLevel(count);
+        path = generateLevel(count, family);
     }
     if (path.empty()) {
         state.SkipWithError("res/json/level1.json not found: run from the repository root");
@@ -87,6 +96,13 @@ void BM_LevelLoad(benchmark::State& state) {
     fs::remove(path, ec);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_LevelLoad)->Arg(1000)->Arg(2300)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)
+    ->ArgNames({"entities", "children"})
+    ->Args({1000, 0})
+    ->Args({2300, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 9})
+    ->Args({10000, 9})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

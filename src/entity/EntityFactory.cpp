@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iostream>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/MemoryManager.h"
 #include "core/RepeatLimiter.h"
@@ -707,6 +709,16 @@ void EntityFactory::loadLevel(const std::string& path) {
     // Link the entities of this file only: "ID" numbers mean nothing outside it. addChild
     // refuses a second parent, a cycle and an entity as its own child, and puts the child's new
     // number in childIds in place of the file's, so childIds stays in step with children.
+    //
+    // The file's numbers in file order, sorted once, so a level whose entities list many
+    // children links in n log n rather than children times entities; a number shared by several
+    // entities links them all, in file order.
+    std::vector<std::pair<std::uint32_t, Entity*>> byFileId;
+    byFileId.reserve(activeEntities.size() - first);
+    for (std::size_t c = first; c < activeEntities.size(); ++c)
+        byFileId.emplace_back(activeEntities[c]->fileId, activeEntities[c]);
+    std::stable_sort(byFileId.begin(), byFileId.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t p = first; p < activeEntities.size(); ++p) {
         Entity* parent = activeEntities[p];
         std::vector<std::int32_t> fileChildIds;
@@ -714,8 +726,10 @@ void EntityFactory::loadLevel(const std::string& path) {
         for (const std::int32_t childId : fileChildIds) {
             const auto number = static_cast<std::uint32_t>(childId);
             if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
-            for (std::size_t c = first; c < activeEntities.size(); ++c)
-                if (activeEntities[c]->fileId == number) parent->addChild(activeEntities[c]);
+            auto match = std::lower_bound(byFileId.begin(), byFileId.end(), number,
+                                          [](const auto& entry, std::uint32_t n) { return entry.first < n; });
+            for (; match != byFileId.end() && match->first == number; ++match)
+                parent->addChild(match->second);
         }
     }
     for (std::size_t i = first; i < activeEntities.size(); ++i)
