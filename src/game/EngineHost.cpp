@@ -60,11 +60,14 @@ void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
         const GameCamera* camera = GameCamera::getInstance();
         return input::CameraView{camera->zoom, camera->x, camera->y};
     });
+    input.setKeyboardCapture([] {
+        const Graphics* graphics = Graphics::get();
+        return graphics != nullptr && graphics->guiWantsKeyboard();
+    });
     // Keys typed into an editor field are not camera controls.
     GameCamera::setKeyDownQuery([](int key) {
         input::InputSystem* keys = input::InputSystem::get();
-        const Graphics* graphics = Graphics::get();
-        return keys != nullptr && keys->getKeyDown(key) && !(graphics && graphics->guiWantsKeyboard());
+        return keys != nullptr && !keys->isKeyboardCaptured(key) && keys->getKeyDown(key);
     });
 }
 
@@ -81,8 +84,7 @@ void EngineHost::connectSceneAndScripts(GameSceneBase& gameScene, ScriptSystem& 
     };
     hooks.keyTriggered = [](int key) {
         input::InputSystem* keys = input::InputSystem::get();
-        const Graphics* graphics = Graphics::get();
-        return keys != nullptr && keys->getKeyTrigger(key) && !(graphics && graphics->guiWantsKeyboard());
+        return keys != nullptr && !keys->isKeyboardCaptured(key) && keys->getKeyTrigger(key);
     };
     scripting.setSceneStateSource([] { return static_cast<int>(currentSceneState()); });
 }

@@ -284,5 +284,16 @@ void InputSystem::setScriptCaller(ScriptCaller caller) {
     scriptCaller = std::move(caller);
 }
 
+void InputSystem::setKeyboardCapture(KeyboardCapture capture) {
+    keyboardCapture = std::move(capture);
+}
+
+bool InputSystem::isKeyboardCaptured(int key) const {
+    // The Windows codes of the left, right, middle and two side mouse buttons.
+    const bool mouse = key == 1 || key == 2 || key == 4 || key == 5 || key == 6;
+    if (mouse || key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) return false;
+    return keyboardCapture && keyboardCapture();
+}
+
 } // namespace input
 } // namespace tork

@@ -59,6 +59,8 @@ public:
     using HitTest = std::function<bool(const Vec3& point, const Collider& collider)>;
     // Runs one of the script's callbacks by its Lua name, without arguments, errors dropped.
     using ScriptCaller = std::function<void(Script& script, const char* callbackName)>;
+    // True while something else, such as an editor field, has the keyboard.
+    using KeyboardCapture = std::function<bool()>;
 
     // Becomes the process-wide input system. Snapshots and positions start at zero; keys come
     // from the platform, the viewport is the window's client area, the camera sits at the origin
@@ -108,6 +110,11 @@ public:
     void setCameraSource(CameraSource source);
     void setHitTest(HitTest test);
     void setScriptCaller(ScriptCaller caller);
+    void setKeyboardCapture(KeyboardCapture capture);
+
+    // Whether a key code is the keyboard's and the keyboard is held elsewhere: keys typed into an
+    // editor field are not the game's. Mouse buttons and the wheel codes are never held.
+    bool isKeyboardCaptured(int key) const;
 
     // The one input system of the process; null before it is built and after it is gone.
     static InputSystem* get();
@@ -133,6 +140,7 @@ private:
     CameraSource cameraSource;
     HitTest hitTest;
     ScriptCaller scriptCaller;
+    KeyboardCapture keyboardCapture;
 };
 
 } // namespace input

@@ -11,11 +11,12 @@ namespace tork {
 namespace {
 
 constexpr EnumConstant keyCodeConstants[] = {
-    {"A", 65}, {"B", 66}, {"C", 67}, {"D", 68}, {"E", 69}, {"F", 70}, {"G", 71},
-    {"H", 72}, {"I", 73}, {"J", 74}, {"K", 75}, {"L", 76}, {"M", 77}, {"N", 78},
-    {"O", 79}, {"P", 80}, {"Q", 81}, {"R", 82}, {"S", 83}, {"T", 84}, {"U", 85},
-    {"V", 86}, {"W", 87}, {"X", 88}, {"Y", 89}, {"Z", 90}, {"TAB", 9}, {"ALT", 18},
-    {"ESC", 27}, {"ENTER", 13}, {"RIGHT_MOUSE", 2}, {"MIDDLE_MOUSE", 4}, {"LEFT_MOUSE", 1},
+    {"A", 65},          {"B", 66},           {"C", 67},         {"D", 68},   {"E", 69},   {"F", 70},
+    {"G", 71},          {"H", 72},           {"I", 73},         {"J", 74},   {"K", 75},   {"L", 76},
+    {"M", 77},          {"N", 78},           {"O", 79},         {"P", 80},   {"Q", 81},   {"R", 82},
+    {"S", 83},          {"T", 84},           {"U", 85},         {"V", 86},   {"W", 87},   {"X", 88},
+    {"Y", 89},          {"Z", 90},           {"TAB", 9},        {"ALT", 18}, {"ESC", 27}, {"ENTER", 13},
+    {"RIGHT_MOUSE", 2}, {"MIDDLE_MOUSE", 4}, {"LEFT_MOUSE", 1},
 };
 static_assert(sizeof(keyCodeConstants) / sizeof(keyCodeConstants[0]) == 33);
 
@@ -37,14 +38,15 @@ template <> struct LuaStack<KeyCode> {
 
 namespace {
 
+// A key typed into an editor field while the game plays is no key of the game's.
 bool getKeyTrigger(input::InputSystem& input, KeyCode key) {
-    return input.getKeyTrigger(key.code);
+    return !input.isKeyboardCaptured(key.code) && input.getKeyTrigger(key.code);
 }
 bool getKeyDown(input::InputSystem& input, KeyCode key) {
-    return input.getKeyDown(key.code);
+    return !input.isKeyboardCaptured(key.code) && input.getKeyDown(key.code);
 }
 bool getKeyUp(input::InputSystem& input, KeyCode key) {
-    return input.getKeyUp(key.code);
+    return input.isKeyboardCaptured(key.code) || input.getKeyUp(key.code);
 }
 bool getMouseTriggerOnCollider(input::InputSystem& input, KeyCode key, Collider* collider) {
     return input.getMouseTriggerOnCollider(key.code, collider);

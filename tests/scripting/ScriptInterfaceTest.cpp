@@ -218,6 +218,29 @@ TEST_F(ScriptInterfaceTest, KeysThroughTheInputGlobal) {
     EXPECT_EQ(errorOf("KeyCode.A = 1"), "test:1: cannot set 'A': enumeration 'KeyCode' is read-only");
 }
 
+// While an editor field has the keyboard, what is typed there is not the game's; the mouse still is.
+TEST_F(ScriptInterfaceTest, KeysHeldByAnEditorFieldAreNotTheScriptsButTheMouseIs) {
+    tork::input::InputSystem input;
+    input.setKeySource([](unsigned char keys[256]) {
+        for (int i = 0; i < 256; ++i)
+            keys[i] = 0;
+        keys[static_cast<unsigned char>('A')] = 0x80;
+        keys[1] = 0x80;
+    });
+    bool captured = true;
+    input.setKeyboardCapture([&captured] { return captured; });
+    input.update(1.0f / 60.0f, nullptr);
+    tork::registerScriptInterface(lua);
+    // Scripts have no tostring: each answer is a letter, upper case for true.
+    const char* const seen =
+        "(Input:getKeyDown(KeyCode.A) and 'D' or 'd') .. (Input:getKeyTrigger(KeyCode.A) and 'T' or 't') .. "
+        "(Input:getKeyUp(KeyCode.A) and 'U' or 'u') .. ' ' .. "
+        "(Input:getKeyDown(KeyCode.LEFT_MOUSE) and 'D' or 'd') .. (Input:getMouseTrigger(1) and 'T' or 't')";
+    EXPECT_EQ(eval(seen), "dtU DT");
+    captured = false;
+    EXPECT_EQ(eval(seen), "DTu DT");
+}
+
 TEST_F(ScriptInterfaceTest, EnumerationTablesAreReadOnly) {
     const std::pair<const char*, const char*> writes[] = {
         {"TextureState.DEFAULT = 5", "cannot set 'DEFAULT': enumeration 'TextureState' is read-only"},
@@ -596,12 +619,12 @@ TEST_F(ScriptInterfaceTest, TypesGlobalsAndFunctionsAreRegisteredInTheirOrder) {
         // usertypes and enumerations
         "Point", "Vec2", "Vec3", "TextureState", "AnimState", "SceneState", "GameSceneBase", "CursorState",
         "CursorObject", "MinSec", "Transitions", "GameCamera", "CAMPROJ", "SaveData", "Sound", "SoundCode",
-        "Engine", "Transform", "Renderer", "Collider", "Script", "Text", "Animator", "AIState", "AIType", "AI",
-        "Lure", "ParticleEmitter", "Entity", "WindowSystem", "KeyCode", "InputSystem", "AISystem",
+        "Engine", "Transform", "Renderer", "Collider", "Script", "Text", "Animator", "AIState", "AIType",
+        "AI", "Lure", "ParticleEmitter", "Entity", "WindowSystem", "KeyCode", "InputSystem", "AISystem",
         "CollisionSystem", "ParticleSystem", "EntityFactory", "Entity",
         // the engine's instances
-        "Application", "Window", "GameObject", "Scene", "Input", "AI", "Collision", "Camera", "SaveData", "Sound",
-        "ParticleSystem",
+        "Application", "Window", "GameObject", "Scene", "Input", "AI", "Collision", "Camera", "SaveData",
+        "Sound", "ParticleSystem",
         // free functions
         "fixedDeltaTime", "convertSecToMinSec", "getRandomFloat"};
     EXPECT_EQ(expected, order);
