@@ -196,15 +196,20 @@ TEST_F(ScriptInterfaceTest, EveryTableGlobalAndFunctionIsThere) {
         EXPECT_EQ(eval(expression), expected) << expression;
 }
 
+// The key snapshot holds exactly these codes down.
+void holdKeys(tork::input::InputSystem& input, std::vector<int> held) {
+    input.setKeySource([held](unsigned char keys[256]) {
+        for (int i = 0; i < 256; ++i)
+            keys[i] = 0;
+        for (const int code : held)
+            keys[code] = 0x80;
+    });
+}
+
 // Keys through the global "Input": table names or plain numbers, never a code outside the snapshot.
 TEST_F(ScriptInterfaceTest, KeysThroughTheInputGlobal) {
     tork::input::InputSystem input;
-    input.setKeySource([](unsigned char keys[256]) {
-        for (int i = 0; i < 256; ++i)
-            keys[i] = 0;
-        keys[static_cast<unsigned char>('A')] = 0x80;
-        keys[14] = 0x80;
-    });
+    holdKeys(input, {'A', 14});
     input.update(1.0f / 60.0f, nullptr);
     tork::registerScriptInterface(lua);
     EXPECT_EQ(eval("KeyCode.A .. ' ' .. KeyCode.LEFT_MOUSE .. ' ' .. KeyCode.ESC"), "65 1 27");
@@ -221,12 +226,7 @@ TEST_F(ScriptInterfaceTest, KeysThroughTheInputGlobal) {
 // While an editor field has the keyboard, what is typed there is not the game's; the mouse still is.
 TEST_F(ScriptInterfaceTest, KeysHeldByAnEditorFieldAreNotTheScriptsButTheMouseIs) {
     tork::input::InputSystem input;
-    input.setKeySource([](unsigned char keys[256]) {
-        for (int i = 0; i < 256; ++i)
-            keys[i] = 0;
-        keys[static_cast<unsigned char>('A')] = 0x80;
-        keys[1] = 0x80;
-    });
+    holdKeys(input, {'A', 1});
     bool captured = true;
     input.setKeyboardCapture([&captured] { return captured; });
     input.update(1.0f / 60.0f, nullptr);
