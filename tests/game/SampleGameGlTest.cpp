@@ -29,6 +29,14 @@ using tork::test::titleText;
 namespace {
 
 bool enterDown = false;
+
+// The key snapshot of these runs: every key up but ENTER while enterDown says so.
+void enterOnly(unsigned char keys[256]) {
+    for (int i = 0; i < 256; ++i)
+        keys[i] = 0;
+    if (enterDown) keys[13] = 0x80;
+}
+
 // What the player saw; kept outside the scene, which the engine deletes at the end of the run.
 std::string firstTitle;
 std::string secondTitle;
@@ -66,13 +74,7 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     firstTitle.clear();
     secondTitle.clear();
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<WatchedGame>(), [](unsigned char keys[256]) {
-                      for (int i = 0; i < 256; ++i)
-                          keys[i] = 0;
-                      if (enterDown) keys[13] = 0x80;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<WatchedGame>(), enterOnly));
     const std::string errors = testing::internal::GetCapturedStderr();
 
     // The first level's script counts its 90 seconds down on the title.
@@ -164,13 +166,7 @@ TEST(SampleGameGl, WhilePausedTheClockAndEnterWait) {
     SampleFolder folder;
     enterDown = false;
     testing::internal::CaptureStderr();
-    {
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<PausedGame>(), [](unsigned char keys[256]) {
-                      for (int i = 0; i < 256; ++i)
-                          keys[i] = 0;
-                      if (enterDown) keys[13] = 0x80;
-                  }));
-    }
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<PausedGame>(), enterOnly));
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(PausedGame::pausedTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u)
