@@ -233,10 +233,6 @@ StaticGrid::Bounds boundsOf(const BoxShape& box) {
     return b;
 }
 
-} // namespace
-
-namespace {
-
 bool sameBits(const void* a, const void* b, std::size_t size) {
     return std::memcmp(a, b, size) == 0;
 }
