@@ -11,6 +11,7 @@
 
 #include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
+#include "support/InstalledBlock.h"
 
 using tork::memory::AllocBlock;
 using tork::memory::BlockRecord;
@@ -373,12 +374,8 @@ struct TooBig {
 
 class MemoryManagerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        Tracked::alive = 0;
-        tork::memory::setGlobalAllocator(&block);
-    }
-    void TearDown() override { tork::memory::setGlobalAllocator(nullptr); }
-    AllocBlock block{256};
+    void SetUp() override { Tracked::alive = 0; }
+    tork::test::InstalledBlock block{256};
 };
 
 } // namespace

@@ -5,22 +5,19 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "core/Message.h"
 #include "graphics/Graphics.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/TextureStore.h"
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
+#include "support/InstalledBlock.h"
 
 namespace tork::test {
 namespace {
 
 TEST(GuiEventOrderGl, AWheelTurnOverAnEditorWindowGoesNoFurther) {
-    memory::AllocBlock block{64u << 20};
-    memory::Allocator* previous = memory::getGlobalAllocator();
-    memory::setGlobalAllocator(&block);
+    InstalledBlock block{64u << 20};
     testing::internal::CaptureStderr();
     {
         WindowSystem window("Quillisk!", false, 320, 240);
@@ -63,7 +60,6 @@ TEST(GuiEventOrderGl, AWheelTurnOverAnEditorWindowGoesNoFurther) {
     ShaderRegistry::getInstance().setHeadless(true);
     TextureStore::setHeadless(true);
     testing::internal::GetCapturedStderr();
-    memory::setGlobalAllocator(previous);
 }
 
 } // namespace

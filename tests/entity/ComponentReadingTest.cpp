@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "core/Random.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -29,6 +27,7 @@
 #include "simulation/Goo.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -362,13 +361,6 @@ const std::vector<Case>& cases() {
 // that must be as it was once the factory is gone.
 class ComponentReadingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-    }
-    void TearDown() override { tork::memory::setGlobalAllocator(previous); }
-
     // The entities the case reads, and what the read wrote on the error stream.
     Read read(const Case& c, const std::string& folder, std::string& errors) {
         fs::create_directories(folder);
@@ -406,9 +398,7 @@ protected:
     }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 21};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 21};
     std::unique_ptr<EntityFactory> factory;
 };
 
@@ -427,7 +417,7 @@ TEST_F(ComponentReadingTest, EachKeyReadsAsItsModeSays) {
             EXPECT_EQ(errors, "");
         }
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes) << "the factory did not give back what it read";
+        EXPECT_EQ(block.usedBytes(), 0u) << "the factory did not give back what it read";
     }
 }
 

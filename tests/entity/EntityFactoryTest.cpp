@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -21,6 +19,7 @@
 #include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/PhysicsSystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -39,18 +38,14 @@ namespace fs = std::filesystem;
 class EntityFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         fs::create_directories(bpDir());
         dir.write("BP/Fox.json", R"({"TransformComponent": {"x": 10, "y": 20}})");
         dir.write("BP/Rock.json", R"({"TransformComponent": {"x": 1, "y": 2}})");
     }
     void TearDown() override {
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes);
+        EXPECT_EQ(block.usedBytes(), 0u);
         EXPECT_EQ(EntityFactory::get(), nullptr);
-        tork::memory::setGlobalAllocator(previous);
     }
 
     EntityFactory& make() {
@@ -62,9 +57,7 @@ protected:
     static Transform& tf(Entity* e) { return *e->getComponent<Transform>(); }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 20};
     std::unique_ptr<EntityFactory> factory;
 };
 
@@ -265,7 +258,7 @@ TEST_F(EntityFactoryTest, UnloadDeletesEveryEntityOnceAndKeepsTheBlueprints) {
     EXPECT_EQ(next->id, lastId + 1);
     f.addToLevel(next);
     f.unloadAll();
-    EXPECT_EQ(block.usedBytes(), startBytes);
+    EXPECT_EQ(block.usedBytes(), 0u);
     EXPECT_TRUE(f.getBlueprints().empty());
 }
 

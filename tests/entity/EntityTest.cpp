@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "support/InstalledBlock.h"
 
 using tork::allocateComponent;
 using tork::Component;
@@ -51,17 +51,11 @@ namespace {
 
 class EntityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-    }
     void TearDown() override {
         EXPECT_EQ(block.usedBytes(), 0u) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
     }
 
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
+    tork::test::InstalledBlock block{1u << 20};
 };
 
 TEST_F(EntityTest, NewEntityMatchesNoNumberAndHoldsNothing) {

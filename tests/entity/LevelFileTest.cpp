@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
+#include "support/InstalledBlock.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
@@ -36,16 +36,10 @@ const std::string DATA = std::string(QUILLISK_SOURCE_DIR) + "/tests/data/entity/
 // scale (2, 1); "Rock" at (1, 2)), in an allocator block that must end as it started.
 class LevelFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-        fs::copy(DATA + "BP", bpDir(), fs::copy_options::recursive);
-    }
+    void SetUp() override { fs::copy(DATA + "BP", bpDir(), fs::copy_options::recursive); }
     void TearDown() override {
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     // A fresh factory (the previous one is gone first) started on levelPath.
@@ -74,9 +68,7 @@ protected:
     }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 20};
     std::unique_ptr<EntityFactory> factory;
     std::string startErrors;
 };

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
@@ -32,6 +30,7 @@
 #include "simulation/ParticleEmitter.h"
 #include "simulation/PressurePlateComponent.h"
 #include "simulation/Tiles.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 
 using tork::Entity;
@@ -54,15 +53,9 @@ std::string shaderOf(const tork::Renderer& renderer) {
 // Tests run from the repository root, so the game's own relative paths reach res/.
 class SampleLevelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-    }
     void TearDown() override {
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     // A fresh factory over folder, started as the game starts it on path, with the level loaded.
@@ -93,9 +86,7 @@ protected:
     }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 22};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 22};
     std::unique_ptr<EntityFactory> factory;
 };
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
+#include "support/InstalledBlock.h"
 #include "support/TestText.h"
 
 using tork::allocateComponent;
@@ -32,16 +32,11 @@ Entity* lookUpFox(const std::string& name) {
 
 class TransformTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-    }
     void TearDown() override {
         tork::setBlueprintLookup(nullptr);
         foxBlueprint = nullptr;
         entities.clear();
         EXPECT_EQ(block.usedBytes(), 0u);
-        tork::memory::setGlobalAllocator(previous);
     }
 
     // An entity named as given, with a Transform unless withTransform is false.
@@ -54,8 +49,7 @@ protected:
     }
     static Transform& tf(Entity& e) { return *e.getComponent<Transform>(); }
 
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
+    tork::test::InstalledBlock block{1u << 20};
     std::vector<std::unique_ptr<Entity>> entities;
 };
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -28,6 +27,7 @@
 #include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "simulation/ParticleSystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -47,9 +47,6 @@ const char* const EFFECT = R"({"TransformComponent": {"x": 0, "y": 0},
 class CursorObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         fs::create_directories(dir.path + "/BP");
         for (const char* name : {"STAR_BURST", "PS_Rock", "PS_Hammer_Miss"})
             dir.write(std::string("BP/") + name + ".json", EFFECT);
@@ -72,8 +69,7 @@ protected:
         factory->unloadAll();
         factory.reset();
         tork::GameCamera::getInstance()->zoom = 1.0f;
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     // A dynamic entity at p in the collision layer: a lure when type >= 0, else a frog or a rock.
@@ -110,9 +106,7 @@ protected:
     int picture() const { return cursor->getComponent<tork::Renderer>()->getTextureState(); }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 24};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 24};
     bool mouseDown = false;
     tork::Graphics graphics;
     tork::input::InputSystem input;

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "core/Message.h"
 #include "entity/EntityFactory.h"
 #include "game/CurrentScene.h"
@@ -19,6 +17,7 @@
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
 #include "platform/WindowSystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 
 namespace tork::test {
@@ -50,8 +49,6 @@ protected:
     static constexpr int EDITOR_WIDTH = 2 * WIDTH / 3;
 
     SceneFixture() : factory(dir.path + "/BP/") {
-        previous = memory::getGlobalAllocator();
-        memory::setGlobalAllocator(&block);
         platform::Event resized;
         resized.type = platform::EventType::Resized;
         resized.width = WIDTH;
@@ -78,7 +75,6 @@ protected:
         // The fade quad's renderer goes back to this test's block.
         owned.reset();
         resetCamera();
-        memory::setGlobalAllocator(previous);
     }
 
     // What went to the error stream since the last call.
@@ -102,8 +98,7 @@ protected:
     }
 
     TempDir dir;
-    memory::AllocBlock block{4 << 20};
-    memory::Allocator* previous = nullptr;
+    InstalledBlock block{4 << 20};
     WindowSystem window;
     Graphics graphics;
     factory::EntityFactory factory;

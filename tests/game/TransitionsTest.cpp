@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
 #include "scripting/LuaState.h"
+#include "support/InstalledBlock.h"
 
 namespace {
 
@@ -23,20 +22,14 @@ using tork::Transitions;
 
 class TransitionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-    }
     void TearDown() override {
         // Objects made in a test body are gone by now; the block must be whole again.
         EXPECT_EQ(0u, block.usedBytes());
-        tork::memory::setGlobalAllocator(previous);
     }
 
     static void initQuad(Transitions& fade) { fade.init("res/graphics/misc/black.png", 400.0f, 200.0f, 3); }
 
-    tork::memory::AllocBlock block{1 << 20};
-    tork::memory::Allocator* previous = nullptr;
+    tork::test::InstalledBlock block{1 << 20};
 };
 
 // A fade moves its alpha by 1/60 s of its duration per call: k calls after the start a fade-out

@@ -5,14 +5,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/TextureStore.h"
 #include "platform/PlatformWindow.h"
 #include "support/GlDriver.h"
+#include "support/InstalledBlock.h"
 
 namespace tork::test {
 
@@ -22,9 +19,6 @@ protected:
     static constexpr int HEIGHT = 240;
 
     void SetUp() override {
-        previous = memory::getGlobalAllocator();
-        memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         ASSERT_TRUE(window.open("Quillisk!", WIDTH, HEIGHT));
         ASSERT_TRUE(window.createGLContext());
         keepGlDriverLoaded();
@@ -44,19 +38,16 @@ protected:
             ShaderRegistry::getInstance().setHeadless(true);
             TextureStore::freeTextures();
             TextureStore::setHeadless(true);
-            EXPECT_EQ(block.usedBytes(), startBytes) << "a shader or texture was not given back";
+            EXPECT_EQ(block.usedBytes(), 0u) << "a shader or texture was not given back";
         }
         window.destroyGLContext();
         window.close();
-        memory::setGlobalAllocator(previous);
     }
 
-    memory::AllocBlock block{1u << 22};
+    InstalledBlock block{1u << 22};
     platform::PlatformWindow window;
 
 private:
-    memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
     bool contextReady = false;
 };
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
@@ -16,6 +15,7 @@
 #include "entity/Transform.h"
 #include "graphics/Text.h"
 #include "graphics/TextRenderer.h"
+#include "support/InstalledBlock.h"
 #include "support/TestText.h"
 
 using tork::Entity;
@@ -48,20 +48,14 @@ void expectFields(const Text& t, const std::string& text, float size, Vec3 color
 
 class TextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
-        tork::setBlueprintLookup(lookUpSign);
-    }
+    void SetUp() override { tork::setBlueprintLookup(lookUpSign); }
     void TearDown() override {
         for (Entity* e : entities)
             tork::memory::destroy(e);
         entities.clear();
         tork::setBlueprintLookup(nullptr);
         signBlueprint = nullptr;
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     Entity& make(const std::string& name = "e") {
@@ -110,9 +104,7 @@ protected:
         return e.getComponent<Text>();
     }
 
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
+    tork::test::InstalledBlock block{1u << 20};
     std::vector<Entity*> entities;
 };
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "core/Message.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "platform/Event.h"
 #include "platform/WindowSystem.h"
-#include "support/WindowEvents.h"
 #include "scripting/Script.h"
 #include "simulation/Collider.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
+#include "support/WindowEvents.h"
 
 namespace {
 
@@ -44,9 +44,6 @@ constexpr int KEY_B = 66;
 class InputSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         input.setKeySource([this](unsigned char out[tork::platform::KEY_SNAPSHOT_SIZE]) {
             std::memcpy(out, keys, sizeof keys);
         });
@@ -57,8 +54,7 @@ protected:
         input.clearScripts();
         for (Entity* e : entities)
             tork::memory::destroy(e);
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     void resize(int width, int height) { tork::test::resize(window, width, height); }
@@ -95,9 +91,7 @@ protected:
         return names;
     }
 
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 20};
     tork::WindowSystem window;
     InputSystem input;
     unsigned char keys[tork::platform::KEY_SNAPSHOT_SIZE] = {};

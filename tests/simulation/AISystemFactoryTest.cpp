@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 
 using namespace tork;
@@ -38,8 +37,6 @@ constexpr const char* CORN = R"({
 class AISystemFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = memory::getGlobalAllocator();
-        memory::setGlobalAllocator(&block);
         std::filesystem::create_directories(dir.path + "/BP");
         dir.write("BP/Hen.json", HEN);
         dir.write("BP/Corn.json", CORN);
@@ -54,7 +51,6 @@ protected:
         factory->unloadAll();
         factory.reset();
         creatures.reset();
-        memory::setGlobalAllocator(previous);
     }
     // A copy read as a level entity is: in the running level, registered by its components.
     Entity* level(const std::string& name) {
@@ -65,8 +61,7 @@ protected:
     }
 
     test::TempDir dir;
-    memory::AllocBlock block{1u << 22};
-    memory::Allocator* previous = nullptr;
+    test::InstalledBlock block{1u << 22};
     std::unique_ptr<AISystem> creatures;
     std::unique_ptr<EntityFactory> factory;
 };

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "core/Random.h"
 #include "entity/Entity.h"
@@ -27,6 +26,7 @@
 #include "simulation/Particle.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -47,9 +47,6 @@ constexpr float STEP = 1.0f / 60.0f;
 class ParticleSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         fs::create_directories(dir.path + "/BP");
         dir.write("BP/STAR_BURST.json", R"({"TransformComponent": {"x": 0, "y": 0},
             "ParticleEmitterComponent": {"maxParticles": 8, "startLifeTime": 1.0, "looping": false,
@@ -65,8 +62,7 @@ protected:
         factory.reset();
         system.reset();
         graphics.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a particle, emitter or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u) << "a particle, emitter or entity was not given back";
     }
 
     // An entity of the running level at (x, y) with an emitter set up by configure, initialised
@@ -96,9 +92,7 @@ protected:
     void frame(int due) { system->update(STEP, &due); }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 25};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 25};
     std::unique_ptr<tork::Graphics> graphics = std::make_unique<tork::Graphics>();
     std::unique_ptr<ParticleSystem> system = std::make_unique<ParticleSystem>();
     std::unique_ptr<EntityFactory> factory;

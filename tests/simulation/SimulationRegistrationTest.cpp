@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "simulation/Body.h"
 #include "simulation/CollisionSystem.h"
 #include "simulation/PhysicsSystem.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -33,9 +32,6 @@ const char* const STATIC_BLUEPRINT = R"({"TransformComponent": {},
 class SimulationRegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         std::filesystem::create_directories(dir.path + "/BP");
         dir.write("BP/Corn.json", LURE_BLUEPRINT);
         dir.write("BP/Platform.json", STATIC_BLUEPRINT);
@@ -45,8 +41,7 @@ protected:
     }
     void TearDown() override {
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     // Loads a level of these entries; returns what the load wrote on the error stream.
@@ -68,9 +63,7 @@ protected:
     }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 21};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 21};
     PhysicsSystem physics;
     CollisionSystem collision;
     std::unique_ptr<EntityFactory> factory;

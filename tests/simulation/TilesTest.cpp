@@ -14,6 +14,7 @@
 #include "graphics/TextureStore.h"
 #include "simulation/Tiles.h"
 #include "support/ComponentTestSupport.h"
+#include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -290,23 +291,17 @@ TEST_F(TilesTest, ReadingModes) {
 class TilesFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         std::filesystem::create_directories(dir.path + "/BP");
         dir.write("BP/Platform.json", R"({"TransformComponent": {"x": 64, "y": 0},
             "TilesComponent": {"size": 1, "tiles": [{"x": 1.0, "y": 2.0, "name": "res/textures/wood.png"}]}})");
     }
     void TearDown() override {
         factory.reset();
-        EXPECT_EQ(block.usedBytes(), startBytes);
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u);
     }
 
     tork::test::TempDir dir;
-    tork::memory::AllocBlock block{1u << 20};
-    tork::memory::Allocator* previous = nullptr;
-    std::uint32_t startBytes = 0;
+    tork::test::InstalledBlock block{1u << 20};
     std::unique_ptr<tork::factory::EntityFactory> factory;
 };
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "support/InstalledBlock.h"
 #include "support/TestText.h"
 
 namespace testsupport {
@@ -23,9 +23,6 @@ namespace testsupport {
 class ComponentFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = tork::memory::getGlobalAllocator();
-        tork::memory::setGlobalAllocator(&block);
-        startBytes = block.usedBytes();
         current = this;
         tork::setBlueprintLookup(&lookUp);
     }
@@ -37,8 +34,7 @@ protected:
         entities.clear();
         blueprints.clear();
         current = nullptr;
-        EXPECT_EQ(block.usedBytes(), startBytes) << "a component or entity was not given back";
-        tork::memory::setGlobalAllocator(previous);
+        EXPECT_EQ(block.usedBytes(), 0u) << "a component or entity was not given back";
     }
 
     tork::Entity& make(const std::string& name = "") {
@@ -73,7 +69,7 @@ protected:
         return tork::test::countLines(out);
     }
 
-    tork::memory::AllocBlock block{1u << 20};
+    tork::test::InstalledBlock block{1u << 20};
     // Destroyed when the test ends; a test that makes an entity itself may hand it over here.
     std::vector<tork::Entity*> entities;
 
@@ -85,8 +81,6 @@ private:
     }
 
     static inline ComponentFixture* current = nullptr;
-    tork::memory::Allocator* previous = nullptr;
-    unsigned startBytes = 0;
     std::map<std::string, tork::Entity*> blueprints;
 };
 

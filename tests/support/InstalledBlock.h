@@ -1,0 +1,23 @@
+// A memory block that is the process-wide allocator for as long as it lives; the allocator that
+// was installed before it comes back when it goes.
+#pragma once
+
+#include "core/AllocBlock.h"
+#include "core/MemoryManager.h"
+
+namespace tork::test {
+
+// Whatever frees into the global allocator when it is destroyed must be declared after this
+// block (or reset before it goes), so that it still frees into the block.
+class InstalledBlock : public memory::AllocBlock {
+public:
+    explicit InstalledBlock(unsigned size) : AllocBlock(size), previous(memory::getGlobalAllocator()) {
+        memory::setGlobalAllocator(this);
+    }
+    ~InstalledBlock() override { memory::setGlobalAllocator(previous); }
+
+private:
+    memory::Allocator* previous;
+};
+
+} // namespace tork::test
