@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     tork::bench::releaseSharedScenes();
+    tork::bench::releaseParticleScene();
     tork::memory::setGlobalAllocator(nullptr);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "BenchSupport.h"
 #include "core/MemoryManager.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -35,9 +36,11 @@ public:
     void report(std::ostream& os) override { os << "heap\n"; }
 };
 
+// The scene's objects live in its own heap, which is the global allocator only while the scene
+// is built, stepped or taken down: the benchmarks that run after it keep the entry's block.
 struct ParticleScene {
     ParticleScene() {
-        memory::setGlobalAllocator(&block);
+        bench::UsingAllocator heap(&block);
         for (int i = 0; i < EMITTERS; ++i) {
             Entity* e = memory::create<Entity>();
             e->name = "Effect";
@@ -58,8 +61,8 @@ struct ParticleScene {
         system.update(STEP, &one);
     }
     ~ParticleScene() {
+        bench::UsingAllocator heap(&block);
         factory.unloadAll();
-        memory::setGlobalAllocator(nullptr);
     }
     ParticleScene(const ParticleScene&) = delete;
     ParticleScene& operator=(const ParticleScene&) = delete;
@@ -77,13 +80,18 @@ struct ParticleScene {
     std::vector<ParticleEmitter*> emitters;
 };
 
+// Built on first use and released by the entry while the allocator the scene's members were
+// built with is still installed.
+std::unique_ptr<ParticleScene> sharedParticles;
+
 ParticleScene& scene() {
-    static ParticleScene built;
-    return built;
+    if (!sharedParticles) sharedParticles = std::make_unique<ParticleScene>();
+    return *sharedParticles;
 }
 
 void BM_ParticleStep(benchmark::State& state) {
     ParticleScene& scene = ::scene();
+    bench::UsingAllocator heap(&scene.block);
     const bool draw = state.range(0) != 0;
     int one = 1;
     for (auto _ : state) {
@@ -99,3 +107,7 @@ void BM_ParticleStep(benchmark::State& state) {
 BENCHMARK(BM_ParticleStep)->Arg(0)->Arg(1)->ArgNames({"queued"})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void tork::bench::releaseParticleScene() {
+    sharedParticles.reset();
+}
