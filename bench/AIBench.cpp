@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../tests/simulation/CreatureTestSupport.h"
-#include "core/AllocBlock.h"
 #include "core/MemoryManager.h"
 #include "simulation/CollisionSystem.h"
 #include "simulation/PhysicsSystem.h"
+#include "support/InstalledBlock.h"
 
 using namespace tork;
 
@@ -29,9 +29,7 @@ public:
 void BM_CreatureStep(benchmark::State& state) {
     const int creatureCount = static_cast<int>(state.range(0));
     const int lureCount = static_cast<int>(state.range(1));
-    memory::AllocBlock block(64 * 1024 * 1024);
-    memory::Allocator* previous = memory::getGlobalAllocator();
-    memory::setGlobalAllocator(&block);
+    test::InstalledBlock block(64 * 1024 * 1024);
     std::vector<Entity*> entities;
     {
         physics::PhysicsSystem physics;
@@ -90,7 +88,6 @@ void BM_CreatureStep(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     for (Entity* e : entities)
         memory::destroy(e);
-    memory::setGlobalAllocator(previous);
 }
 BENCHMARK(BM_CreatureStep)->Args({100, 12})->Args({1000, 12})->Args({100, 120})->Args({1000, 120});
 
