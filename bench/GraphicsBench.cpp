@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,25 @@ GlScene* glScene() {
     return scene.get();
 }
 
+// N sprite entities registered with the scene's graphics system (kept for later runs): 64 x 64
+// Renderers of one picture spread over 1920 x 1080 world units, every third one turned.
+void addSpriteEntities(GlScene& scene, int count) {
+    while (static_cast<int>(scene.entities.size()) < count) {
+        const int i = static_cast<int>(scene.entities.size());
+        Entity* entity = memory::create<Entity>();
+        if (!entity) break;
+        entity->id = static_cast<std::uint32_t>(10000 + i);
+        const float x = static_cast<float>((i * 97) % 1920) - 960.0f;
+        const float y = static_cast<float>((i * 53) % 1080) - 540.0f;
+        entity->addComponent(allocateComponent<Transform>(entity, x, y, i % 3 == 0 ? 0.3f : 0.0f));
+        entity->addComponent(allocateComponent<Renderer>(entity, std::string("res/graphics/misc/nest.png"),
+                                                         64.0f, 64.0f, std::string("BasicTexShader"), 1,
+                                                         ENTITY));
+        scene.graphics->addEntity(entity);
+        scene.entities.push_back(entity);
+    }
+}
+
 } // namespace
 
 void tork::bench::releaseSharedScenes() {
@@ -119,6 +139,75 @@ void tork::bench::releaseSharedScenes() {
     sharedScene->graphics.reset();
     sharedScene.reset();
 }
+
+// The floor under BM_GraphicsFrame: the same window, context, program, picture and corners
+// (taken from the graphics system's own frame), but no engine code, only the GL calls such a
+// frame cannot do without: clear, the vertices written into a buffer, one indexed draw, swap.
+// The CPU column is the main thread's time; it is the driver's own share of that frame.
+static void BM_BareGlFrame(benchmark::State& state) {
+    GlScene* scene = glScene();
+    if (!scene) {
+        state.SkipWithError("no display: the frame needs a window and a GL context");
+        return;
+    }
+    const auto count = static_cast<int>(state.range(0));
+    addSpriteEntities(*scene, count);
+    msg::Message editorOff(13);
+    scene->graphics->handleMessage(&editorOff);
+    scene->graphics->update(0.0f, nullptr);
+
+    std::vector<QuadVertex> vertices;
+    unsigned program = 0, texture = 0;
+    for (int i = 0; i < count && i < static_cast<int>(scene->entities.size()); ++i) {
+        const QuadMesh& quad = *scene->entities[static_cast<std::size_t>(i)]->getComponent<Renderer>()->getQuad();
+        vertices.insert(vertices.end(), quad.vertices.begin(), quad.vertices.end());
+        program = quad.shaderId;
+        texture = quad.textureId;
+    }
+    std::vector<GLuint> indices;
+    for (GLuint q = 0; q < static_cast<GLuint>(vertices.size() / 4); ++q)
+        for (GLuint corner : {0u, 1u, 2u, 2u, 3u, 0u})
+            indices.push_back(q * 4 + corner);
+    const auto vertexBytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(QuadVertex));
+
+    GLuint array = 0, buffers[2] = {};
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
+    const GLint widths[] = {4, 2, 1, 3};
+    std::size_t at = 0;
+    for (GLuint attribute = 0; attribute < 4; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribPointer(attribute, widths[attribute], GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<const void*>(at));
+        at += static_cast<std::size_t>(widths[attribute]) * sizeof(float);
+    }
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    platform::PlatformWindow& window = scene->window->getPlatformWindow();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        void* mapped =
+            glMapBufferRange(GL_ARRAY_BUFFER, 0, vertexBytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        if (mapped) std::memcpy(mapped, vertices.data(), static_cast<std::size_t>(vertexBytes));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+        window.swapBuffers();
+    }
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &array);
+    glDeleteBuffers(2, buffers);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_BareGlFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One sprite's corners from its position, rotation and scale, as the graphics system
 // recomputes them for every Renderer each frame.
@@ -197,20 +286,7 @@ static void BM_GraphicsFrame(benchmark::State& state) {
     }
     Graphics& graphics = *scene->graphics;
     const auto count = static_cast<int>(state.range(0));
-    while (static_cast<int>(scene->entities.size()) < count) {
-        const int i = static_cast<int>(scene->entities.size());
-        Entity* entity = memory::create<Entity>();
-        if (!entity) break;
-        entity->id = static_cast<std::uint32_t>(10000 + i);
-        const float x = static_cast<float>((i * 97) % 1920) - 960.0f;
-        const float y = static_cast<float>((i * 53) % 1080) - 540.0f;
-        entity->addComponent(allocateComponent<Transform>(entity, x, y, i % 3 == 0 ? 0.3f : 0.0f));
-        entity->addComponent(allocateComponent<Renderer>(entity, std::string("res/graphics/misc/nest.png"),
-                                                         64.0f, 64.0f, std::string("BasicTexShader"), 1,
-                                                         ENTITY));
-        graphics.addEntity(entity);
-        scene->entities.push_back(entity);
-    }
+    addSpriteEntities(*scene, count);
     msg::Message editorOff(13);
     graphics.handleMessage(&editorOff);
     for (auto _ : state)
