@@ -1,5 +1,6 @@
-// Building the quad batch for N sprites without GL, and one drawn frame of N sprites under a
-// display (Xvfb in CI): 64 x 64 quads of one texture over a 1280 x 720 window, swap interval 0.
+// Building the quad batch for N sprites without GL, and drawn frames of N sprites under a
+// display (Xvfb in CI): 64 x 64 quads of one texture over a 1280 x 720 window, swap interval 0,
+// through the graphics system and, as the driver's floor, through bare GL calls.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -163,6 +164,10 @@ static void BM_BareGlFrame(benchmark::State& state) {
         vertices.insert(vertices.end(), quad.vertices.begin(), quad.vertices.end());
         program = quad.shaderId;
         texture = quad.textureId;
+    }
+    if (vertices.empty() || program == 0) {
+        state.SkipWithError("the graphics system made no sprite to copy");
+        return;
     }
     std::vector<GLuint> indices;
     for (GLuint q = 0; q < static_cast<GLuint>(vertices.size() / 4); ++q)
