@@ -1,24 +1,8 @@
 // Pieces shared by the benchmark files and their entry.
 #pragma once
 
-#include "core/MemoryManager.h"
-
 namespace tork {
 namespace bench {
-
-// Makes an allocator the global one for as long as it lives; the one installed before comes back.
-class UsingAllocator {
-public:
-    explicit UsingAllocator(memory::Allocator* allocator) : previous(memory::getGlobalAllocator()) {
-        memory::setGlobalAllocator(allocator);
-    }
-    ~UsingAllocator() { memory::setGlobalAllocator(previous); }
-    UsingAllocator(const UsingAllocator&) = delete;
-    UsingAllocator& operator=(const UsingAllocator&) = delete;
-
-private:
-    memory::Allocator* previous;
-};
 
 // Destroys the window, GL context and graphics system that drawn-frame benchmarks share; the
 // entry calls it once every benchmark has run.

@@ -16,6 +16,7 @@
 #include "graphics/Graphics.h"
 #include "simulation/ParticleEmitter.h"
 #include "simulation/ParticleSystem.h"
+#include "support/UsingAllocator.h"
 
 using namespace tork;
 
@@ -40,7 +41,7 @@ public:
 // is built, stepped or taken down: the benchmarks that run after it keep the entry's block.
 struct ParticleScene {
     ParticleScene() {
-        bench::UsingAllocator heap(&block);
+        test::UsingAllocator heap(&block);
         for (int i = 0; i < EMITTERS; ++i) {
             Entity* e = memory::create<Entity>();
             e->name = "Effect";
@@ -61,7 +62,7 @@ struct ParticleScene {
         system.update(STEP, &one);
     }
     ~ParticleScene() {
-        bench::UsingAllocator heap(&block);
+        test::UsingAllocator heap(&block);
         factory.unloadAll();
     }
     ParticleScene(const ParticleScene&) = delete;
@@ -91,7 +92,7 @@ ParticleScene& scene() {
 
 void BM_ParticleStep(benchmark::State& state) {
     ParticleScene& scene = ::scene();
-    bench::UsingAllocator heap(&scene.block);
+    test::UsingAllocator heap(&scene.block);
     const bool draw = state.range(0) != 0;
     int one = 1;
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/AllocBlock.h"
-#include "core/MemoryManager.h"
+#include "support/UsingAllocator.h"
 
 namespace tork::test {
 
@@ -11,13 +11,11 @@ namespace tork::test {
 // block (or reset before it goes), so that it still frees into the block.
 class InstalledBlock : public memory::AllocBlock {
 public:
-    explicit InstalledBlock(unsigned size) : AllocBlock(size), previous(memory::getGlobalAllocator()) {
-        memory::setGlobalAllocator(this);
-    }
-    ~InstalledBlock() override { memory::setGlobalAllocator(previous); }
+    explicit InstalledBlock(unsigned size) : AllocBlock(size), installed(this) {}
 
 private:
-    memory::Allocator* previous;
+    // A member, so the previous allocator is back before the block itself is taken down.
+    UsingAllocator installed;
 };
 
 } // namespace tork::test
