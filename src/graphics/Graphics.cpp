@@ -431,6 +431,16 @@ void Graphics::handleMessage(msg::Message* message) {
     if (!message) return;
     switch (message->id) {
     case msg::WINDOW_RESIZED: {
+        // While the editor is on, its play controls alone choose the viewport ("Fullscreen On
+        // Play"): a resize keeps the kind in use at the new size, so a game tested beside the
+        // editor windows never jumps to the whole window.
+        if (editorUI) {
+            if (fullViewportInUse)
+                setFullViewport();
+            else
+                setEditorViewport();
+            break;
+        }
         const int state = hooks.sceneState ? hooks.sceneState() : SCENE_START;
         if (state == SCENE_PLAY || state == SCENE_GAME_PAUSE)
             setFullViewport();
@@ -460,11 +470,13 @@ Graphics::Viewport Graphics::editorViewport(int width, int height) {
 }
 
 void Graphics::setFullViewport() {
+    fullViewportInUse = true;
     const WindowSystem* window = WindowSystem::get();
     applyViewport(window ? fullViewport(window->getClientWidth(), window->getClientHeight()) : Viewport{});
 }
 
 void Graphics::setEditorViewport() {
+    fullViewportInUse = false;
     const WindowSystem* window = WindowSystem::get();
     applyViewport(window ? editorViewport(window->getClientWidth(), window->getClientHeight()) : Viewport{});
 }

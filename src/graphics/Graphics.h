@@ -239,6 +239,7 @@ private:
     int viewportHeight = 0;
     float viewportX = 0.0f;
     float viewportY = 0.0f;
+    bool fullViewportInUse = false; // which of the two the last set viewport was
 
     Hooks hooks;
     bool glReady = false;

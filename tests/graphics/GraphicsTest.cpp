@@ -475,27 +475,46 @@ TEST(GraphicsViewport, EditorViewportArithmetic) {
     }
 }
 
-TEST(GraphicsViewport, ResizeChoosesTheViewportByTheSceneState) {
+// With the editor on, a resize keeps the viewport the editor chose (a game tested beside the
+// editor windows stays there); without it, the scene state chooses.
+TEST(GraphicsViewport, ResizeKeepsTheEditorsChoiceAndOtherwiseFollowsTheSceneState) {
     tork::Engine engine;
     tork::WindowSystem& window = *engine.addSystem(std::make_unique<tork::WindowSystem>());
     Graphics& graphics = *engine.addSystem(std::make_unique<Graphics>());
     int state = 3;
     graphics.getHooks().sceneState = [&] { return state; };
+    auto resize = [&window](int width, int height) {
+        tork::platform::Event resized;
+        resized.type = tork::platform::EventType::Resized;
+        resized.width = width;
+        resized.height = height;
+        window.handleEvent(resized);
+    };
 
     struct Case {
         int state;
+        bool full; // what the editor set last
         int width;
     };
-    for (const Case c : {Case{0, 1920}, Case{1, 1280}, Case{2, 1920}, Case{3, 1280}}) {
+    ASSERT_TRUE(graphics.isEditorUIOn());
+    for (const Case c : {Case{0, false, 1280}, Case{2, false, 1280}, Case{0, true, 1920}, Case{3, true, 1920},
+                         Case{3, false, 1280}}) {
         state = c.state;
-        tork::platform::Event resized;
-        resized.type = tork::platform::EventType::Resized;
-        resized.width = 1920;
-        resized.height = 1080;
-        window.handleEvent(resized);
-        EXPECT_EQ(c.width, graphics.getViewportWidth()) << "state " << c.state;
+        c.full ? graphics.setFullViewport() : graphics.setEditorViewport();
+        resize(1920, 1080);
+        EXPECT_EQ(c.width, graphics.getViewportWidth()) << "state " << c.state << " full " << c.full;
     }
     EXPECT_EQ(343.0f, graphics.getViewportY());
+
+    tork::msg::Message off(tork::msg::EDITOR_UI_OFF);
+    graphics.handleMessage(&off);
+    EXPECT_FALSE(graphics.isEditorUIOn());
+    for (const Case c : {Case{0, false, 1920}, Case{1, true, 1280}, Case{2, false, 1920}, Case{3, true, 1280}}) {
+        state = c.state;
+        c.full ? graphics.setFullViewport() : graphics.setEditorViewport();
+        resize(1920, 1080);
+        EXPECT_EQ(c.width, graphics.getViewportWidth()) << "state " << c.state << " full " << c.full;
+    }
 
     // Without a scene the start state holds: the editor's viewport.
     graphics.getHooks().sceneState = nullptr;
@@ -503,11 +522,6 @@ TEST(GraphicsViewport, ResizeChoosesTheViewportByTheSceneState) {
     tork::msg::Message resizedMessage(tork::msg::WINDOW_RESIZED);
     graphics.handleMessage(&resizedMessage);
     EXPECT_EQ(1280, graphics.getViewportWidth());
-
-    tork::msg::Message off(tork::msg::EDITOR_UI_OFF);
-    EXPECT_TRUE(graphics.isEditorUIOn());
-    graphics.handleMessage(&off);
-    EXPECT_FALSE(graphics.isEditorUIOn());
 }
 
 TEST(GraphicsInit, WithoutAWindowThereIsNoContextAndOneLine) {
