@@ -404,6 +404,9 @@ void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
         if (how == Leaving::ToPool || (how == Leaving::Destroyed && entity.hasComponent<Renderer>()))
             graphics->removeEntity(entity.id);
     }
+    // Its tiles leave with it; the entities themselves go with the component.
+    if (how != Leaving::Unloaded)
+        if (Tiles* tiles = entity.getComponent<Tiles>()) tiles->hideTiles();
 }
 
 void EntityFactory::resetPools() {

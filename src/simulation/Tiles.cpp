@@ -188,6 +188,13 @@ void Tiles::showTiles() {
         if (tile) graphics->addEntity(tile);
 }
 
+void Tiles::hideTiles() {
+    Graphics* graphics = Graphics::get();
+    if (!graphics) return;
+    for (Entity* tile : tileEntities)
+        if (tile) graphics->removeEntity(tile->id);
+}
+
 void Tiles::releaseTileEntities() {
     // A slot left behind would point the graphics system at a freed tile.
     Graphics* graphics = Graphics::get();

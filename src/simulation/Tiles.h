@@ -64,6 +64,9 @@ public:
     // Hands the tile entities to the graphics system; the factory calls it when the owner joins
     // the level (a copy's tiles are built while it still names its blueprint).
     void showTiles();
+    // Takes the tile entities out of drawing while keeping them, for an owner that leaves the
+    // level (destroyed, or back to its pool); showTiles brings them back.
+    void hideTiles();
 
     std::vector<Entity*> tileEntities; // owning; one per entry of tiles, null where none was built
     std::vector<TileInfo> tiles;

@@ -333,6 +333,43 @@ TEST_F(TilesFactoryTest, TilesOfLevelEntitiesAreDrawnAndLeaveNoSlotBehind) {
     factory.reset();
 }
 
+// An owner that leaves the level takes its tiles out of drawing at once, not at the next
+// unload; one that comes back from its pool shows them again.
+TEST_F(TilesFactoryTest, TilesLeaveTheDrawingWithTheirOwner) {
+    tork::Graphics graphics;
+    const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
+        "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
+    factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
+    factory->setLevelPath(path);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    factory->init();
+    factory->loadLevel(path);
+    factory->createGameObjectPool("Platform", 1);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    auto tileId = [](const Entity* owner) { return owner->getComponent<Tiles>()->tileEntities.at(0)->id; };
+
+    Entity* levelOwner = factory->getActiveEntities().at(0);
+    const std::uint32_t levelTile = tileId(levelOwner);
+    ASSERT_GE(graphics.findSlot(levelTile), 0);
+    factory->destroy(levelOwner);
+    EXPECT_LT(graphics.findSlot(levelTile), 0);
+
+    Entity* pooled = factory->activateGameObjectFromPool("Platform");
+    ASSERT_NE(pooled, nullptr);
+    const std::uint32_t pooledTile = tileId(pooled);
+    EXPECT_GE(graphics.findSlot(pooledTile), 0);
+    factory->deactivateGameObjectFromPool("Platform", pooled);
+    EXPECT_LT(graphics.findSlot(pooledTile), 0);
+    ASSERT_EQ(factory->activateGameObjectFromPool("Platform"), pooled);
+    EXPECT_GE(graphics.findSlot(pooledTile), 0);
+
+    factory->unloadLevel();
+    EXPECT_LT(graphics.findSlot(pooledTile), 0);
+    factory.reset();
+}
+
 TEST_F(TilesFactoryTest, ALevelEntryWithTilesLoadsAndSavesBackTheSame) {
     const Json::Value tilesObject = parseJson(R"({"size": 3, "tiles": [
         {"x": 0.0, "y": 0.0, "name": "res/textures/grass.png"},
