@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -29,18 +30,24 @@ int debugWidth = 0;
 int debugHeight = 0;
 
 // Without a saved layout every new window opens at the same spot, so on a first start the three
-// would cover each other; they start side by side at the top of the game view instead, between
-// the hierarchy and the inspector. A layout the user saved wins.
-void placeOnFirstUse(int column) {
+// would cover each other and the level's title, tool bar and star bar, which take the top sixth
+// of the game view (and of the window when a level plays on the whole of it). They start side
+// by side in the game view below that band, between the hierarchy and the inspector, no taller
+// than the game view leaves them. A layout the user saved wins.
+void placeOnFirstUse(int column, float fullHeight = 0.0f) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float gap = 8.0f;
+    const float menuBar = 17.0f;
     const float left = viewport->Pos.x + viewport->Size.x / 6.0f + gap;
     const float width = (viewport->Size.x * 2.0f / 3.0f - 4.0f * gap) / 3.0f;
-    ImGui::SetNextWindowPos(
-        ImVec2(left + static_cast<float>(column) * (width + gap), viewport->Pos.y + 17.0f + gap),
-        ImGuiCond_FirstUseEver);
-    // Height 0 fits the window to what it shows.
-    ImGui::SetNextWindowSize(ImVec2(width, 0.0f), ImGuiCond_FirstUseEver);
+    const float top = viewport->Pos.y + menuBar + viewport->Size.y / 6.0f + gap;
+    const float gameViewBottom = viewport->Pos.y + menuBar + viewport->Size.y * 2.0f / 3.0f;
+    ImGui::SetNextWindowPos(ImVec2(left + static_cast<float>(column) * (width + gap), top),
+                            ImGuiCond_FirstUseEver);
+    // Height 0 fits the window to what it shows; a taller one scrolls.
+    const float room = std::max(gameViewBottom - gap - top, ImGui::GetFrameHeight() * 3.0f);
+    const float height = fullHeight > room ? room : 0.0f;
+    ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_FirstUseEver);
 }
 
 } // namespace
@@ -50,6 +57,13 @@ std::string profilerLine(const std::string& name, float seconds) {
     line << std::fixed << std::setprecision(5) << std::left << std::setw(20) << (name + ": ") << std::right
          << std::setw(10) << seconds;
     return line.str();
+}
+
+void resetDiagnosticWindows() {
+    debugWindowOpen = true;
+    profilerWindowOpen = true;
+    cameraWindowOpen = true;
+    debugSizeTaken = false;
 }
 
 void drawDebugWindow() {
@@ -93,7 +107,11 @@ void drawProfilerWindow() {
     // The profiler may list more names later; one share per listed name, whatever the count.
     if (profiler->getNames().size() != names.size()) names = profiler->getNames();
     shares.resize(profiler->getNames().size(), 0.0f);
-    placeOnFirstUse(1);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float rows = static_cast<float>(names.size()) *
+                       (ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeightWithSpacing());
+    placeOnFirstUse(1, ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y + rows +
+                           2.0f * style.ItemSpacing.y);
     if (ImGui::Begin("Profiler", &profilerWindowOpen)) {
         ImGui::Spacing();
         ImGui::Spacing();
@@ -112,11 +130,11 @@ void drawProfilerWindow() {
 }
 
 void drawCameraWindow() {
+    // Closed with its close box, it stays closed like the other two.
+    if (!cameraWindowOpen) return;
     GameCamera* camera = GameCamera::getInstance();
-    // Its close box is not honoured: the window shows in every editor frame.
     placeOnFirstUse(2);
     ImGui::Begin("Camera", &cameraWindowOpen);
-    cameraWindowOpen = true;
     ImGui::Spacing();
     ImGui::Spacing();
     ImGui::BulletText("X: %f", camera->x);

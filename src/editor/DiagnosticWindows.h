@@ -9,6 +9,8 @@ namespace tork {
 void drawDebugWindow();
 void drawProfilerWindow();
 void drawCameraWindow();
+// Back to the start values, all three open (a new editor session; tests).
+void resetDiagnosticWindows();
 
 // A line of the "Profiler" window: name + ": " left-aligned in 20 characters, then the seconds
 // right-aligned in 10, fixed with 5 decimals.

@@ -62,9 +62,11 @@ void readToolKeys() {
 }
 
 void drawWindows() {
-    if (EditorState::showInspector) drawInspectorWindow(&EditorState::showInspector, EDITOR_WINDOW_FLAGS);
-    if (EditorState::showHierarchy) drawSceneHierarchy(&EditorState::showHierarchy, EDITOR_WINDOW_FLAGS);
-    if (EditorState::showDirectory) drawDirectoryWindow(&EditorState::showDirectory, EDITOR_WINDOW_FLAGS);
+    // These three follow "Close ALL Window" every frame, so a close box of their own could not
+    // close them: they get none.
+    if (EditorState::showInspector) drawInspectorWindow(nullptr, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showHierarchy) drawSceneHierarchy(nullptr, EDITOR_WINDOW_FLAGS);
+    if (EditorState::showDirectory) drawDirectoryWindow(nullptr, EDITOR_WINDOW_FLAGS);
     if (EditorState::showDemo) ImGui::ShowDemoWindow();
     if (EditorState::showTileEditor) drawTileEditor(&EditorState::showTileEditor);
 }
@@ -142,28 +144,35 @@ void drawToolButtons() {
 void drawPlayControls() {
     const float fontSize = ImGui::GetFontSize();
     const float barHeight = ImGui::GetFrameHeight();
-    ImGui::SameLine();
-    // "Play" starts at the middle of the bar; on a narrow window it moves left as far as needed
-    // for "Fullscreen On Play" to stay on screen.
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float checkBox = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
-    const float rest = 18.0f * fontSize + ImGui::CalcTextSize("Current State: PAUSE").x + 2.0f * checkBox +
-                       ImGui::CalcTextSize("Collider Visible").x +
-                       ImGui::CalcTextSize("Fullscreen On Play").x + 6.0f * style.ItemSpacing.x;
-    const float barEnd = ImGui::GetWindowContentRegionMax().x;
-    const float start = std::min(barEnd * 0.5f, barEnd - rest);
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), start));
-    if (ImGui::Button("Play", ImVec2(4.0f * fontSize, barHeight))) editorPlay();
+    // Tight spacing and a "Quick Save" as wide as its label keep the whole bar inside a window
+    // of 1280 pixels with "Play" at the middle; on a narrower window "Play" moves left as far as
+    // needed for "Fullscreen On Play" to stay on screen.
+    const float gap = std::min(style.ItemSpacing.x, 5.0f);
+    const float button = 4.0f * fontSize;
+    const float quickSave = ImGui::CalcTextSize("Quick Save").x + 2.0f * style.FramePadding.x;
+    const float checkBox = barHeight + style.ItemInnerSpacing.x;
+    const float rest = 2.0f * button + ImGui::CalcTextSize("Current State: PAUSE").x + quickSave +
+                       2.0f * checkBox + ImGui::CalcTextSize("Collider Visible").x +
+                       ImGui::CalcTextSize("Fullscreen On Play").x + 5.0f * gap;
+    ImGui::SameLine();
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
+    const float barLeft = ImGui::GetWindowPos().x;
+    const float barEnd = barLeft + ImGui::GetWindowContentRegionMax().x;
+    const float start = std::min(barLeft + ImGui::GetWindowWidth() * 0.5f, barEnd - rest);
+    if (start > cursor.x) ImGui::SetCursorScreenPos(ImVec2(start, cursor.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(gap, style.ItemSpacing.y));
+    if (ImGui::Button("Play", ImVec2(button, barHeight))) editorPlay();
     editor::probeItem("Play");
     ImGui::SameLine();
-    if (ImGui::Button("Stop", ImVec2(4.0f * fontSize, barHeight)))
-        EditorActions::deferSceneCommand(editorStop);
+    if (ImGui::Button("Stop", ImVec2(button, barHeight))) EditorActions::deferSceneCommand(editorStop);
     editor::probeItem("Stop");
     ImGui::SameLine();
     const auto& names = playStateToName();
     const auto name = names.find(EditorState::playState);
     ImGui::Text("Current State: %s", name == names.end() ? "" : name->second.c_str());
-    if (ImGui::Button("Quick Save", ImVec2(10.0f * fontSize, barHeight))) editorQuickSave();
+    ImGui::SameLine();
+    if (ImGui::Button("Quick Save", ImVec2(quickSave, barHeight))) editorQuickSave();
     editor::probeItem("Quick Save");
     ImGui::SameLine();
     if (ImGui::Checkbox("Collider Visible", &EditorState::colliderVisible))
@@ -172,6 +181,7 @@ void drawPlayControls() {
     ImGui::SameLine();
     ImGui::Checkbox("Fullscreen On Play", &EditorState::fullscreenOnPlay);
     editor::probeItem("Fullscreen On Play");
+    ImGui::PopStyleVar();
 }
 
 void drawPrefabDropZone() {

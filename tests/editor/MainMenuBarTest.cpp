@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
@@ -256,6 +257,46 @@ TEST_F(MainMenuBarTest, APrefabDroppedDuringPlayIsPlacedAndRegisteredAtOnce) {
 namespace tork::test {
 namespace {
 
+// A close box either closes its window or is not there: the inspector, hierarchy and
+// directory follow "Close ALL Window" every frame and have none; the tile editor's closes it.
+TEST_F(MainMenuBarTest, EveryCloseBoxClosesItsWindow) {
+    startWithCrate();
+    for (const char* name : {"Inspector Window", "Scene Hierarchy Window", "Directory Window"}) {
+        const ImGuiWindow* window = ImGui::FindWindowByName(name);
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_FALSE(window->HasCloseButton) << name;
+    }
+    EditorState::showTileEditor = true;
+    gui.runFrames(2);
+    ImGuiWindow* tiles = ImGui::FindWindowByName("Tile Editor Window");
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_TRUE(tiles->HasCloseButton);
+    const ImRect title = tiles->TitleBarRect();
+    gui.clickAt(ImVec2(title.Max.x - ImGui::GetStyle().FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                       title.GetCenter().y));
+    EXPECT_FALSE(EditorState::showTileEditor);
+}
+
+// The game view is the one Play, Pause and "Fullscreen On Play" chose; a window event while the
+// level plays keeps it.
+TEST_F(MainMenuBarTest, AfterPauseAndResumeAResizeKeepsTheGameViewTheEditorChose) {
+    startWithCrate();
+    msg::Message resized(msg::WINDOW_RESIZED);
+    for (const bool fullscreen : {false, true}) {
+        EditorState::fullscreenOnPlay = fullscreen;
+        gui.click("##MainMenuBar", "Play");
+        gui.click("##MainMenuBar", "Play");
+        gui.click("##MainMenuBar", "Play");
+        ASSERT_EQ(scene.getState(), SceneState::PLAY);
+        const int chosen = fullscreen ? FULL_WIDTH : EDITOR_WIDTH;
+        EXPECT_EQ(graphics.getViewportWidth(), chosen);
+        graphics.handleMessage(&resized);
+        EXPECT_EQ(graphics.getViewportWidth(), chosen) << "fullscreen on play " << fullscreen;
+        gui.click("##MainMenuBar", "Stop");
+        EXPECT_EQ(graphics.getViewportWidth(), EDITOR_WIDTH);
+    }
+}
+
 TEST_F(MainMenuBarTest, TheWindowsMenuShowsTheDemoAndAWindowEntryLastsOneFrame) {
     startWithCrate();
     clickMenu("Windows", "Demo Window");
@@ -264,6 +305,34 @@ TEST_F(MainMenuBarTest, TheWindowsMenuShowsTheDemoAndAWindowEntryLastsOneFrame) 
     clickMenu("Windows", "Inspector Window");
     gui.runFrames(2);
     EXPECT_TRUE(EditorState::showInspector);
+}
+
+} // namespace
+} // namespace tork::test
+
+namespace tork::test {
+namespace {
+
+// At 1280 pixels and wider the bar holds every control: "Play" starts at the middle and
+// "Fullscreen On Play" ends inside the window.
+TEST(MainMenuBarLayout, TheBarFitsFromTwelveHundredEightyPixelsOn) {
+    for (const float width : {1280.0f, 1920.0f}) {
+        SCOPED_TRACE(width);
+        EditorState::reset();
+        GuiDriver gui(width, 720.0f);
+        gui.draw = [] { drawMainMenuBar(); };
+        gui.runFrames(2);
+        const GuiDriver::Item* play = gui.find("##MainMenuBar", "Play");
+        const GuiDriver::Item* last = gui.find("##MainMenuBar", "Fullscreen On Play");
+        ASSERT_TRUE(play && last);
+        EXPECT_NEAR(play->min.x, width * 0.5f, 1.0f);
+        EXPECT_LE(last->max.x, width);
+        // The state's name is widest while paused.
+        EditorState::playState = PAUSE;
+        gui.frame();
+        EXPECT_LE(gui.find("##MainMenuBar", "Fullscreen On Play")->max.x, width);
+    }
+    EditorState::reset();
 }
 
 } // namespace
