@@ -509,7 +509,8 @@ TEST(GraphicsViewport, ResizeKeepsTheEditorsChoiceAndOtherwiseFollowsTheSceneSta
     tork::msg::Message off(tork::msg::EDITOR_UI_OFF);
     graphics.handleMessage(&off);
     EXPECT_FALSE(graphics.isEditorUIOn());
-    for (const Case c : {Case{0, false, 1920}, Case{1, true, 1280}, Case{2, false, 1920}, Case{3, true, 1280}}) {
+    for (const Case c :
+         {Case{0, false, 1920}, Case{1, true, 1280}, Case{2, false, 1920}, Case{3, true, 1280}}) {
         state = c.state;
         c.full ? graphics.setFullViewport() : graphics.setEditorViewport();
         resize(1920, 1080);
