@@ -142,7 +142,8 @@ bool prefabButton(const std::string& name, const Entity& blueprint, bool allPref
     const bool setsSelect = allPrefabsTab;
     if (!thumbnailOf(blueprint, allPrefabsTab, file, id)) return false;
     ImGui::BeginGroup();
-    ImGui::PushID(file.empty() ? name.c_str() : file.c_str());
+    // Keyed by the prefab, not its picture: prefabs that share a texture are still told apart.
+    ImGui::PushID(name.c_str());
     ImGui::ImageButton(textureHandle(id), ImVec2(100.0f, 100.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), 5,
                        ImVec4(0.0f, 0.0f, 0.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
     editor::probeItem(name.c_str());

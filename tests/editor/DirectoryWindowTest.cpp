@@ -75,6 +75,28 @@ TEST_F(DirectoryWindowTest, UpLeavesResAndResetReturns) {
     EXPECT_NE(gui.find(DIRECTORY, "a.png"), nullptr);
 }
 
+// Two prefabs drawn with one texture are still two widgets: each drags itself into the level.
+TEST_F(DirectoryWindowTest, PrefabsSharingATextureAreDraggedEachAsItself) {
+    const std::string prefab = R"({"RendererComponent": {"active": true, "depth": 1, "filename": "res/a.png",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})";
+    dir.write("BP/Alpha.json", prefab);
+    dir.write("BP/Beta.json", prefab);
+    factory.loadBlueprints();
+    resetDirectoryWindow(); // the prefab list is taken when first shown
+    extraDraw = nullptr;
+    gui.frame();
+    for (const char* name : {"Alpha", "Beta", "Alpha"}) {
+        const std::size_t before = factory.getActiveEntities().size();
+        testing::internal::CaptureStdout();
+        const bool dragged = gui.dragTo(DIRECTORY, name, ImVec2(900.0f, 400.0f));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(dragged) << name;
+        ASSERT_EQ(factory.getActiveEntities().size(), before + 1) << name;
+        EXPECT_EQ(factory.getActiveEntities().back()->prefabName, name);
+    }
+}
+
 TEST(DirectoryPaths, RelativeToTheWorkingDirectoryWhateverTheFolderNames) {
     TempDir top;
     const std::filesystem::path checkout = std::filesystem::path(top.path) / "resources" / "quillisk";
