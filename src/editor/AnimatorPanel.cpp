@@ -20,11 +20,14 @@ void Animator::drawInspector() {
     if (!editor::beginPanel("Animator Component")) return;
     controller.drawInspector();
     if (ImGui::Button("Open Animation Editor", ImVec2(ImGui::GetContentRegionAvail().x, 30.0f))) {
-        editor::animationEditorOpen = !editor::animationEditorOpen;
+        // The button of another entity's panel moves the open editor over to that entity.
+        const bool editsThis = editor::animationEditorEntity == owner;
+        editor::animationEditorOpen = !(editor::animationEditorOpen && editsThis);
+        editor::animationEditorEntity = owner;
         editor::animationEditorReset = true;
     }
     editor::probePanelItem("Open Animation Editor");
-    if (editor::animationEditorOpen)
+    if (editor::animationEditorOpen && editor::animationEditorEntity == owner)
         drawAnimationEditor(&editor::animationEditorOpen, owner, &editor::animationEditorReset);
     if (editor::removeButton()) editor::removeAfterFrame<Animator>(owner);
     editor::endPanel();

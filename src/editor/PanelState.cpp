@@ -4,6 +4,7 @@ namespace tork::editor {
 
 bool animationEditorOpen = false;
 bool animationEditorReset = false;
+const Entity* animationEditorEntity = nullptr;
 bool stateMachineWindowOpen = false;
 bool tileEditorOpen = false;
 TextPanelValues textPanelValues;
@@ -11,6 +12,7 @@ TextPanelValues textPanelValues;
 void resetPanelState() {
     animationEditorOpen = false;
     animationEditorReset = false;
+    animationEditorEntity = nullptr;
     stateMachineWindowOpen = false;
     tileEditorOpen = false;
     textPanelValues = TextPanelValues{};

@@ -4,11 +4,18 @@
 
 #include "core/Vector3D.h"
 
+namespace tork {
+class Entity;
+}
+
 namespace tork::editor {
 
 // The animation editor's open flag and its reset flag, handed over by the Animator panel.
 extern bool animationEditorOpen;
 extern bool animationEditorReset;
+// The entity the animation editor works on: only that entity's Animator panel draws it, so
+// several marked animated entities still give one editor. Compared, never dereferenced.
+extern const Entity* animationEditorEntity;
 // Whether the AI panel's state machine window is shown.
 extern bool stateMachineWindowOpen;
 // The tile editor's open flag as the Tiles panel leaves it.

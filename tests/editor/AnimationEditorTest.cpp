@@ -124,5 +124,72 @@ TEST_F(AnimationEditorTest, WithoutAFileForIdleOrWithoutFramesThereIsNothingToPr
     EXPECT_EQ(entityNamed("Hero")->getComponent<Animator>()->getAnimations().count(animation::IDLE), 1u);
 }
 
+// With two marked animated entities there is one editor, for the entity whose panel opened it;
+// another entity's button moves it over, its own button closes it.
+TEST_F(AnimationEditorTest, OneEditorForTheEntityWhosePanelOpenedIt) {
+    startWith(entity("Hero", 0, transformJson() + ", " + SPRITE) + ", " +
+                  entity("Heroine", 1, transformJson() + ", " + SPRITE),
+              "Hero");
+    Entity& hero = *entityNamed("Hero");
+    Entity& heroine = *entityNamed("Heroine");
+    for (Entity* e : {&hero, &heroine}) {
+        e->selected = true;
+        e->addComponent(allocateComponent<Animator>(e, AnimationMap{}));
+        graphics.refreshEntity(e);
+    }
+    // The second entity's panels lie below the first's: the inspector is scrolled to them when
+    // asked, and the editor window is kept clear of the inspector.
+    float scrolled = 0.0f; // share of the inspector's scroll range
+    const auto layout = extraDraw;
+    extraDraw = [layout, &scrolled] {
+        if (layout) layout();
+        ImGui::SetWindowPos(ANIM_WINDOW, ImVec2(20.0f, 40.0f));
+        ImGui::SetWindowSize(ANIM_WINDOW, ImVec2(500.0f, 500.0f));
+        ImGui::Begin(INSPECTOR);
+        ImGui::SetScrollY(scrolled * ImGui::GetScrollMaxY());
+        ImGui::End();
+    };
+    gui.runFrames(3);
+    const std::string button = "Animator Component/Open Animation Editor";
+    // The first entity's button, or (scrolled down, where the first's panels are not drawn)
+    // the second's.
+    auto pressButtonOf = [&](bool second) {
+        gui.runFrames(2);
+        const std::vector<GuiDriver::Item> buttons = gui.findAll(INSPECTOR, button);
+        ASSERT_FALSE(buttons.empty());
+        gui.clickAt(second ? buttons.back().centre() : buttons.front().centre());
+        gui.runFrames(2);
+    };
+    auto editors = [&] { return gui.findAll(ANIM_WINDOW, "speed").size(); };
+    auto idleOf = [](const Entity& e) {
+        return e.getComponent<Animator>()->getAnimations().count(animation::IDLE);
+    };
+
+    pressButtonOf(false);
+    EXPECT_EQ(editors(), 1u);
+    // Half way down both entities' panels are drawn, and still there is one editor.
+    scrolled = 0.5f;
+    gui.runFrames(3);
+    EXPECT_EQ(gui.findAll(INSPECTOR, button).size(), 2u);
+    EXPECT_EQ(editors(), 1u);
+    scrolled = 0.0f;
+    choose("animations", "res/walk.png");
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_EQ(idleOf(hero), 1u);
+    EXPECT_EQ(idleOf(heroine), 0u);
+
+    scrolled = 1.0f;
+    pressButtonOf(true);
+    EXPECT_EQ(editors(), 1u);
+    EXPECT_TRUE(editor::animationEditorOpen);
+    choose("animations", "res/walk.png");
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_EQ(idleOf(heroine), 1u);
+
+    pressButtonOf(true);
+    EXPECT_FALSE(editor::animationEditorOpen);
+    EXPECT_EQ(editors(), 0u);
+}
+
 } // namespace
 } // namespace tork::test

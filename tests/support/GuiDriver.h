@@ -83,6 +83,15 @@ public:
         return nullptr;
     }
 
+    // Every widget of that label drawn in the last frame, in drawing order.
+    std::vector<Item> findAll(const std::string& window, const std::string& label) const {
+        std::vector<Item> found;
+        for (const Item& item : items)
+            if (item.label == label && (window.empty() || item.window == window || item.root == window))
+                found.push_back(item);
+        return found;
+    }
+
     // Runs a frame first, so the place is that of the current layout (a window that just
     // appeared may still move); a missing widget fails the test.
     bool locate(const std::string& window, const std::string& label, Item& out) {
