@@ -108,6 +108,13 @@ void drawNode(Entity& entity, const std::string& label, bool root) {
     }
 }
 
+// Whether the node of this root shows its children: what its tree node will read when drawn
+// in the current window (keyed by the entity's address, as drawNode keys it).
+bool treeIsOpen(const Entity& entity) {
+    if (entity.children.empty()) return false;
+    return ImGui::GetStateStorage()->GetInt(ImGui::GetID(&entity), 0) != 0;
+}
+
 std::string nodeLabel(std::size_t index, const Entity& entity) {
     return std::to_string(index) + " - " + entity.name;
 }
@@ -180,19 +187,33 @@ void drawSceneHierarchy(bool* open, ImGuiWindowFlags flags) {
         // Outlines for every marked entity, also those scrolled out of the list.
         for (Entity* entity : entities)
             if (entity && !entity->transient) outlineSelected(*entity);
-        // A long level goes through the clipper, one root a line; an open tree only makes its
-        // root's line taller, which the clipper absorbs in its scroll estimate.
         std::vector<std::size_t> roots;
         roots.reserve(entities.size());
         for (std::size_t i = 0; i < entities.size(); ++i)
             if (entities[i] && !entities[i]->transient && !entities[i]->parent) roots.push_back(i);
-        ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(roots.size()));
-        while (clipper.Step())
-            for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-                Entity& entity = *entities[roots[static_cast<std::size_t>(r)]];
-                drawNode(entity, nodeLabel(roots[static_cast<std::size_t>(r)], entity), true);
+        // A long level goes through the clipper, which takes every row to be as tall as the
+        // first: only runs of one-line roots are clipped; a root whose tree is open is drawn
+        // whole between them, so every entity can be scrolled to whatever is open.
+        std::size_t r = 0;
+        while (r < roots.size()) {
+            Entity& first = *entities[roots[r]];
+            if (treeIsOpen(first)) {
+                drawNode(first, nodeLabel(roots[r], first), true);
+                ++r;
+                continue;
             }
+            std::size_t end = r + 1;
+            while (end < roots.size() && !treeIsOpen(*entities[roots[end]]))
+                ++end;
+            ImGuiListClipper clipper;
+            clipper.Begin(static_cast<int>(end - r));
+            while (clipper.Step())
+                for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+                    const std::size_t index = roots[r + static_cast<std::size_t>(k)];
+                    drawNode(*entities[index], nodeLabel(index, *entities[index]), true);
+                }
+            r = end;
+        }
     }
     ImGui::EndChild();
     ImGui::End();

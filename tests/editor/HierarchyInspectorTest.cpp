@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +52,35 @@ protected:
                           static_cast<std::int32_t>(child.id)) == 1;
     }
 
+    // Opens a node's tree with a click on its arrow.
+    void openTree(const std::string& label) {
+        GuiDriver::Item node;
+        ASSERT_TRUE(gui.locate(HIERARCHY, label, node));
+        gui.clickAt(ImVec2(node.min.x + ImGui::GetFontSize() * 0.5f, node.centre().y));
+        gui.frame();
+    }
+
+    // Turns the wheel over the list, from its top down, until the node is in view; false when
+    // it never shows.
+    bool scrollTo(const std::string& label) {
+        ImGuiIO& io = ImGui::GetIO();
+        gui.moveMouse(ImVec2(100.0f, 300.0f));
+        for (int i = 0; i < 60; ++i) {
+            io.MouseWheel = 30.0f;
+            gui.frame();
+        }
+        for (int i = 0; i < 200; ++i) {
+            gui.frame();
+            if (const GuiDriver::Item* item = gui.find(HIERARCHY, label)) {
+                const ImGuiWindow* list = ImGui::FindWindowByName(item->window.c_str());
+                if (list && list->InnerRect.Contains(ImRect(item->min, item->max))) return true;
+            }
+            io.MouseWheel = -1.0f;
+            gui.frame();
+        }
+        return false;
+    }
+
     std::vector<int> markedIndices() const {
         std::vector<int> out;
         const auto& entities = factory.getActiveEntities();
@@ -97,6 +127,50 @@ TEST_F(HierarchyInspectorTest, DroppingAChildOnItsOpenParentMovesItOneLevelUp) {
     EXPECT_EQ(named("F").parent, nullptr);
     EXPECT_EQ(named("C").children, (std::vector<Entity*>{&named("D"), &named("E")}));
     EXPECT_FALSE(listsNumber(named("C"), named("F")));
+}
+
+// The same drop through the window: the parent's tree is opened with its arrow, then a child
+// is dragged onto it.
+TEST_F(HierarchyInspectorTest, AChildDraggedOntoItsOpenParentInTheWindowBecomesARoot) {
+    startTree();
+    openTree("2 - C");
+    ASSERT_NE(gui.find(HIERARCHY, "1 - E"), nullptr) << "C's tree did not open";
+    ASSERT_TRUE(gui.drag(HIERARCHY, "1 - E", HIERARCHY, "2 - C"));
+    EXPECT_EQ(named("E").parent, nullptr);
+    EXPECT_EQ(named("C").children, std::vector<Entity*>{&named("D")});
+    EXPECT_FALSE(listsNumber(named("C"), named("E")));
+    gui.frame();
+    EXPECT_NE(gui.find(HIERARCHY, "4 - E"), nullptr) << "E is not listed among the roots";
+}
+
+// However tall an open tree is, every root can still be scrolled to and clicked: here the first
+// root's 30 children stand open above 40 more roots.
+TEST_F(HierarchyInspectorTest, WithAnOpenTreeEveryRootCanBeScrolledToAndClicked) {
+    std::string entities = entityJson("Big", 0, 0.0f, [] {
+        std::string childs = R"(, "Childs": [)";
+        for (int k = 1; k <= 30; ++k)
+            childs += (k > 1 ? ", " : "") + std::string(R"({"ID": )") + std::to_string(k) + "}";
+        return childs + "]";
+    }());
+    for (int k = 1; k <= 30; ++k)
+        entities += "," + entityJson("Kid" + std::to_string(k), k, 0.0f);
+    for (int r = 0; r < 40; ++r)
+        entities += "," + entityJson("Root" + std::to_string(r), 31 + r, 0.0f);
+    useLevel(writeLevel("big.json", "[" + entities + "]"));
+    start();
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    ASSERT_EQ(named("Big").children.size(), 30u);
+    openTree("0 - Big");
+    ASSERT_NE(gui.find(HIERARCHY, "29 - Kid30"), nullptr) << "Big's tree did not open";
+
+    const auto& all = factory.getActiveEntities();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->parent) continue;
+        const std::string label = std::to_string(i) + " - " + all[i]->name;
+        ASSERT_TRUE(scrollTo(label)) << label << " cannot be reached";
+        gui.click(HIERARCHY, label);
+        EXPECT_EQ(markedIndices(), std::vector<int>{static_cast<int>(i)}) << label;
+    }
 }
 
 TEST_F(HierarchyInspectorTest, ClicksMarkOneAndCtrlClicksToggle) {
