@@ -120,27 +120,23 @@ void drawFolderColumn() {
     if (!enter.empty()) currentDirectory = enter;
 }
 
-// The picture of a prefab: its Renderer's texture (keyed by the first recorded file), or, with
-// emitters allowed, a lone particle emitter's texture (keyed by the prefab's name). False when
-// the prefab shows neither.
-bool thumbnailOf(const Entity& blueprint, bool emitters, std::string& key, std::uint32_t& id) {
+// The picture of a prefab: its Renderer's texture, or, with emitters allowed, a lone particle
+// emitter's texture. False when the prefab shows neither.
+bool thumbnailOf(const Entity& blueprint, bool emitters, std::uint32_t& id) {
     if (Renderer* renderer = blueprint.getComponent<Renderer>()) {
-        key = renderer->getTextureFileNames().empty() ? std::string() : renderer->getTextureFileAt(0);
         id = renderer->getQuad()->textureId;
         return true;
     }
     const ParticleEmitter* emitter = blueprint.getComponent<ParticleEmitter>();
     if (!emitters || !emitter) return false;
-    key.clear();
     id = emitter->textureName.empty() ? 0u : getTextureId(emitter->textureName);
     return true;
 }
 
 bool prefabButton(const std::string& name, const Entity& blueprint, bool allPrefabsTab) {
-    std::string file;
     std::uint32_t id = 0;
     const bool setsSelect = allPrefabsTab;
-    if (!thumbnailOf(blueprint, allPrefabsTab, file, id)) return false;
+    if (!thumbnailOf(blueprint, allPrefabsTab, id)) return false;
     ImGui::BeginGroup();
     // Keyed by the prefab, not its picture: prefabs that share a texture are still told apart.
     ImGui::PushID(name.c_str());
