@@ -12,6 +12,7 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
 #include "editor/GuiProbe.h"
+#include "editor/PanelState.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
@@ -139,6 +140,11 @@ void deleteRecursively(Entity& entity, std::vector<Entity*>& done) {
     entity.children.clear();
     entity.childIds.clear();
     entity.selected = false;
+    // An animation editor left open for it would go to whatever entity comes next at its address.
+    if (editor::animationEditorEntity == &entity) {
+        editor::animationEditorOpen = false;
+        editor::animationEditorEntity = nullptr;
+    }
     Graphics* graphics = Graphics::get();
     if (graphics && entity.hasComponent<Animator>()) graphics->removeAnimator(entity.id);
     // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id

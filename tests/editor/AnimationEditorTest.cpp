@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/AnimationEditor.h"
+#include "editor/InspectorWindow.h"
 #include "editor/PanelFixture.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
@@ -189,6 +190,13 @@ TEST_F(AnimationEditorTest, OneEditorForTheEntityWhosePanelOpenedIt) {
     pressButtonOf(true);
     EXPECT_FALSE(editor::animationEditorOpen);
     EXPECT_EQ(editors(), 0u);
+
+    // Deleting the entity it edits closes it.
+    pressButtonOf(true);
+    ASSERT_TRUE(editor::animationEditorOpen);
+    deleteGameObject(&heroine);
+    EXPECT_FALSE(editor::animationEditorOpen);
+    EXPECT_EQ(editor::animationEditorEntity, nullptr);
 }
 
 } // namespace
