@@ -1,5 +1,6 @@
 // The Lua side of the scene: the enumeration "SceneState" and the usertype "GameSceneBase".
 #include "game/GameSceneBase.h"
+#include "graphics/Graphics.h"
 #include "scripting/LuaState.h"
 #include "scripting/LuaUsertype.h"
 
@@ -18,7 +19,10 @@ int setStateFromLua(lua_State* L) {
         requested != SceneState::GAME_PAUSE)
         lua::argError(
             L, 2, lua_pushfstring(L, "SceneState.PLAY, EDITOR_PAUSE or GAME_PAUSE expected, got %d", value));
-    scene.setState(requested, fullViewport);
+    // While the editor is on, its play controls alone choose the game view ("Fullscreen On
+    // Play"): a level's own pause and resume keep the view the designer is testing in.
+    const Graphics* graphics = Graphics::get();
+    scene.setState(requested, fullViewport && !(graphics && graphics->isEditorUIOn()));
     return 0;
 }
 

@@ -318,6 +318,24 @@ TEST_F(GameSceneBaseLuaTest, ScriptsReadTheStateAndMayOnlyRunOrPause) {
     EXPECT_EQ(SceneState::GAME_PAUSE, scene.getState());
 }
 
+// A level's pause button resumes with the whole window asked for: granted to a player, but
+// while the editor is on the game view stays the one the editor chose.
+TEST_F(GameSceneBaseLuaTest, AScriptsResumeKeepsTheEditorsGameView) {
+    for (const bool editorOn : {true, false}) {
+        SCOPED_TRACE(editorOn);
+        if (!editorOn) {
+            tork::msg::Message off(tork::msg::EDITOR_UI_OFF);
+            graphics.handleMessage(&off);
+        }
+        graphics.setEditorViewport();
+        EXPECT_EQ("", run("Scene:setState(SceneState.PLAY, false)"));
+        EXPECT_EQ("", run("Scene:setState(SceneState.GAME_PAUSE, true)"));
+        EXPECT_EQ("", run("Scene:setState(SceneState.PLAY, true)"));
+        EXPECT_EQ(SceneState::PLAY, scene.getState());
+        EXPECT_EQ(editorOn ? EDITOR_WIDTH : FULL_WIDTH, graphics.getViewportWidth());
+    }
+}
+
 TEST_F(GameSceneBaseLuaTest, ScriptsChangeTheLevel) {
     // Scripts name their levels under res/, as they name their script files.
     const char* refused[] = {"/etc/passwd", "res/../../etc/passwd", "res/json/../../x.json",
