@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 #include "core/Vector2D.h"
 #include "core/Vector3D.h"
 #include "editor/EditorState.h"
@@ -41,15 +43,16 @@ void resetBox() {
     boxMax = Vec3();
 }
 
-// The entity's pick box: Renderer size times the Transform's scale, centred on its position.
+// The entity's pick box: Renderer size times the Transform's scale, centred on its position. A
+// negative scale mirrors the sprite (a creature facing left); its box is as large as ever.
 bool pickBox(const Entity& entity, Vec3& min, Vec3& max) {
     Renderer* renderer = entity.getComponent<Renderer>();
     const Transform* transform = entity.getComponent<Transform>();
     if (!renderer || !transform) return false;
     const Vec3 p = transform->getPosition();
     const Vec3 s = transform->getScale();
-    const float halfW = renderer->getQuad()->width * s.x * 0.5f;
-    const float halfH = renderer->getQuad()->height * s.y * 0.5f;
+    const float halfW = std::fabs(renderer->getQuad()->width * s.x * 0.5f);
+    const float halfH = std::fabs(renderer->getQuad()->height * s.y * 0.5f);
     min = Vec3(p.x - halfW, p.y - halfH, 0.0f);
     max = Vec3(p.x + halfW, p.y + halfH, 0.0f);
     return true;

@@ -74,7 +74,9 @@ TEST_F(EditorGizmoTest, AClickSelectsTheTopSpriteAndEmptySpaceClearsEverything) 
     clickAt(5, 0); // inside both Back and Front
     EXPECT_TRUE(entityNamed("Front")->selected);
     EXPECT_FALSE(entityNamed("Back")->selected);
-    clickAt(300, 0);
+    // A mirrored sprite (negative scale) is picked like any other.
+    entityNamed("Far")->getComponent<Transform>()->setScale(-1.0f, 1.0f);
+    clickAt(315, 0);
     EXPECT_TRUE(entityNamed("Far")->selected);
     EXPECT_FALSE(entityNamed("Front")->selected);
     holdKey(17, true); // Ctrl adds
