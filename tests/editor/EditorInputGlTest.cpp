@@ -70,6 +70,9 @@ struct Seen {
 } seen;
 
 ImVec2 playCentre;
+// The camera as the game set it up, taken at its first frame (taking it before would create the
+// single instance before the window and fit its eye to no window).
+std::unique_ptr<tork::GameCamera> cameraAtStart;
 
 // Whether a window pixel lies on an editor window (the menu bar included), or within margin of
 // one: a window that resizes from its edges takes the mouse a few pixels outside itself.
@@ -264,13 +267,13 @@ private:
 
     void pick(std::size_t index) {
         then(0, [this, index] {
-            aim = index < targets.size() ? centreOf(*targets[index]) : ImVec2(-1.0f, -1.0f);
+            aim = index < targets.size() && targets[index] ? centreOf(*targets[index]) : ImVec2(-1.0f, -1.0f);
         });
         then(2, [this] { moveTo(aim); });
         then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
         then(3, [this] { button(SDL_MOUSEBUTTONUP, aim); });
         then(0, [this, index] {
-            if (index >= targets.size()) return;
+            if (index >= targets.size() || !targets[index]) return;
             Picked picked;
             picked.name = targets[index]->name;
             picked.shader = drawnWithScreenMatrix(*targets[index]) ? "UI" : "world";
@@ -287,7 +290,17 @@ private:
     }
 
     void plan() {
-        then(10, [] {});
+        then(10, [] {
+            cameraAtStart = std::make_unique<tork::GameCamera>(*tork::GameCamera::getInstance());
+            // The diagnostic windows go down over the directory, wherever a layout put them, so
+            // the game view shows its tool bar as well as its world.
+            float x = 0.0f;
+            for (const char* name : {"Debug Window [D]", "Profiler", "Camera"}) {
+                ImGui::SetWindowPos(name, ImVec2(x, 600.0f));
+                x += 300.0f;
+            }
+        });
+        then(3, [] {});
         then(0, [this] {
             seen.perspective = tork::GameCamera::getInstance()->projection == tork::PERSP;
             targets = pickTargets();
@@ -310,7 +323,12 @@ private:
         then(2, [this] { moveTo(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [] { seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z; });
-        // The camera has moved: the last pick goes through the view as it is now drawn.
+        // The camera has moved: the last pick is chosen and aimed through the view as it is now
+        // drawn.
+        then(0, [this] {
+            const std::vector<Entity*> now = pickTargets();
+            if (targets.size() > 2) targets[2] = now.size() > 2 ? now[2] : nullptr;
+        });
         pick(2);
 
         // Play.
@@ -384,8 +402,6 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     tork::test::SampleFolder folder(tork::test::SampleFolder::Start::AsShipped);
     tork::EditorState::reset();
     seen = Seen{};
-    // The camera is one instance for the process: what this test does to it is undone.
-    const tork::GameCamera cameraBefore = *tork::GameCamera::getInstance();
     tork::editor::setGuiProbe([](const char* label) {
         if (std::string(label) != "Play") return;
         const ImVec2 min = ImGui::GetItemRectMin();
@@ -409,7 +425,9 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();
     tork::resetDirectoryWindow();
-    *tork::GameCamera::getInstance() = cameraBefore;
+    // The camera is one instance for the process: the wheel turn of this test is undone.
+    if (cameraAtStart) *tork::GameCamera::getInstance() = *cameraAtStart;
+    cameraAtStart.reset();
 
     EXPECT_TRUE(seen.finished);
     EXPECT_TRUE(seen.perspective);
@@ -418,6 +436,14 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
         EXPECT_TRUE(picked.selectedAlone)
             << picked.name << " (" << picked.shader << ", z " << picked.z << ")" << picked.underGuiAtClick
             << picked.guiWantedMouse << " marked: " << picked.selected;
+
+    // The view draws UI quads and world quads through different matrices: both kinds are picked.
+    const auto kind = [](const char* shader) {
+        return std::count_if(seen.picks.begin(), seen.picks.end(),
+                             [shader](const Picked& p) { return p.shader == shader; });
+    };
+    EXPECT_GE(kind("UI"), 1);
+    EXPECT_GE(kind("world"), 1);
 
     EXPECT_TRUE(seen.inspectorFound);
     EXPECT_EQ(seen.zAfterWheelOverInspector, seen.zBeforeWheel);
