@@ -2,9 +2,12 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 #include "core/Vector2D.h"
 #include "core/Vector3D.h"
 #include "editor/EditorState.h"
+#include "editor/ViewPointer.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
@@ -26,7 +29,10 @@ constexpr int KEY_LEFT_MOUSE = 1;
 constexpr int KEY_SHIFT = 16;
 constexpr int KEY_CONTROL = 17;
 
-Vec3 dragStart;
+// The pointer at the previous step of a drag, in viewport coordinates: each entity carries it
+// onto its own plane, so an entity follows the pointer at whatever depth it is drawn.
+float dragStartX = 0.0f;
+float dragStartY = 0.0f;
 // The outline: two corners; all zeros is "nothing handled".
 Vec3 boxMin;
 Vec3 boxMax;
@@ -37,15 +43,16 @@ void resetBox() {
     boxMax = Vec3();
 }
 
-// The entity's pick box: Renderer size times the Transform's scale, centred on its position.
+// The entity's pick box: Renderer size times the Transform's scale, centred on its position. A
+// negative scale mirrors the sprite (a creature facing left); its box is as large as ever.
 bool pickBox(const Entity& entity, Vec3& min, Vec3& max) {
     Renderer* renderer = entity.getComponent<Renderer>();
     const Transform* transform = entity.getComponent<Transform>();
     if (!renderer || !transform) return false;
     const Vec3 p = transform->getPosition();
     const Vec3 s = transform->getScale();
-    const float halfW = renderer->getQuad()->width * s.x * 0.5f;
-    const float halfH = renderer->getQuad()->height * s.y * 0.5f;
+    const float halfW = std::fabs(renderer->getQuad()->width * s.x * 0.5f);
+    const float halfH = std::fabs(renderer->getQuad()->height * s.y * 0.5f);
     min = Vec3(p.x - halfW, p.y - halfH, 0.0f);
     max = Vec3(p.x + halfW, p.y + halfH, 0.0f);
     return true;
@@ -63,13 +70,27 @@ void centreBoxOn(const Entity& entity) {
     boxMax = Vec3(p.x + half.x, p.y + half.y, 0.0f);
 }
 
-void pick(const std::vector<Entity*>& entities, const Vec3& mouse, bool ctrl) {
+// The pointer on the entity's plane now, and where the drag's previous step was on it.
+struct DragStep {
+    Vec3 now;
+    Vec3 before;
+};
+
+bool dragStep(const Entity& entity, float ndcX, float ndcY, DragStep& step) {
+    return editor::viewPointOnEntityPlane(entity, ndcX, ndcY, step.now) &&
+           editor::viewPointOnEntityPlane(entity, dragStartX, dragStartY, step.before);
+}
+
+// The pointer is taken onto each entity's own plane and through the matrix it is drawn with,
+// so the entity under the pointer on screen is the one picked.
+void pick(const std::vector<Entity*>& entities, float ndcX, float ndcY, bool ctrl) {
     Entity* top = nullptr;
     for (auto it = entities.rbegin(); it != entities.rend() && !top; ++it) {
         Vec3 min;
         Vec3 max;
-        if (*it && pickBox(**it, min, max) && mouse.x >= min.x && mouse.x <= max.x && mouse.y >= min.y &&
-            mouse.y <= max.y)
+        Vec3 mouse;
+        if (*it && pickBox(**it, min, max) && editor::viewPointOnEntityPlane(**it, ndcX, ndcY, mouse) &&
+            mouse.x >= min.x && mouse.x <= max.x && mouse.y >= min.y && mouse.y <= max.y)
             top = *it;
     }
     if (!top) {
@@ -91,6 +112,11 @@ void pick(const std::vector<Entity*>& entities, const Vec3& mouse, bool ctrl) {
     showSelectionBox = true;
 }
 
+void startDrag(float ndcX, float ndcY) {
+    dragStartX = ndcX;
+    dragStartY = ndcY;
+}
+
 // q × s with q the coordinate divided by s, the fraction dropped toward zero.
 float snapToGrid(int coordinate, int step) {
     return static_cast<float>((coordinate / step) * step);
@@ -101,10 +127,13 @@ float snapToGrid(int coordinate, int step) {
 void updateEditorGizmo() {
     if (EditorState::sceneSelection) showSelectionBox = true;
     const ImGuiIO& io = ImGui::GetIO();
+    float ndcX = 0.0f;
+    float ndcY = 0.0f;
     if (io.WantCaptureMouse) {
-        if (ImGui::IsWindowFocused(ImGuiFocusedFlags_AnyWindow) || ImGui::IsAnyItemActive())
-            EditorState::gizmoMode = SELECT;
-    } else {
+        // Only a field being typed into takes the tool back: a window that merely has the
+        // focus leaves the tool and its keys alone.
+        if (io.WantTextInput) EditorState::gizmoMode = SELECT;
+    } else if (editor::pointerInViewport(ndcX, ndcY)) {
         const input::InputSystem* input = input::InputSystem::get();
         factory::EntityFactory* factory = factory::EntityFactory::get();
         if (EditorState::playState == PLAY)
@@ -112,32 +141,36 @@ void updateEditorGizmo() {
         else
             resetBox();
         if (input && factory) {
-            if (input->getKeyTrigger(KEY_SHIFT)) EditorState::snapping = !EditorState::snapping;
-            const Point cursor = input->getCursorPosition(true);
-            const Vec3 mouse(static_cast<float>(cursor.x), static_cast<float>(cursor.y), 0.0f);
+            if (!io.WantTextInput && input->getKeyTrigger(KEY_SHIFT))
+                EditorState::snapping = !EditorState::snapping;
             const bool pressed = input->getKeyTrigger(KEY_LEFT_MOUSE);
             const bool held = input->getKeyDown(KEY_LEFT_MOUSE);
             const std::vector<Entity*> entities = factory->getActiveEntities();
             switch (EditorState::gizmoMode) {
             case SELECT:
-                if (pressed) pick(entities, mouse, input->getKeyDown(KEY_CONTROL));
+                if (pressed) pick(entities, ndcX, ndcY, input->getKeyDown(KEY_CONTROL));
                 break;
             case MOVE:
-                if (pressed) dragStart = mouse;
+                if (pressed) startDrag(ndcX, ndcY);
                 if (held) {
-                    const Vec3 delta(mouse.x - dragStart.x, mouse.y - dragStart.y, 0.0f);
                     EditorState::clampSnapStep();
                     const int step = EditorState::snapStep;
                     for (Entity* entity : entities) {
                         if (!entity || !entity->selected || transformFieldActive) continue;
                         Transform* transform = entity->getComponent<Transform>();
-                        if (!transform) continue;
+                        DragStep drag;
+                        if (!transform || !dragStep(*entity, ndcX, ndcY, drag)) continue;
+                        const Vec3 delta(drag.now.x - drag.before.x, drag.now.y - drag.before.y, 0.0f);
                         // The tiles are entities of their own, not children: they go by the
                         // distance the owner went.
                         Tiles* tiles = entity->getComponent<Tiles>();
                         if (EditorState::snapping) {
                             const Vec3 before = transform->getPosition();
-                            const Vec3 target(snapToGrid(cursor.x, step), snapToGrid(cursor.y, step), 0.0f);
+                            const Vec3 cursor = editor::wholeUnits(drag.now);
+                            // The grid is in the entity's plane: a snap never changes its depth,
+                            // so in perspective it stays under the pointer.
+                            const Vec3 target(snapToGrid(static_cast<int>(cursor.x), step),
+                                              snapToGrid(static_cast<int>(cursor.y), step), before.z);
                             transform->setPositionRecursive(target);
                             if (tiles) tiles->move(Vec3(target.x - before.x, target.y - before.y, 0.0f));
                         } else {
@@ -148,39 +181,42 @@ void updateEditorGizmo() {
                             collider->update(transform->getPosition());
                         centreBoxOn(*entity);
                     }
-                    dragStart = mouse;
+                    startDrag(ndcX, ndcY);
                 }
                 break;
             case SCALE:
                 if (pressed) {
-                    dragStart = mouse;
+                    startDrag(ndcX, ndcY);
                     resetBox();
                 }
                 if (held) {
-                    const Vec2 factor((mouse.x - dragStart.x) / 100.0f, (mouse.y - dragStart.y) / 100.0f);
                     for (Entity* entity : entities) {
                         if (!entity || !entity->selected || !entity->hasComponent<Renderer>()) continue;
                         Transform* transform = entity->getComponent<Transform>();
-                        if (!transform) continue;
-                        transform->scaleBy(factor);
+                        DragStep drag;
+                        if (!transform || !dragStep(*entity, ndcX, ndcY, drag)) continue;
+                        transform->scaleBy(Vec2((drag.now.x - drag.before.x) / 100.0f,
+                                                (drag.now.y - drag.before.y) / 100.0f));
                         pickBox(*entity, boxMin, boxMax);
                     }
-                    dragStart = mouse;
+                    startDrag(ndcX, ndcY);
                 }
                 break;
             case ROTATE:
-                if (pressed) dragStart = mouse;
+                if (pressed) startDrag(ndcX, ndcY);
                 if (held) {
-                    const float turn = (mouse.x - dragStart.x) / 100.0f;
                     for (Entity* entity : entities) {
                         if (!entity || !entity->selected) continue;
                         Transform* transform = entity->getComponent<Transform>();
-                        if (!transform) continue;
-                        transform->rotate(turn, -1.0f);
+                        DragStep drag;
+                        if (!transform || !dragStep(*entity, ndcX, ndcY, drag)) continue;
+                        // A hundred world units of pointer travel turn by one radian, the
+                        // Transform's unit.
+                        transform->rotate((drag.now.x - drag.before.x) / 100.0f, -1.0f);
                         if (Collider* collider = entity->getComponent<Collider>())
                             collider->update(transform->getPosition());
                     }
-                    dragStart = mouse;
+                    startDrag(ndcX, ndcY);
                 }
                 break;
             }

@@ -17,11 +17,13 @@
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
 #include "editor/TileEditor.h"
+#include "editor/ViewPointer.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/GameSceneBase.h"
+#include "graphics/GameCamera.h"
 #include "platform/InputSystem.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
@@ -50,7 +52,10 @@ void returnToStart(GameSceneBase& scene) {
     scene.setState(SceneState::START, false);
 }
 
+// Letters typed into a field are text; any other time the keys choose the tool, whichever
+// editor window has the focus.
 void readToolKeys() {
+    if (ImGui::GetIO().WantTextInput) return;
     if (keyTriggered(KEY_Q))
         EditorState::gizmoMode = SELECT;
     else if (keyTriggered(KEY_W))
@@ -184,6 +189,21 @@ void drawPlayControls() {
     ImGui::PopStyleVar();
 }
 
+// Where a dropped prefab lands: the point under the pointer on the plane z = 0 it is placed in,
+// through the matrix its copy will be drawn with, in whole units.
+Vec3 dropPoint(const std::string& blueprintName) {
+    float ndcX = 0.0f;
+    float ndcY = 0.0f;
+    if (!editor::pointerInViewport(ndcX, ndcY)) return Vec3();
+    const factory::EntityFactory* factory = factory::EntityFactory::get();
+    const Entity* blueprint = factory ? factory->getBlueprint(blueprintName) : nullptr;
+    const Matrix4 drawn =
+        blueprint ? editor::drawnMatrixOf(*blueprint) : GameCamera::getInstance()->drawnMatrix();
+    Vec3 point;
+    if (!editor::viewPointOnPlane(drawn, ndcX, ndcY, 0.0f, point)) return Vec3();
+    return editor::wholeUnits(point);
+}
+
 void drawPrefabDropZone() {
     if (!ImGui::GetDragDropPayload()) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -199,10 +219,9 @@ void drawPrefabDropZone() {
         if (ImGui::BeginDragDropTarget()) {
             if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(PREFAB_PAYLOAD)) {
                 const std::string blueprint = readPrefabPayload(*payload);
-                const input::InputSystem* input = input::InputSystem::get();
-                const Point mouse = input ? input->getCursorPosition(true) : Point{};
+                const Vec3 mouse = dropPoint(blueprint);
                 std::cout << mouse.x << ' ' << mouse.y << '\n' << blueprint << std::endl;
-                placePrefab(blueprint, static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+                placePrefab(blueprint, mouse.x, mouse.y);
             }
             ImGui::EndDragDropTarget();
         }

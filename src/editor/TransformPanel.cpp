@@ -11,6 +11,12 @@
 
 namespace tork {
 
+namespace {
+
+constexpr float DEGREES_PER_RADIAN = 57.295779513f;
+
+} // namespace
+
 void Transform::drawInspector() {
     if (!editor::beginPanel("Transform Component")) return;
     const Vec3 oldPosition = position;
@@ -26,7 +32,11 @@ void Transform::drawInspector() {
     // The gizmo leaves the selection alone while a position field is held.
     transformFieldActive = positionActive;
 
-    editor::dragFloat("Rotation", &rotation, 1.0f, 0.0f, 360.0f);
+    // The rotation is kept in radians, as the physics, the creatures, the gizmo, the drawing and
+    // the files take it; the field shows it in degrees, 0 to 360, and writes back only an edit,
+    // so merely showing it never changes the value.
+    float degrees = rotation * DEGREES_PER_RADIAN;
+    if (editor::dragFloat("Rotation", &degrees, 1.0f, 0.0f, 360.0f)) rotation = degrees / DEGREES_PER_RADIAN;
     editor::dragFloat("Scale X", &scale.x, 1.0f);
     editor::dragFloat("Scale Y", &scale.y, 1.0f);
     editor::dragFloat("Scale Z", &scale.z, 1.0f);

@@ -62,7 +62,11 @@ void EngineHost::connectInputAndDrawing(input::InputSystem& input) {
     });
     input.setKeyboardCapture([] {
         const Graphics* graphics = Graphics::get();
-        return graphics != nullptr && graphics->guiWantsKeyboard();
+        return graphics != nullptr && graphics->guiTakesText();
+    });
+    input.setMouseCapture([] {
+        const Graphics* graphics = Graphics::get();
+        return graphics != nullptr && graphics->guiWantsMouse();
     });
     // Keys typed into an editor field are not camera controls.
     GameCamera::setKeyDownQuery([](int key) {

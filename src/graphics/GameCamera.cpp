@@ -59,6 +59,8 @@ GameCamera::GameCamera() {
     updateOrthographic();
     updatePerspective();
     updateView();
+    // The programs start with these matrices.
+    drawn = currentProjection() * view;
 }
 
 GameCamera* GameCamera::getInstance() {
@@ -91,7 +93,14 @@ const Matrix4& GameCamera::currentProjection() const {
     return projection == ORTHO ? orthographic : perspective;
 }
 
-void GameCamera::upload(const Matrix4& projectionMatrix) const {
+Matrix4 GameCamera::screenMatrix() {
+    const float halfW = REFERENCE_WIDTH / 2.0f, halfH = REFERENCE_HEIGHT / 2.0f;
+    return Matrix4::ortho(-halfW, halfW, -halfH, halfH, -1000.0f, 1000.0f) *
+           Matrix4::lookAt(Vec3(0.0f, 0.0f, 10.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
+}
+
+void GameCamera::upload(const Matrix4& projectionMatrix) {
+    drawn = projectionMatrix * view;
     if (uniformHook && drawsWorld) uniformHook(view, projectionMatrix);
 }
 

@@ -81,6 +81,12 @@ public:
 
     // The matrix of the projection in use.
     const Matrix4& currentProjection() const;
+    // Projection times view as the world programs last received it: what is on screen now,
+    // even while a change waits for the next step.
+    const Matrix4& drawnMatrix() const { return drawn; }
+    // The fixed matrix of the screen programs (UI, text): the reference screen at zoom 1,
+    // whatever the camera does.
+    static Matrix4 screenMatrix();
 
     // The zoom never goes below this: at 0 the orthographic extents collapse, below it the
     // picture turns over.
@@ -111,7 +117,9 @@ public:
     Projection projection = PERSP;
 
 private:
-    void upload(const Matrix4& projectionMatrix) const;
+    void upload(const Matrix4& projectionMatrix);
+
+    Matrix4 drawn;
 
     Vec2 dragPoint; // mouse position at the last drag step, client pixels
 };

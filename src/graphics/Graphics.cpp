@@ -678,8 +678,12 @@ void Graphics::setEditorGuiShutdown(std::function<void()> shutdown) {
     editorGuiShutdown = std::move(shutdown);
 }
 
-bool Graphics::guiWantsKeyboard() const {
-    return editorUI && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard;
+bool Graphics::guiTakesText() const {
+    return editorUI && ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
+}
+
+bool Graphics::guiWantsMouse() const {
+    return editorUI && ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse;
 }
 
 } // namespace tork

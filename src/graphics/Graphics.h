@@ -145,9 +145,12 @@ public:
     void setEditorFrameEnd(std::function<void()> frameEnd);
     // Runs once the GUI context is gone (its settings written for the last time).
     void setEditorGuiShutdown(std::function<void()> shutdown);
-    // The editor GUI is drawn and has a text field or window holding the keyboard: keys typed
-    // there are not meant for the game.
-    bool guiWantsKeyboard() const;
+    // The editor GUI is drawn and a text field in it is being typed into: keys typed there are
+    // not meant for the game. A window that merely has the focus keeps no key from the game.
+    bool guiTakesText() const;
+    // The editor GUI is drawn and wants the mouse (the pointer is over one of its windows, or
+    // a press began on one): clicks and wheel turns there are not meant for the game.
+    bool guiWantsMouse() const;
     Hooks& getHooks() { return hooks; }
 
     // --- Inspection (tests, editor diagnostics) ---

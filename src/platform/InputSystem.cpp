@@ -35,6 +35,11 @@ int truncateToInt(float value) {
     return static_cast<int>(value);
 }
 
+// The Windows codes of the left, right, middle and two side mouse buttons.
+bool isMouseButton(int key) {
+    return key == 1 || key == 2 || key == 4 || key == 5 || key == 6;
+}
+
 // The collider's box with its edges, and only while the collider and its entity are active.
 bool pointInCollider(const Vec3& point, const Collider& collider) {
     const Entity* owner = collider.getGameObject();
@@ -88,12 +93,14 @@ bool InputSystem::isValidKey(int key, const char* query) const {
 }
 
 bool InputSystem::isDown(const unsigned char keys[platform::KEY_SNAPSHOT_SIZE], int key) const {
+    if (isMouseButton(key) && isMouseCaptured()) return false;
     return (keys[key] & platform::KEY_DOWN) != 0;
 }
 
 bool InputSystem::getKeyDown(int key) const {
     if (!isValidKey(key, "getKeyDown")) return false;
     if (isDown(currentKeys, key)) return true;
+    if ((key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) && isMouseCaptured()) return false;
     const WindowSystem* window = WindowSystem::get();
     const int wheel = window ? window->getWheelDelta() : 0;
     if (key == KEY_WHEEL_UP) return wheel > 0;
@@ -114,19 +121,23 @@ bool InputSystem::getKeyUp(int key) const {
 
 // --- Cursor ---
 
+Viewport InputSystem::getViewport() const {
+    if (viewportSource) return viewportSource();
+    Viewport viewport;
+    if (const WindowSystem* window = WindowSystem::get()) {
+        viewport.width = window->getClientWidth();
+        viewport.height = window->getClientHeight();
+    }
+    return viewport;
+}
+
 Point InputSystem::getCursorPosition(bool world) const {
     const WindowSystem* window = WindowSystem::get();
     const int mouseX = window ? window->getMouseX() : 0;
     const int mouseY = window ? window->getMouseY() : 0;
     const int clientHeight = window ? window->getClientHeight() : 0;
 
-    Viewport viewport;
-    if (viewportSource) {
-        viewport = viewportSource();
-    } else if (window) {
-        viewport.width = window->getClientWidth();
-        viewport.height = clientHeight;
-    }
+    const Viewport viewport = getViewport();
     // A minimised window has no area to map into.
     if (viewport.width <= 0 || viewport.height <= 0) return Point();
 
@@ -288,11 +299,17 @@ void InputSystem::setKeyboardCapture(KeyboardCapture capture) {
     keyboardCapture = std::move(capture);
 }
 
+void InputSystem::setMouseCapture(MouseCapture capture) {
+    mouseCapture = std::move(capture);
+}
+
 bool InputSystem::isKeyboardCaptured(int key) const {
-    // The Windows codes of the left, right, middle and two side mouse buttons.
-    const bool mouse = key == 1 || key == 2 || key == 4 || key == 5 || key == 6;
-    if (mouse || key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) return false;
+    if (isMouseButton(key) || key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) return false;
     return keyboardCapture && keyboardCapture();
+}
+
+bool InputSystem::isMouseCaptured() const {
+    return mouseCapture && mouseCapture();
 }
 
 } // namespace input

@@ -61,6 +61,8 @@ public:
     using ScriptCaller = std::function<void(Script& script, const char* callbackName)>;
     // True while something else, such as an editor field, has the keyboard.
     using KeyboardCapture = std::function<bool()>;
+    // True while something else, such as an editor window under the pointer, has the mouse.
+    using MouseCapture = std::function<bool()>;
 
     // Becomes the process-wide input system. Snapshots and positions start at zero; keys come
     // from the platform, the viewport is the window's client area, the camera sits at the origin
@@ -80,7 +82,8 @@ public:
     void init() override;
 
     // Key codes are Windows virtual-key codes; one outside 0..255 is refused with one line and
-    // every query on it answers false.
+    // every query on it answers false. While the mouse is held elsewhere its buttons read as up
+    // and the wheel as still, so a click on an editor window never reaches the game.
     bool getKeyDown(int key) const;
     bool getKeyTrigger(int key) const;
     bool getKeyUp(int key) const;
@@ -89,6 +92,8 @@ public:
     // toward zero; (0, 0) while the viewport has no area.
     Point getCursorPosition(bool world) const;
     Vec3 getMousePosition() const;
+    // The part of the window the game is drawn in: the installed source's, else the client area.
+    Viewport getViewport() const;
 
     bool getMouseDownOnCollider(int key, const Collider* collider) const;
     bool getMouseUpOnCollider(int key, const Collider* collider) const;
@@ -111,10 +116,13 @@ public:
     void setHitTest(HitTest test);
     void setScriptCaller(ScriptCaller caller);
     void setKeyboardCapture(KeyboardCapture capture);
+    void setMouseCapture(MouseCapture capture);
 
     // Whether a key code is the keyboard's and the keyboard is held elsewhere: keys typed into an
     // editor field are not the game's. Mouse buttons and the wheel codes are never held.
     bool isKeyboardCaptured(int key) const;
+    // Whether the mouse buttons and the wheel are held elsewhere.
+    bool isMouseCaptured() const;
 
     // The one input system of the process; null before it is built and after it is gone.
     static InputSystem* get();
@@ -141,6 +149,7 @@ private:
     HitTest hitTest;
     ScriptCaller scriptCaller;
     KeyboardCapture keyboardCapture;
+    MouseCapture mouseCapture;
 };
 
 } // namespace input

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "editor/EditorFixture.h"
 #include "editor/EditorGizmo.h"
+#include "editor/EditorPayloads.h"
+#include "editor/GuiProbe.h"
 #include "entity/Transform.h"
+#include "graphics/GameCamera.h"
 #include "simulation/Tiles.h"
 
 namespace tork::test {
 namespace {
 
 constexpr int KEY_LEFT_MOUSE = 1;
+constexpr int KEY_SHIFT = 16;
 
 const std::string SPRITE = R"(, "RendererComponent": {"active": true, "depth": 1, "filename": "",
     "height": 40.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 40.0})";
@@ -21,8 +27,12 @@ protected:
         resized.width = 1920;
         resized.height = 1080;
         window.handleEvent(resized);
-        // One world unit a pixel, the origin in the middle of the 1920 x 1080 window.
+        // One world unit a pixel, the origin in the middle of the 1920 x 1080 window: the
+        // orthographic view at zoom 1 over the whole window.
         input.setViewportSource([] { return input::Viewport{0.0f, 0.0f, 1920, 1080}; });
+        GameCamera& camera = *GameCamera::getInstance();
+        camera.projection = ORTHO;
+        camera.reset();
         useLevel(writeLevel("sprites.json", "[" + entityJson("Back", 0, 0.0f, SPRITE) + "," +
                                                 entityJson("Front", 1, 10.0f, SPRITE) + "," +
                                                 entityJson("Far", 2, 300.0f, SPRITE) + "]"));
@@ -31,13 +41,16 @@ protected:
     }
 
     // The mouse at a world position, for the game and for the GUI.
-    void mouseAt(int x, int y) {
+    void mouseAt(int x, int y) { mouseAtPixel(960 + x, 540 - y); }
+
+    // The mouse on a pixel of the 1920 x 1080 window (y down), for the game and for the GUI.
+    void mouseAtPixel(int x, int y) {
         platform::Event moved;
         moved.type = platform::EventType::MouseMoved;
-        moved.x = 960 + x;
-        moved.y = 540 - y;
+        moved.x = x;
+        moved.y = y;
         window.handleEvent(moved);
-        gui.moveMouse(ImVec2(static_cast<float>(moved.x), static_cast<float>(moved.y)));
+        gui.moveMouse(ImVec2(static_cast<float>(x), static_cast<float>(y)));
     }
 
     void press() {
@@ -61,7 +74,9 @@ TEST_F(EditorGizmoTest, AClickSelectsTheTopSpriteAndEmptySpaceClearsEverything) 
     clickAt(5, 0); // inside both Back and Front
     EXPECT_TRUE(entityNamed("Front")->selected);
     EXPECT_FALSE(entityNamed("Back")->selected);
-    clickAt(300, 0);
+    // A mirrored sprite (negative scale) is picked like any other.
+    entityNamed("Far")->getComponent<Transform>()->setScale(-1.0f, 1.0f);
+    clickAt(315, 0);
     EXPECT_TRUE(entityNamed("Far")->selected);
     EXPECT_FALSE(entityNamed("Front")->selected);
     holdKey(17, true); // Ctrl adds
@@ -138,11 +153,191 @@ TEST_F(EditorGizmoTest, MovesCarryTheTilesByTheDistanceTheOwnerWent) {
     EXPECT_FLOAT_EQ(tile->getPosition().y, -10.0f + (after.y - before.y));
 }
 
-TEST_F(EditorGizmoTest, HoveringAFocusedEditorWindowReturnsToSelect) {
+TEST_F(EditorGizmoTest, ScaleGrowsTheMarkedSpritesByTheDragOverAHundred) {
+    entityNamed("Front")->selected = true;
+    EditorState::gizmoMode = SCALE;
+    mouseAt(0, 0);
+    press();
+    mouseAt(30, -10);
+    mouseAt(50, -20);
+    release();
+    const Vec3 scale = entityNamed("Front")->getComponent<Transform>()->getScale();
+    EXPECT_FLOAT_EQ(scale.x, 1.5f);
+    EXPECT_FLOAT_EQ(scale.y, 0.8f);
+    EXPECT_FLOAT_EQ(entityNamed("Back")->getComponent<Transform>()->getScale().x, 1.0f);
+    // Scaling is not moving: the sprite stays where it was.
+    EXPECT_FLOAT_EQ(positionOf("Front").x, 10.0f);
+}
+
+TEST_F(EditorGizmoTest, RotateTurnsByTheSidewaysDragInRadians) {
+    Entity* front = entityNamed("Front");
+    front->selected = true;
     EditorState::gizmoMode = ROTATE;
+    mouseAt(0, 0);
+    press();
+    mouseAt(50, 300); // only the sideways travel turns
+    mouseAt(150, -40);
+    release();
+    EXPECT_FLOAT_EQ(front->getComponent<Transform>()->getRotation(), 1.5f);
+    EXPECT_FLOAT_EQ(entityNamed("Back")->getComponent<Transform>()->getRotation(), 0.0f);
+
+    // No limit: a drag back past the start turns the other way.
+    mouseAt(0, 0);
+    press();
+    mouseAt(-400, 0);
+    release();
+    EXPECT_FLOAT_EQ(front->getComponent<Transform>()->getRotation(), -2.5f);
+}
+
+TEST_F(EditorGizmoTest, ShiftTogglesSnappingOncePerPress) {
+    ASSERT_FALSE(EditorState::snapping);
+    holdKey(KEY_SHIFT, true);
+    gui.runFrames(3);
+    EXPECT_TRUE(EditorState::snapping);
+    holdKey(KEY_SHIFT, false);
+    gui.frame();
+    tapKey(KEY_SHIFT);
+    EXPECT_FALSE(EditorState::snapping);
+}
+
+TEST_F(EditorGizmoTest, AFocusedWindowKeepsTheToolAndItsKeysButTypingTakesThem) {
+    EditorState::gizmoMode = ROTATE;
+    // The hierarchy takes the focus, and the pointer rests on it.
     gui.click("Scene Hierarchy Window", "Add Empty Game Object");
     gui.frame();
+    EXPECT_EQ(EditorState::gizmoMode, ROTATE);
+    tapKey('W');
+    EXPECT_EQ(EditorState::gizmoMode, MOVE);
+    // Back in the game view, the hierarchy still focused: Shift is the gizmo's.
+    mouseAt(0, 200);
+    tapKey(KEY_SHIFT);
+    EXPECT_TRUE(EditorState::snapping);
+
+    // Typing into a field: over the GUI the tool goes back to SELECT, and wherever the pointer
+    // is, letters and Shift are text.
+    ASSERT_TRUE(gui.click("##MainMenuBar", "##snapStep", true));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
     EXPECT_EQ(EditorState::gizmoMode, SELECT);
+    mouseAt(0, 200);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    tapKey('E');
+    tapKey(KEY_SHIFT);
+    EXPECT_EQ(EditorState::gizmoMode, SELECT);
+    EXPECT_TRUE(EditorState::snapping);
+}
+
+// The editor's own view: perspective, the game drawn in the middle two thirds of the window.
+class EditorViewPickTest : public EditorGizmoTest {
+protected:
+    void SetUp() override {
+        EditorGizmoTest::SetUp();
+        viewport = Graphics::editorViewport(1920, 1080);
+        input.setViewportSource([this] {
+            return input::Viewport{viewport.x, viewport.y, viewport.width, viewport.height};
+        });
+        // As at start-up: the eye fitted to this window's width, then moved off the origin.
+        GameCamera& camera = *GameCamera::getInstance();
+        camera = GameCamera();
+        ASSERT_EQ(camera.projection, PERSP);
+        camera.setPosition(Vec2(150.0f, -40.0f));
+        camera.update();
+    }
+
+    // The window pixel (y down) where a point is drawn: the matrix applied as the GPU applies it.
+    ImVec2 drawnAt(const Matrix4& matrix, const Vec3& p) const {
+        const float* m = matrix.m;
+        const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        return ImVec2(viewport.x + (x / w + 1.0f) / 2.0f * static_cast<float>(viewport.width),
+                      1080.0f - (viewport.y + (y / w + 1.0f) / 2.0f * static_cast<float>(viewport.height)));
+    }
+
+    void clickPixel(ImVec2 pixel) {
+        mouseAtPixel(static_cast<int>(std::lround(pixel.x)), static_cast<int>(std::lround(pixel.y)));
+        press();
+        release();
+    }
+
+    Graphics::Viewport viewport;
+};
+
+TEST_F(EditorViewPickTest, AClickOnTheDrawnPixelsOfAnEntitySelectsIt) {
+    const std::string badge = R"(, "RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 40.0, "shader": "UIShader", "type": "ENTITY", "width": 40.0})";
+    useLevel(writeLevel("view.json", "[" + entityJson("Left", 0, -500.0f, SPRITE) + "," +
+                                         entityJson("Raised", 1, 350.0f, SPRITE) + "," +
+                                         entityJson("Badge", 2, 600.0f, badge) + "]"));
+    scene.setState(SceneState::START, false);
+    entityNamed("Left")->getComponent<Transform>()->setPosition(Vec3(-500.0f, 150.0f, 0.0f));
+    entityNamed("Raised")->getComponent<Transform>()->setPosition(Vec3(350.0f, -200.0f, 1.0f));
+    entityNamed("Badge")->getComponent<Transform>()->setPosition(Vec3(600.0f, 300.0f, 0.0f));
+
+    const Matrix4 world = GameCamera::getInstance()->drawnMatrix();
+    const struct {
+        const char* name;
+        Matrix4 drawnWith; // UI quads stay on the screen whatever the camera does
+        Vec3 offset;       // from the centre, inside the 40 x 40 quad
+    } cases[] = {
+        {"Left", world, Vec3(0.0f, 0.0f)},
+        {"Left", world, Vec3(-15.0f, 15.0f)},
+        {"Raised", world, Vec3(15.0f, -15.0f)},
+        {"Badge", GameCamera::screenMatrix(), Vec3(-15.0f, 15.0f)},
+        {"Badge", GameCamera::screenMatrix(), Vec3(0.0f, 0.0f)},
+    };
+    for (const auto& c : cases) {
+        const Vec3 centre = entityNamed(c.name)->getComponent<Transform>()->getPosition();
+        clickPixel(drawnAt(c.drawnWith, Vec3(centre.x + c.offset.x, centre.y + c.offset.y, centre.z)));
+        for (const char* name : {"Left", "Raised", "Badge"})
+            EXPECT_EQ(entityNamed(name)->selected, std::string(name) == c.name)
+                << c.name << " clicked, " << name;
+    }
+
+    // Where the orthographic reading of the pointer would put Left there is only sky in this
+    // view: the click selects nothing.
+    const ImVec2 orthoPixel(
+        viewport.x + viewport.width / 2.0f + (-500.0f - 150.0f) * viewport.width / 1920.0f,
+        1080.0f - viewport.y - viewport.height / 2.0f - (150.0f + 40.0f) * viewport.height / 1080.0f);
+    clickPixel(orthoPixel);
+    EXPECT_FALSE(entityNamed("Left")->selected);
+}
+
+TEST_F(EditorViewPickTest, ADroppedPrefabLandsUnderThePointer) {
+    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    factory.loadBlueprints();
+    extraDraw = [] {
+        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
+        ImGui::Begin("Source");
+        ImGui::Button("crate source");
+        tork::editor::probeItem("crate source");
+        if (ImGui::BeginDragDropSource()) {
+            offerPrefabPayload("Crate");
+            ImGui::EndDragDropSource();
+        }
+        ImGui::End();
+    };
+    gui.frame();
+    const ImVec2 target(700.0f, 300.0f);
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t before = factory.getActiveEntities().size();
+        // The game reads the pointer from the window, the GUI from its own input: both are here.
+        mouseAtPixel(static_cast<int>(target.x), static_cast<int>(target.y));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(gui.dragTo("Source", "crate source", target));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(factory.getActiveEntities().size(), before + 1);
+        const Vec3 placed = factory.getActiveEntities().back()->getComponent<Transform>()->getPosition();
+        const ImVec2 drawn = drawnAt(GameCamera::getInstance()->drawnMatrix(), placed);
+        // Whole world units: within a pixel of the release point.
+        EXPECT_NEAR(drawn.x, target.x, 1.0f) << i;
+        EXPECT_NEAR(drawn.y, target.y, 1.0f) << i;
+        // Zoomed out with the wheel's eye step, the next drop still lands under the pointer.
+        GameCamera::getInstance()->z -= 300.0f;
+        GameCamera::getInstance()->dirty = true;
+        GameCamera::getInstance()->update();
+    }
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(MainMenuBarTest, ColliderVisibleSwitchesTheDebugDrawing) {
 
 TEST_F(MainMenuBarTest, ToolKeysAndRadioButtonsChooseTheGizmo) {
     startWithCrate();
-    // Hovering a focused editor window takes the tool back to SELECT: the mouse waits in the game view.
+    // The mouse waits in the game view.
     gui.moveMouse(ImVec2(960.0f, 600.0f));
     const struct {
         int key;
@@ -181,22 +181,26 @@ TEST_F(MainMenuBarTest, ToolKeysAndRadioButtonsChooseTheGizmo) {
     EXPECT_EQ(EditorState::gizmoMode, MOVE);
 }
 
-TEST_F(MainMenuBarTest, ToolKeysWorkWhileTypingButDeleteDoesNotDeleteFromATextField) {
+TEST_F(MainMenuBarTest, KeysTypedIntoAFieldAreTextButAFocusedWindowKeepsNoKeyBack) {
     startWithCrate();
     entityNamed("Crate")->selected = true;
     gui.frame();
     ASSERT_TRUE(gui.click("Inspector Window", "Name"));
     gui.moveMouse(ImVec2(960.0f, 600.0f));
-    ASSERT_TRUE(gui.wantsKeyboard());
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
     tapKey('W');
-    EXPECT_EQ(EditorState::gizmoMode, MOVE);
+    EXPECT_EQ(EditorState::gizmoMode, SELECT);
     tapKey(46);
     ASSERT_NE(entityNamed("Crate"), nullptr);
 
-    // Out of the field, with the hierarchy focused, the key deletes the marked entity.
+    // Out of the field, with the hierarchy focused, the tool keys work and Delete deletes the
+    // marked entity.
     gui.pressKey(ImGuiKey_Escape);
     gui.click("Scene Hierarchy Window", "0 - Crate");
     ASSERT_TRUE(entityNamed("Crate")->selected);
+    ASSERT_TRUE(gui.wantsKeyboard());
+    tapKey('W');
+    EXPECT_EQ(EditorState::gizmoMode, MOVE);
     tapKey(46);
     EXPECT_EQ(entityNamed("Crate"), nullptr);
 }

@@ -40,9 +40,10 @@ TEST_F(TransformScriptPanelTest, EditsMoveTheEntityAndCarryItsChildrenByTheSameA
         {"Y", "-4", -4.0f, -4.0f, -4.0f},
         {"Scale X", "3", 3.0f, 3.0f, 3.0f},
         {"Scale Z", "0.5", 0.5f, 0.5f, 0.5f},
-        {"Rotation", "90", 90.0f, 90.0f, 90.0f},
+        // The field is in degrees; the Transform keeps radians.
+        {"Rotation", "90", 1.5707964f, 1.5707964f, 1.5707964f},
         // Out of range typing is clamped; NaN is refused.
-        {"Rotation", "720", 360.0f, 360.0f, 360.0f},
+        {"Rotation", "720", 6.2831855f, 6.2831855f, 6.2831855f},
         {"X", "nan", 25.0f, 115.0f, 215.0f},
     };
     const auto field = [](const Transform& t, const std::string& widget) {

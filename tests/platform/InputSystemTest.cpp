@@ -387,6 +387,51 @@ TEST_F(InputSystemTest, APressIsTestedWhereItHappened) {
     EXPECT_EQ(callNames(), bothPressed);
 }
 
+TEST_F(InputSystemTest, WhileTheMouseIsHeldElsewhereItsButtonsReadUpAndTheWheelStill) {
+    bool guiHasMouse = false;
+    input.setMouseCapture([&guiHasMouse] { return guiHasMouse; });
+    input.setHitTest([](const Vec3&, const Collider&) { return true; });
+    const Entity* button = makeListener();
+    input.addScript(button->getComponent<Script>());
+    const Collider* collider = button->getComponent<Collider>();
+
+    // A click on an editor window over the collider: nothing of it reaches the game.
+    guiHasMouse = true;
+    turnWheel(120);
+    frame({LEFT, RIGHT, 4, KEY_A});
+    dispatch();
+    for (int key : {LEFT, RIGHT, 4, 14}) {
+        EXPECT_FALSE(input.getKeyDown(key)) << key;
+        EXPECT_FALSE(input.getKeyTrigger(key)) << key;
+        EXPECT_TRUE(input.getKeyUp(key)) << key;
+    }
+    EXPECT_FALSE(input.getMouseDownOnCollider(LEFT, collider));
+    EXPECT_FALSE(input.getMouseTriggerOnCollider(LEFT, collider));
+    EXPECT_TRUE(input.getMouseUpOnCollider(LEFT, collider));
+    // The keyboard is not the mouse; the pointer still hovers.
+    EXPECT_TRUE(input.getKeyTrigger(KEY_A));
+    EXPECT_FALSE(input.isKeyboardCaptured(KEY_A));
+    EXPECT_EQ(callNames(), std::vector<std::string>{"onMouseHoverEnter"});
+
+    // The GUI lets go while the button is still down: that is no press either.
+    guiHasMouse = false;
+    calls.clear();
+    frame({LEFT});
+    dispatch();
+    EXPECT_TRUE(input.getKeyDown(LEFT));
+    EXPECT_FALSE(input.getKeyTrigger(LEFT));
+    EXPECT_TRUE(input.getKeyDown(14));
+    EXPECT_EQ(callNames(), std::vector<std::string>{"onMouseHoverStay"});
+
+    // A press in the game view is the game's.
+    calls.clear();
+    frame({});
+    frame({LEFT});
+    dispatch();
+    EXPECT_TRUE(input.getKeyTrigger(LEFT));
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"onMouseDownEnter", "onMouseDownStay"}));
+}
+
 TEST_F(InputSystemTest, OnlyMouseDispatchRunsTheCallbacks) {
     input.setHitTest([](const Vec3&, const Collider&) { return true; });
     input.addScript(makeListener()->getComponent<Script>());
