@@ -123,7 +123,7 @@ TEST_F(HierarchyInspectorTest, AddEmptyGameObjectMakesTheOnlyMarkedEntityWithATr
     Entity* created = factory.getActiveEntities()[last];
     EXPECT_TRUE(created->hasComponent<Transform>());
     EXPECT_NE(created->id, Entity::NO_ID);
-    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - "), nullptr);
+    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)), nullptr);
 }
 
 TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFreesTheirSlots) {

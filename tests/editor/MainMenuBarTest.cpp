@@ -60,6 +60,31 @@ TEST_F(MainMenuBarTest, PlayPauseResumeAndStopFollowTheSceneAndTheSnapshot) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "stop music"), 2);
 }
 
+TEST_F(MainMenuBarTest, PlayThenStopOnAnEmptySceneRestoresExactlyTheSnapshot) {
+    startWithCrate(10.0f);
+    clickMenu("File", "New Scene");
+    ASSERT_EQ(factory.getActiveEntities().size(), 0u);
+    for (int round = 0; round < 2; ++round) {
+        gui.click("##MainMenuBar", "Play");
+        for (int i = 0; i < 5; ++i)
+            frame();
+        gui.click("##MainMenuBar", "Stop");
+        gui.runFrames(2);
+        EXPECT_EQ(factory.getActiveEntities().size(), 0u) << round;
+    }
+    // An empty game object comes back as it was: the same name, so nothing new appears.
+    gui.click("Scene Hierarchy Window", "Add Empty Game Object");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    const std::string name = factory.getActiveEntities()[0]->name;
+    EXPECT_FALSE(name.empty());
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Stop");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    EXPECT_EQ(factory.getActiveEntities()[0]->name, name);
+    gui.frame();
+    EXPECT_NE(gui.find("Scene Hierarchy Window", "0 - " + name), nullptr);
+}
+
 TEST_F(MainMenuBarTest, StopWithoutPlayReloadsTheLevelAndDropsEdits) {
     startWithCrate(10.0f);
     entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(55.0f, 0.0f, 0.0f));
