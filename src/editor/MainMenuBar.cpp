@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+
+#include <json/json.h>
 
 #include "core/Engine.h"
 #include "core/NameTables.h"
@@ -19,6 +22,7 @@
 #include "editor/TileEditor.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/GameSceneBase.h"
@@ -48,6 +52,29 @@ bool keyTriggered(int key) {
 void returnToStart(GameSceneBase& scene) {
     EditorState::playState = STOP;
     scene.setState(SceneState::START, false);
+}
+
+// Why the file at path cannot be loaded as a level, in one line; empty when it can. A level
+// holds at least one of its file's top-level members, so a settings or save-data file is never
+// taken for an empty level (which the next Quick Save would write over it).
+std::string whyNotALevel(const std::string& path) {
+    std::string text;
+    std::string reason;
+    if (!readJsonText(path, text, reason)) return "Load Scene: " + path + ": " + reason + "; nothing loaded";
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+        return "Load Scene: " + path + " is not valid JSON; nothing loaded";
+    static const char* const LEVEL_MEMBERS[] = {"entities", "ui", "NumberOfBlueprints", "Blueprints"};
+    if (root.isObject())
+        for (const char* member : LEVEL_MEMBERS)
+            if (root.isMember(member)) return std::string();
+    return "Load Scene: " + path +
+           " is not a level file (it holds none of \"entities\", \"ui\", \"NumberOfBlueprints\", "
+           "\"Blueprints\"); nothing loaded";
 }
 
 void readToolKeys() {
@@ -294,16 +321,19 @@ void editorNewScene() {
 }
 
 void editorLoadScene() {
-    FileDialog::open(FileDialog::Mode::Open, [](const std::string& path) {
-        EditorActions::deferSceneCommand([path] {
-            GameSceneBase* scene = getCurrentScene();
-            if (!scene) return;
-            scene->levelPath = path;
-            scene->savePath = path;
-            scene->setPlayOnStart(false);
-            returnToStart(*scene);
-        });
-    });
+    FileDialog::open(
+        FileDialog::Mode::Open,
+        [](const std::string& path) {
+            EditorActions::deferSceneCommand([path] {
+                GameSceneBase* scene = getCurrentScene();
+                if (!scene) return;
+                scene->levelPath = path;
+                scene->savePath = path;
+                scene->setPlayOnStart(false);
+                returnToStart(*scene);
+            });
+        },
+        whyNotALevel);
 }
 
 void editorSaveScene() {
