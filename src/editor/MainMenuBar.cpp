@@ -48,9 +48,14 @@ bool keyTriggered(int key) {
     return input && input->getKeyTrigger(key);
 }
 
-// Unloads the level, initialises the scene again from levelPath and shows the editor viewport.
+// Ends any test run (a level change it asked for included), unloads the level, initialises the
+// scene again from levelPath and shows the editor viewport.
 void returnToStart(GameSceneBase& scene) {
     EditorState::playState = STOP;
+    EditorState::stopLevelPath.clear();
+    scene.setPlayOnStart(false);
+    scene.setEditorTest(false);
+    scene.cancelLevelChange();
     scene.setState(SceneState::START, false);
 }
 
@@ -300,14 +305,17 @@ void editorPlay() {
         std::cout << "Play: could not write the snapshot " << SNAPSHOT_PATH << "; Stop will reload "
                   << scene->levelPath << std::endl;
     }
+    // A level change during the test moves levelPath on; Stop comes back here all the same.
+    EditorState::stopLevelPath = scene->levelPath;
     scene->setPlayOnStart(true);
+    scene->setEditorTest(true);
 }
 
 void editorStop() {
     GameSceneBase* scene = getCurrentScene();
     if (!scene) return;
     EditorState::gizmoMode = SELECT;
-    scene->setPlayOnStart(false);
+    if (!EditorState::stopLevelPath.empty()) scene->levelPath = EditorState::stopLevelPath;
     returnToStart(*scene);
     scene->stopAllMusic();
 }
@@ -329,7 +337,6 @@ void editorLoadScene() {
                 if (!scene) return;
                 scene->levelPath = path;
                 scene->savePath = path;
-                scene->setPlayOnStart(false);
                 returnToStart(*scene);
             });
         },

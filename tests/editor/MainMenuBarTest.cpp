@@ -14,6 +14,7 @@ namespace {
 class MainMenuBarTest : public EditorFixture {
 protected:
     void startWithCrate(float x = 10.0f) {
+        dir.write("res/json/next.json", R"({"entities": [)" + entityJson("Next", 0, 1.0f) + "]}");
         level = writeLevel("level.json", "[" + entityJson("Crate", 0, x) + "]");
         useLevel(level);
         start();
@@ -58,6 +59,88 @@ TEST_F(MainMenuBarTest, PlayPauseResumeAndStopFollowTheSceneAndTheSnapshot) {
     EXPECT_FALSE(scene.playOnStart);
     EXPECT_FLOAT_EQ(crateX(), 42.0f);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "stop music"), 2);
+}
+
+TEST_F(MainMenuBarTest, ALevelChangeDuringPlayKeepsTheEditorAndStopBringsBackTheSnapshot) {
+    startWithCrate(10.0f);
+    // 0: the change has swapped the level; 1: Stop comes during the fade-out; 2: during the fade-in.
+    for (int when = 0; when < 3; ++when) {
+        SCOPED_TRACE(when);
+        useLevel(level);
+        scene.setState(SceneState::START, false);
+        entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(42.0f, 0.0f, 0.0f));
+        gui.click("##MainMenuBar", "Play");
+        ASSERT_EQ(scene.getState(), SceneState::PLAY);
+        scene.loadSceneFromScript("res/json/next.json", 0.1f);
+        const int fadeSteps = when == 0 ? 30 : when == 1 ? 2 : 9;
+        for (int i = 0; i < fadeSteps; ++i)
+            frame();
+        if (when == 0) {
+            // The next level plays under the editor's menu bar.
+            EXPECT_FALSE(scene.transitioning);
+            EXPECT_EQ(scene.levelPath, "res/json/next.json");
+            EXPECT_EQ(entityNamed("Crate"), nullptr);
+            EXPECT_NE(entityNamed("Next"), nullptr);
+            EXPECT_EQ(scene.getState(), SceneState::PLAY);
+        } else {
+            EXPECT_TRUE(scene.transitioning);
+            EXPECT_EQ(scene.fadingIn, when == 2);
+        }
+        EXPECT_TRUE(graphics.isEditorUIOn());
+        gui.frame();
+        ASSERT_NE(gui.find("##MainMenuBar", "Stop"), nullptr);
+
+        gui.click("##MainMenuBar", "Stop");
+        for (int i = 0; i < 30; ++i)
+            frame();
+        EXPECT_EQ(scene.getState(), SceneState::START);
+        EXPECT_EQ(EditorState::playState, STOP);
+        EXPECT_EQ(scene.levelPath, SNAPSHOT_PATH);
+        EXPECT_EQ(scene.savePath, level);
+        EXPECT_FALSE(scene.playOnStart);
+        EXPECT_FALSE(scene.transitioning);
+        EXPECT_FLOAT_EQ(scene.transitions.getAlpha(), 0.0f);
+        EXPECT_FLOAT_EQ(crateX(), 42.0f);
+        EXPECT_EQ(entityNamed("Next"), nullptr);
+        EXPECT_TRUE(graphics.isEditorUIOn());
+    }
+}
+
+TEST_F(MainMenuBarTest, NewSceneAndLoadSceneDuringPlayEndTheTest) {
+    dir.write("res/json/other.json", R"({"entities": [)" + entityJson("Other", 0, 5.0f) + "]}");
+    startWithCrate(10.0f);
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load);
+        useLevel(level);
+        scene.setState(SceneState::START, false);
+        gui.click("##MainMenuBar", "Play");
+        scene.loadSceneFromScript("res/json/next.json", 0.1f);
+        frame();
+        if (load) {
+            clickMenu("File", "Load Scene");
+            gui.click(FileDialog::TITLE_OPEN, "[json]");
+            gui.click(FileDialog::TITLE_OPEN, "other.json");
+            gui.click(FileDialog::TITLE_OPEN, "Open");
+        } else {
+            clickMenu("File", "New Scene");
+        }
+        for (int i = 0; i < 30; ++i)
+            frame();
+        const std::string loaded = load ? "res/json/other.json" : EMPTY_SCENE_PATH;
+        EXPECT_FALSE(scene.playOnStart);
+        EXPECT_EQ(scene.getState(), SceneState::START);
+        EXPECT_EQ(EditorState::playState, STOP);
+        EXPECT_EQ(scene.levelPath, loaded);
+        EXPECT_EQ(scene.savePath, loaded);
+        EXPECT_EQ(entityNamed("Next"), nullptr);
+        EXPECT_EQ(entityNamed("Other") != nullptr, load);
+
+        // Stop afterwards reloads the chosen level, not the old snapshot.
+        gui.click("##MainMenuBar", "Stop");
+        EXPECT_EQ(scene.levelPath, loaded);
+        EXPECT_EQ(entityNamed("Crate"), nullptr);
+        EXPECT_TRUE(graphics.isEditorUIOn());
+    }
 }
 
 TEST_F(MainMenuBarTest, PlayThenStopOnAnEmptySceneRestoresExactlyTheSnapshot) {
