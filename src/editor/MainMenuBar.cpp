@@ -59,6 +59,11 @@ void returnToStart(GameSceneBase& scene) {
     scene.setState(SceneState::START, false);
 }
 
+// A script has changed the level during the test: what runs is not the level the designer edits.
+bool levelChangedDuringTest(const GameSceneBase& scene) {
+    return !EditorState::stopLevelPath.empty() && scene.levelPath != EditorState::stopLevelPath;
+}
+
 // Why the file at path cannot be loaded as a level, in one line; empty when it can. A level
 // holds at least one of its file's top-level members, so a settings or save-data file is never
 // taken for an empty level (which the next Quick Save would write over it).
@@ -296,6 +301,9 @@ void editorPlay() {
     }
     scene->setState(next, EditorState::fullscreenOnPlay);
     if (EditorState::playState != PLAY) return;
+    // A resume in another level keeps the snapshot: it holds the designer's level with the edits
+    // made before Play, which Stop brings back.
+    if (levelChangedDuringTest(*scene)) return;
     factory::EntityFactory* factory = factory::EntityFactory::get();
     if (factory && factory->saveLevel(factory->getActiveEntities(), SNAPSHOT_PATH)) {
         scene->levelPath = SNAPSHOT_PATH;
@@ -361,6 +369,11 @@ void editorQuickSave() {
     // The new-scene template is never overwritten: the user names the new scene instead.
     if (scene->savePath == EMPTY_SCENE_PATH || scene->savePath.empty()) {
         editorSaveScene();
+        return;
+    }
+    if (levelChangedDuringTest(*scene)) {
+        std::cout << "Quick Save: " << scene->levelPath << " is playing, not the level of " << scene->savePath
+                  << "; nothing written (Stop brings the level back)" << std::endl;
         return;
     }
     factory->saveLevel(factory->getActiveEntities(), scene->savePath);

@@ -82,6 +82,20 @@ TEST_F(MainMenuBarTest, ALevelChangeDuringPlayKeepsTheEditorAndStopBringsBackThe
             EXPECT_EQ(entityNamed("Crate"), nullptr);
             EXPECT_NE(entityNamed("Next"), nullptr);
             EXPECT_EQ(scene.getState(), SceneState::PLAY);
+            // Neither Quick Save nor a pause and resume put the other level where the
+            // designer's was.
+            const std::string users = readText(level);
+            const std::string snapshot = readText(SNAPSHOT_PATH);
+            testing::internal::CaptureStdout();
+            gui.click("##MainMenuBar", "Quick Save");
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find("nothing written"), std::string::npos) << out;
+            EXPECT_EQ(readText(level), users);
+            gui.click("##MainMenuBar", "Play");
+            gui.click("##MainMenuBar", "Play");
+            EXPECT_EQ(EditorState::playState, PLAY);
+            EXPECT_EQ(scene.getState(), SceneState::PLAY);
+            EXPECT_EQ(readText(SNAPSHOT_PATH), snapshot);
         } else {
             EXPECT_TRUE(scene.transitioning);
             EXPECT_EQ(scene.fadingIn, when == 2);
