@@ -21,6 +21,7 @@ int EditorState::snapStep = 5;
 bool EditorState::fullscreenOnPlay = false;
 bool EditorState::colliderVisible = false;
 bool EditorState::sceneSelection = false;
+std::string EditorState::stopLevelPath;
 
 void EditorState::reset() {
     showInspector = showGameScene = showHierarchy = showDirectory = showAllWindows = true;
@@ -30,6 +31,7 @@ void EditorState::reset() {
     snapping = false;
     snapStep = 5;
     fullscreenOnPlay = colliderVisible = sceneSelection = false;
+    stopLevelPath.clear();
 }
 
 void EditorState::clampSnapStep() {

@@ -2,6 +2,8 @@
 // and its grid, and whether the selection marks mean scene entities or a prefab.
 #pragma once
 
+#include <string>
+
 #include "core/Enums.h"
 
 namespace tork {
@@ -31,6 +33,9 @@ struct EditorState {
     static bool fullscreenOnPlay;
     static bool colliderVisible;
     static bool sceneSelection; // the marks refer to scene entities, else to a prefab
+    // The level Stop reloads after a Play (the snapshot), whatever level a script has changed
+    // to since; empty when no test runs.
+    static std::string stopLevelPath;
 
     // Back to the start values (a new editor session; tests).
     static void reset();

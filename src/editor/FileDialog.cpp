@@ -19,6 +19,8 @@ bool FileDialog::popupOpened = false;
 bool FileDialog::askOverwrite = false;
 FileDialog::Mode FileDialog::mode = FileDialog::Mode::Open;
 FileDialog::OnConfirm FileDialog::onConfirm;
+FileDialog::Check FileDialog::check;
+std::string FileDialog::pendingPath;
 fs::path FileDialog::folder = FileDialog::START_FOLDER;
 std::vector<FileDialog::Entry> FileDialog::entries;
 int FileDialog::filter = 1;
@@ -35,9 +37,11 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 } // namespace
 
-void FileDialog::open(Mode newMode, OnConfirm confirmed) {
+void FileDialog::open(Mode newMode, OnConfirm confirmed, Check accepts) {
     mode = newMode;
     onConfirm = std::move(confirmed);
+    check = std::move(accepts);
+    pendingPath.clear();
     shown = true;
     popupOpened = false;
     askOverwrite = false;
@@ -57,6 +61,7 @@ void FileDialog::close() {
     shown = false;
     askOverwrite = false;
     onConfirm = nullptr;
+    check = nullptr;
 }
 
 const fs::path& FileDialog::getFolder() {
@@ -68,6 +73,12 @@ bool FileDialog::isValidFileName(const std::string& text) {
     if (text.find_first_of("/\\") != std::string::npos) return false;
     if (text.find('\0') != std::string::npos) return false;
     return text.find("..") == std::string::npos;
+}
+
+std::string FileDialog::withFilterExtension(const std::string& typed, int chosenFilter) {
+    // A name the JSON filter would hide once written is given the filter's extension.
+    if (chosenFilter == 1 && fs::path(typed).extension().empty()) return typed + ".json";
+    return typed;
 }
 
 bool FileDialog::matchesFilter(const std::string& file) {
@@ -98,35 +109,55 @@ void FileDialog::finish(const std::string& path) {
     OnConfirm command = std::move(onConfirm);
     shown = false;
     askOverwrite = false;
+    check = nullptr;
     ImGui::CloseCurrentPopup();
     if (command) command(path);
+}
+
+void FileDialog::refuse(const std::string& line) {
+    message = line;
+    std::cout << message << std::endl;
+}
+
+bool FileDialog::passesCheck(const std::string& path) {
+    const std::string refused = check ? check(path) : std::string();
+    if (refused.empty()) return true;
+    refuse(refused);
+    return false;
 }
 
 void FileDialog::confirm() {
     const std::string typed = name;
     if (!isValidFileName(typed)) {
-        message = "Not a file name: \"" + typed + "\" (empty, or holds '/', '\\' or \"..\")";
-        std::cout << message << std::endl;
+        refuse("Not a file name: \"" + typed + "\" (empty, or holds '/', '\\' or \"..\")");
         return;
     }
-    // Used as typed: no extension is added.
-    const fs::path chosen = folder / typed;
+    const fs::path chosen = folder / (mode == Mode::Save ? withFilterExtension(typed, filter) : typed);
     std::error_code error;
     const bool exists = fs::exists(chosen, error);
     if (mode == Mode::Open) {
-        if (!exists || fs::is_directory(chosen, error)) {
-            message = chosen.generic_string() + ": no such file";
-            std::cout << message << std::endl;
+        if (!exists) {
+            refuse(chosen.generic_string() + ": no such file");
             return;
         }
-        finish(chosen.generic_string());
+        if (fs::is_directory(chosen, error)) {
+            refuse(chosen.generic_string() + ": a folder, not a file");
+            return;
+        }
+        if (passesCheck(chosen.generic_string())) finish(chosen.generic_string());
         return;
     }
-    if (exists && !askOverwrite) {
+    if (fs::is_directory(chosen, error)) {
+        refuse(chosen.generic_string() + ": a folder, not a file");
+        return;
+    }
+    // Asked about this very file: a name typed after the question is asked about again.
+    if (exists && !(askOverwrite && pendingPath == chosen.generic_string())) {
         askOverwrite = true;
+        pendingPath = chosen.generic_string();
         return;
     }
-    finish(chosen.generic_string());
+    if (passesCheck(chosen.generic_string())) finish(chosen.generic_string());
 }
 
 void FileDialog::draw() {
@@ -204,12 +235,23 @@ void FileDialog::draw() {
     editor::probeItem("File name");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
-    ImGui::Combo("##filter", &filter, FILTER_LABELS, 2);
+    if (ImGui::BeginCombo("##filter", FILTER_LABELS[filter])) {
+        for (int i = 0; i < 2; ++i) {
+            if (ImGui::Selectable(FILTER_LABELS[i], filter == i) && filter != i) {
+                filter = i;
+                askOverwrite = false;
+            }
+            editor::probeItem(FILTER_LABELS[i]);
+        }
+        ImGui::EndCombo();
+    }
+    editor::probeItem("##filter");
 
     if (askOverwrite) {
-        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s already exists. Replace it?", name);
+        ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s already exists. Replace it?",
+                           fs::path(pendingPath).filename().string().c_str());
         ImGui::SameLine();
-        if (ImGui::Button("Replace")) finish((folder / name).generic_string());
+        if (ImGui::Button("Replace") && passesCheck(pendingPath)) finish(pendingPath);
         editor::probeItem("Replace");
     } else {
         if (ImGui::Button(mode == Mode::Open ? "Open" : "Save")) confirm();

@@ -15,6 +15,8 @@ class FileDialog {
 public:
     enum class Mode { Open, Save };
     using OnConfirm = std::function<void(const std::string& path)>;
+    // Why a chosen path cannot be taken (one line); empty when it can.
+    using Check = std::function<std::string(const std::string& path)>;
 
     static constexpr const char* TITLE_OPEN = "Load Scene##FileDialog";
     static constexpr const char* TITLE_SAVE = "Save Scene##FileDialog";
@@ -22,14 +24,18 @@ public:
     static constexpr int NAME_CAPACITY = 256; // a file name of the file system fits
 
     // Shows the dialog from the next frame on; a dialog already open is replaced (its command
-    // does not run).
-    static void open(Mode mode, OnConfirm onConfirm);
+    // does not run). A path the check refuses is named with the check's line and the dialog
+    // stays open.
+    static void open(Mode mode, OnConfirm onConfirm, Check check = nullptr);
     // Draws the dialog while it is open; the editor calls this once per frame.
     static void draw();
     static bool isOpen();
     static void close();
     // The user's file name: not empty, no folder separators, no "..", no NUL.
     static bool isValidFileName(const std::string& name);
+    // The file name to use for a typed one: with the "JSON File" filter chosen, a name without an
+    // extension is given ".json"; otherwise the name as typed.
+    static std::string withFilterExtension(const std::string& typed, int filter);
     // The folder shown (relative to the working directory unless the user went above it).
     static const std::filesystem::path& getFolder();
 
@@ -41,6 +47,9 @@ private:
     static void readFolder();
     static void confirm();
     static void finish(const std::string& path);
+    // Runs the check on path; false, with its line shown and printed, when it refuses.
+    static bool passesCheck(const std::string& path);
+    static void refuse(const std::string& line);
     static bool matchesFilter(const std::string& name);
 
     static bool shown;
@@ -48,6 +57,8 @@ private:
     static bool askOverwrite;
     static Mode mode;
     static OnConfirm onConfirm;
+    static Check check;
+    static std::string pendingPath; // the file the overwrite question is about
     static std::filesystem::path folder;
     static std::vector<Entry> entries;
     static int filter; // 0 "All Files", 1 "JSON File"

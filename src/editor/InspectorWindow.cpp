@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <typeindex>
 #include <vector>
@@ -167,6 +168,50 @@ void writePrefab(Entity& entity, bool alreadyPrefab) {
     if (factory) factory->saveBlueprint(&entity, alreadyPrefab);
 }
 
+// The entity whose "Add New Prefab" waits for "Replace it?", kept by address, number and name:
+// another entity at the same address, or a renamed one, is never written by an old answer.
+struct PrefabQuestion {
+    const Entity* entity = nullptr;
+    std::uint32_t id = 0;
+    std::string name;
+    bool isAbout(const Entity& other) const {
+        return entity == &other && id == other.id && name == other.name;
+    }
+};
+PrefabQuestion prefabQuestion;
+
+// A blueprint of the name is loaded, or its file is there.
+bool prefabExists(const std::string& name) {
+    const factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (!factory) return false;
+    if (factory->getBlueprint(name)) return true;
+    std::error_code error;
+    return std::filesystem::exists(factory->getBlueprintFolder() + name + ".json", error);
+}
+
+// "Add New Prefab": a blueprint that exists already (an instance carries its blueprint's name)
+// is replaced only when the designer says so.
+void drawAddNewPrefab(Entity& entity, float width) {
+    if (ImGui::Button("Add New Prefab", ImVec2(width, 0.0f)) && isValidPrefabName(entity.name)) {
+        if (prefabExists(entity.name))
+            prefabQuestion = {&entity, entity.id, entity.name};
+        else
+            EditorActions::deferForEntity(&entity, [](Entity& target) { writePrefab(target, false); });
+    }
+    editor::probeItem("Add New Prefab");
+    if (!prefabQuestion.isAbout(entity)) return;
+    ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "Prefab %s.json already exists. Replace it?",
+                       entity.name.c_str());
+    if (ImGui::Button("Replace")) {
+        prefabQuestion = {};
+        EditorActions::deferForEntity(&entity, [](Entity& target) { writePrefab(target, false); });
+    }
+    editor::probeItem("Replace");
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) prefabQuestion = {};
+    editor::probeItem("Cancel");
+}
+
 void drawSceneMode(factory::EntityFactory& factory) {
     // A text field holds the keyboard. (With keyboard navigation on, the GUI asks for the keyboard
     // whenever one of its windows has the focus; Delete still means the selection then.)
@@ -188,9 +233,7 @@ void drawSceneMode(factory::EntityFactory& factory) {
             return;
         }
         ImGui::SameLine();
-        if (ImGui::Button("Add New Prefab", ImVec2(half, 0.0f)))
-            EditorActions::deferForEntity(entity, [](Entity& target) { writePrefab(target, false); });
-        editor::probeItem("Add New Prefab");
+        drawAddNewPrefab(*entity, half);
         drawPanels(*entity, true);
         drawAddComponent(*entity, false);
         ImGui::PopID();
@@ -327,6 +370,11 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
     default:
         return "No Component Added\n";
     }
+}
+
+void resetInspectorWindow() {
+    addComponentChoice = -1;
+    prefabQuestion = {};
 }
 
 void drawInspectorWindow(bool* open, ImGuiWindowFlags flags) {

@@ -11,6 +11,8 @@ namespace tork {
 class Entity;
 
 void drawInspectorWindow(bool* open, ImGuiWindowFlags flags);
+// Forgets a pending component pick and an unanswered "Replace it?" (a new editor session; tests).
+void resetInspectorWindow();
 // Deletes a scene entity with its descendants: unlinked from its parent, each removed from the
 // systems once, handed to the factory's destroy and unmarked. Run only after the GUI pass.
 void deleteGameObject(Entity* entity);

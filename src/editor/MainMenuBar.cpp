@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+
+#include <json/json.h>
 
 #include "core/Engine.h"
 #include "core/NameTables.h"
@@ -20,6 +23,7 @@
 #include "editor/ViewPointer.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/GameSceneBase.h"
@@ -46,10 +50,43 @@ bool keyTriggered(int key) {
     return input && input->getKeyTrigger(key);
 }
 
-// Unloads the level, initialises the scene again from levelPath and shows the editor viewport.
+// Ends any test run (a level change it asked for included), unloads the level, initialises the
+// scene again from levelPath and shows the editor viewport.
 void returnToStart(GameSceneBase& scene) {
     EditorState::playState = STOP;
+    EditorState::stopLevelPath.clear();
+    scene.setPlayOnStart(false);
+    scene.setEditorTest(false);
+    scene.cancelLevelChange();
     scene.setState(SceneState::START, false);
+}
+
+// A script has changed the level during the test: what runs is not the level the designer edits.
+bool levelChangedDuringTest(const GameSceneBase& scene) {
+    return !EditorState::stopLevelPath.empty() && scene.levelPath != EditorState::stopLevelPath;
+}
+
+// Why the file at path cannot be loaded as a level, in one line; empty when it can. A level
+// holds at least one of its file's top-level members, so a settings or save-data file is never
+// taken for an empty level (which the next Quick Save would write over it).
+std::string whyNotALevel(const std::string& path) {
+    std::string text;
+    std::string reason;
+    if (!readJsonText(path, text, reason)) return "Load Scene: " + path + ": " + reason + "; nothing loaded";
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+        return "Load Scene: " + path + " is not valid JSON; nothing loaded";
+    static const char* const LEVEL_MEMBERS[] = {"entities", "ui", "NumberOfBlueprints", "Blueprints"};
+    if (root.isObject())
+        for (const char* member : LEVEL_MEMBERS)
+            if (root.isMember(member)) return std::string();
+    return "Load Scene: " + path +
+           " is not a level file (it holds none of \"entities\", \"ui\", \"NumberOfBlueprints\", "
+           "\"Blueprints\"); nothing loaded";
 }
 
 // Letters typed into a field are text; any other time the keys choose the tool, whichever
@@ -293,6 +330,9 @@ void editorPlay() {
     }
     scene->setState(next, EditorState::fullscreenOnPlay);
     if (EditorState::playState != PLAY) return;
+    // A resume in another level keeps the snapshot: it holds the designer's level with the edits
+    // made before Play, which Stop brings back.
+    if (levelChangedDuringTest(*scene)) return;
     factory::EntityFactory* factory = factory::EntityFactory::get();
     if (factory && factory->saveLevel(factory->getActiveEntities(), SNAPSHOT_PATH)) {
         scene->levelPath = SNAPSHOT_PATH;
@@ -302,14 +342,17 @@ void editorPlay() {
         std::cout << "Play: could not write the snapshot " << SNAPSHOT_PATH << "; Stop will reload "
                   << scene->levelPath << std::endl;
     }
+    // A level change during the test moves levelPath on; Stop comes back here all the same.
+    EditorState::stopLevelPath = scene->levelPath;
     scene->setPlayOnStart(true);
+    scene->setEditorTest(true);
 }
 
 void editorStop() {
     GameSceneBase* scene = getCurrentScene();
     if (!scene) return;
     EditorState::gizmoMode = SELECT;
-    scene->setPlayOnStart(false);
+    if (!EditorState::stopLevelPath.empty()) scene->levelPath = EditorState::stopLevelPath;
     returnToStart(*scene);
     scene->stopAllMusic();
 }
@@ -323,16 +366,18 @@ void editorNewScene() {
 }
 
 void editorLoadScene() {
-    FileDialog::open(FileDialog::Mode::Open, [](const std::string& path) {
-        EditorActions::deferSceneCommand([path] {
-            GameSceneBase* scene = getCurrentScene();
-            if (!scene) return;
-            scene->levelPath = path;
-            scene->savePath = path;
-            scene->setPlayOnStart(false);
-            returnToStart(*scene);
-        });
-    });
+    FileDialog::open(
+        FileDialog::Mode::Open,
+        [](const std::string& path) {
+            EditorActions::deferSceneCommand([path] {
+                GameSceneBase* scene = getCurrentScene();
+                if (!scene) return;
+                scene->levelPath = path;
+                scene->savePath = path;
+                returnToStart(*scene);
+            });
+        },
+        whyNotALevel);
 }
 
 void editorSaveScene() {
@@ -353,6 +398,11 @@ void editorQuickSave() {
     // The new-scene template is never overwritten: the user names the new scene instead.
     if (scene->savePath == EMPTY_SCENE_PATH || scene->savePath.empty()) {
         editorSaveScene();
+        return;
+    }
+    if (levelChangedDuringTest(*scene)) {
+        std::cout << "Quick Save: " << scene->levelPath << " is playing, not the level of " << scene->savePath
+                  << "; nothing written (Stop brings the level back)" << std::endl;
         return;
     }
     factory->saveLevel(factory->getActiveEntities(), scene->savePath);

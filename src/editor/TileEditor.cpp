@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <string>
 
 #include "editor/EditorState.h"
 #include "editor/GuiProbe.h"
@@ -278,6 +279,8 @@ Entity* applyTileObject() {
         return nullptr;
     }
     entity->id = factory->takeId();
+    // As a level file names an entry without a name, so a save and reload keep it.
+    entity->name = "entity_" + std::to_string(entity->id);
     entity->selected = true;
     entity->addComponent(transform);
     if (Tiles* tiles = allocateComponent<Tiles>(entity, tileEditorState().tiles))

@@ -51,8 +51,11 @@ void Game::init() {
 
     tork::Graphics* graphics = tork::Graphics::get();
     if (playOnStart) {
-        tork::msg::Message editorOff(tork::msg::EDITOR_UI_OFF);
-        if (graphics) graphics->handleMessage(&editorOff);
+        // The editor goes off for good: never under a test that only its Stop can end.
+        if (!editorTest) {
+            tork::msg::Message editorOff(tork::msg::EDITOR_UI_OFF);
+            if (graphics) graphics->handleMessage(&editorOff);
+        }
         setState(SceneState::PLAY, false);
     } else if (state != SceneState::PLAY && graphics) {
         graphics->setEditorViewport();

@@ -20,9 +20,9 @@ public:
     // when one runs, once per step.
     void update(float dt, int* steps) override;
     // The cursor, the fade quad, the level at levelPath, the Lua globals "Cursor" and
-    // "Transition", then PLAY when
-    // playOnStart is set (the editor switched off) or the editor viewport otherwise, and the
-    // memory manager's report on the error stream.
+    // "Transition", then PLAY when playOnStart is set (the editor switched off unless an editor
+    // test runs) or the editor viewport otherwise, and the memory manager's report on the error
+    // stream.
     void init() override;
     void onStateChanged() override;
     // The entity factory unloads the level.

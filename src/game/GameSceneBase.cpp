@@ -105,6 +105,15 @@ void GameSceneBase::loadScene(const std::string& path, const float& t) {
     transitioning = true;
 }
 
+void GameSceneBase::cancelLevelChange() {
+    transitioning = false;
+    fadingIn = false;
+    changeQueued = false;
+    loadPending = false;
+    nextLevelPath.clear();
+    transitions.stop();
+}
+
 void GameSceneBase::setDebugDraw(const bool& on) {
     debugDraw = on;
     if (Graphics* graphics = Graphics::get()) graphics->setDebugDraw(on);

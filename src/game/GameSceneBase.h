@@ -74,6 +74,12 @@ public:
     // Also sets the graphics system's flag.
     void setDebugDraw(const bool& on);
     void setPlayOnStart(bool on) { playOnStart = on; }
+    // A test run from the editor: play-on-start still enters PLAY after a level change, but the
+    // editor stays on, so its Stop can always bring the level back.
+    void setEditorTest(bool on) { editorTest = on; }
+    // Drops a level change that has been asked for or is fading: the fade object is cleared and
+    // no swap follows.
+    void cancelLevelChange();
 
     // One fixed step each, called by the derived scene.
     void updateCamera();
@@ -95,6 +101,7 @@ public:
     bool transitioning = false; // a level change is running
     bool fadingIn = false;      // that level change is in its fade-in half
     bool playOnStart = false;   // enter PLAY at the end of every initialisation
+    bool editorTest = false;    // playing from the editor's Play: the editor is never turned off
     bool loadPending = false;   // a level change was asked for and the new level is not loaded yet
     SceneState state = SceneState::START;
     Transitions transitions; // the Lua global "Transition"

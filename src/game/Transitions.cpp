@@ -118,6 +118,13 @@ void Transitions::update() {
         active = fadeOut(0.0f);
 }
 
+void Transitions::stop() {
+    active = false;
+    mode = TransitionMode::NONE;
+    timer = 0.0f;
+    setAlpha(0.0f);
+}
+
 float Transitions::getFadeInDuration() {
     return fadeInDuration;
 }

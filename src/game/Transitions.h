@@ -43,6 +43,8 @@ public:
     bool fadeOut(const float& duration);
     // One step of the running fade in its own direction; nothing while none runs.
     void update();
+    // Ends any running fade at once and makes the quad clear.
+    void stop();
 
     bool isActive() const { return active; }
     TransitionMode getMode() const { return mode; }

@@ -14,6 +14,7 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
 #include "editor/FileDialog.h"
+#include "editor/InspectorWindow.h"
 #include "editor/MainMenuBar.h"
 #include "game/SceneFixture.h"
 #include "platform/InputSystem.h"
@@ -37,6 +38,7 @@ protected:
         EditorActions::clear();
         FileDialog::close();
         resetDirectoryWindow();
+        resetInspectorWindow();
         input.setKeySource([this](unsigned char out[platform::KEY_SNAPSHOT_SIZE]) {
             std::memcpy(out, keys, platform::KEY_SNAPSHOT_SIZE);
         });

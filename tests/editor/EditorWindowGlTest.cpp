@@ -1,6 +1,8 @@
 // The editor as a level designer opens it: the sample with "playOnStart" false in a real window
 // under Xvfb. A screenshot shows the menu bar and the three editor windows; a click at the
-// "Play" button's place, through the window's own event queue, makes the level play.
+// "Play" button's place, through the window's own event queue, makes the level play. ENTER then
+// makes the level's script change to the next level, which plays under the editor's menu bar,
+// and a click on "Stop" brings back the level as it was before Play, with the designer's edit.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -24,6 +26,7 @@
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
+#include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/Game.h"
@@ -75,6 +78,9 @@ Shot takeScreenshot(int width, int height, const std::string& path) {
     return shot;
 }
 
+const std::string EDITED_NAME = "Backdrop edited before Play";
+constexpr float EDITED_X = 4321.0f;
+
 struct Seen {
     int menuBarText = 0;
     int inspectorText = 0;
@@ -84,9 +90,32 @@ struct Seen {
     int stateBeforeClick = -1;
     int stateAfterClick = -1;
     std::string title;
+    std::string nextTitle;       // the title after ENTER
+    bool editorOnInNext = false; // the editor still drawn while the next level plays
+    int stateInNext = -1;
+    int stateAfterStop = -1;
+    bool editBack = false; // the edit made before Play is in the level Stop brought back
+    bool nextGone = false; // nothing of the next level is left
+    std::string levelPathAfterStop;
 } seen;
 
 ImVec2 playCentre;
+ImVec2 stopCentre;
+
+tork::Entity* namedEntity(const std::string& name) {
+    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+    if (!entities) return nullptr;
+    for (tork::Entity* entity : entities->getActiveEntities())
+        if (entity && entity->name == name) return entity;
+    return nullptr;
+}
+
+std::string titleNow() {
+    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
+    tork::Entity* title = entities ? entities->findWithTag("Title") : nullptr;
+    tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
+    return text ? text->text : std::string();
+}
 
 class EditedGame : public Game {
 public:
@@ -103,19 +132,84 @@ public:
                 looked = true;
             });
         }
+        if (frames == 11) {
+            // The designer's edit, not saved anywhere.
+            if (tork::Entity* backdrop = namedEntity("Backdrop")) {
+                backdrop->name = EDITED_NAME;
+                if (tork::Transform* transform = backdrop->getComponent<tork::Transform>())
+                    transform->setPosition(tork::Vec3(EDITED_X, 0.0f, 0.0f));
+            }
+        }
         if (frames == 12) moveTo(playCentre);
         if (frames == 14) {
             seen.stateBeforeClick = static_cast<int>(state);
-            button(SDL_MOUSEBUTTONDOWN);
+            button(SDL_MOUSEBUTTONDOWN, playCentre);
         }
-        if (frames == 15) button(SDL_MOUSEBUTTONUP);
-        if (frames > 15) {
+        if (frames == 15) button(SDL_MOUSEBUTTONUP, playCentre);
+        if (frames > 900) tork::Engine::get()->quit();
+        if (frames <= 15) return;
+        switch (phase) {
+        case Phase::Playing:
             seen.stateAfterClick = static_cast<int>(state);
-            tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-            tork::Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-            tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
-            seen.title = text ? text->text : std::string();
-            if (seen.title.rfind("Level 1:", 0) == 0 || frames > 300) tork::Engine::get()->quit();
+            seen.title = titleNow();
+            if (seen.title.rfind("Level 1:", 0) == 0) {
+                // The click on "Play" left the menu bar with the keyboard: the designer clicks
+                // into the game view, as a player would, before the game's keys reach it.
+                moveTo(gameSpot());
+                phase = Phase::GameClickDown;
+                wait = 3;
+            }
+            break;
+        case Phase::GameClickDown:
+            if (--wait > 0) break;
+            button(SDL_MOUSEBUTTONDOWN, gameSpot());
+            phase = Phase::GameClickUp;
+            break;
+        case Phase::GameClickUp:
+            button(SDL_MOUSEBUTTONUP, gameSpot());
+            phase = Phase::EnterPress;
+            wait = 3;
+            break;
+        case Phase::EnterPress:
+            if (--wait > 0) break;
+            key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+            phase = Phase::EnterDown;
+            break;
+        case Phase::EnterDown:
+            key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+            phase = Phase::Changing;
+            break;
+        case Phase::Changing:
+            // The new level's script writes its title in its first update.
+            if (titleNow().rfind("Level 2:", 0) == 0) {
+                seen.nextTitle = titleNow();
+                seen.stateInNext = static_cast<int>(state);
+                seen.editorOnInNext = tork::Graphics::get()->isEditorUIOn();
+                moveTo(stopCentre);
+                phase = Phase::StopDown;
+                wait = 3;
+            }
+            break;
+        case Phase::StopDown:
+            if (--wait > 0) break;
+            button(SDL_MOUSEBUTTONDOWN, stopCentre);
+            phase = Phase::StopUp;
+            break;
+        case Phase::StopUp:
+            button(SDL_MOUSEBUTTONUP, stopCentre);
+            phase = Phase::Stopped;
+            wait = 5;
+            break;
+        case Phase::Stopped:
+            if (--wait > 0) break;
+            seen.stateAfterStop = static_cast<int>(state);
+            seen.levelPathAfterStop = levelPath;
+            if (const tork::Entity* edited = namedEntity(EDITED_NAME))
+                if (const tork::Transform* transform = edited->getComponent<tork::Transform>())
+                    seen.editBack = transform->getPosition().x == EDITED_X;
+            seen.nextGone = titleNow().rfind("Level 2:", 0) != 0 && !namedEntity("Backdrop");
+            tork::Engine::get()->quit();
+            break;
         }
     }
 
@@ -146,7 +240,7 @@ private:
         SDL_PushEvent(&motion);
     }
 
-    void button(Uint32 type) {
+    void button(Uint32 type, ImVec2 at) {
         SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
         SDL_Event event{};
         event.type = type;
@@ -154,28 +248,79 @@ private:
         event.button.button = SDL_BUTTON_LEFT;
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
-        event.button.x = int(playCentre.x);
-        event.button.y = int(playCentre.y);
+        event.button.x = int(at.x);
+        event.button.y = int(at.y);
         SDL_PushEvent(&event);
     }
+
+    void key(Uint32 type, SDL_Scancode scancode) {
+        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(window);
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        SDL_PushEvent(&event);
+    }
+
+    // A spot of the game view that no editor window covers.
+    static ImVec2 gameSpot() {
+        const tork::Graphics* graphics = tork::Graphics::get();
+        const tork::WindowSystem* window = tork::WindowSystem::get();
+        const float left = static_cast<float>(graphics->getViewportX());
+        const float top = static_cast<float>(window->getClientHeight() - graphics->getViewportY() -
+                                             graphics->getViewportHeight());
+        const float width = static_cast<float>(graphics->getViewportWidth());
+        const float height = static_cast<float>(graphics->getViewportHeight());
+        for (float fy = 0.2f; fy < 0.9f; fy += 0.1f)
+            for (float fx = 0.3f; fx < 0.8f; fx += 0.1f) {
+                const ImVec2 at(left + width * fx, top + height * fy);
+                bool covered = false;
+                // With a margin: a window is hovered a few pixels beyond its edges, where it
+                // can be resized.
+                const float m = 16.0f;
+                for (const ImGuiWindow* w : GImGui->Windows)
+                    covered =
+                        covered || (w->WasActive && at.x >= w->Pos.x - m && at.x < w->Pos.x + w->Size.x + m &&
+                                    at.y >= w->Pos.y - m && at.y < w->Pos.y + w->Size.y + m);
+                if (!covered) return at;
+            }
+        return ImVec2(left + width * 0.5f, top + height * 0.5f);
+    }
+
+    enum class Phase {
+        Playing,
+        GameClickDown,
+        GameClickUp,
+        EnterPress,
+        EnterDown,
+        Changing,
+        StopDown,
+        StopUp,
+        Stopped
+    };
 
     std::string shotPath;
     int frames = 0;
     bool looked = false;
+    Phase phase = Phase::Playing;
+    int wait = 0;
 };
 
-TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
+TEST(EditorWindowGl, TheSampleOpensInTheEditorPlaysOnThroughALevelChangeAndStopsBackToTheEdit) {
     tork::test::SampleFolder folder(tork::test::SampleFolder::Start::AsShipped);
     const tork::test::TempDir& dir = folder.dir;
     ASSERT_FALSE(tork::loadJsonFile("res/json/config.json")["playOnStart"].asBool());
     tork::EditorState::reset();
     seen = Seen{};
     tork::editor::setGuiProbe([](const char* label) {
-        if (std::string(label) != "Play") return;
+        const std::string name = label;
+        if (name != "Play" && name != "Stop") return;
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 max = ImGui::GetItemRectMax();
-        playCentre = ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
-        seen.playFound = true;
+        (name == "Play" ? playCentre : stopCentre) = ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+        if (name == "Play") seen.playFound = true;
     });
 
     testing::internal::CaptureStderr();
@@ -202,6 +347,15 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorAndPlayStartsTheLevel) {
     EXPECT_EQ(seen.stateBeforeClick, 3); // the start state: editing
     EXPECT_EQ(seen.stateAfterClick, 0);  // PLAY
     EXPECT_EQ(seen.title.rfind("Level 1:", 0), 0u) << seen.title;
+    // ENTER: the next level plays, and the editor with its Stop is still there.
+    EXPECT_EQ(seen.nextTitle.rfind("Level 2:", 0), 0u) << seen.nextTitle;
+    EXPECT_EQ(seen.stateInNext, 0);
+    EXPECT_TRUE(seen.editorOnInNext);
+    // Stop: the level as it was at Play, with the edit made before it.
+    EXPECT_EQ(seen.stateAfterStop, 3);
+    EXPECT_EQ(seen.levelPathAfterStop, "res/json/tmpFile.json");
+    EXPECT_TRUE(seen.editBack);
+    EXPECT_TRUE(seen.nextGone);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "editor/EditorFixture.h"
@@ -85,20 +86,145 @@ TEST_F(FileDialogTest, SavingOverAnExistingFileAsksFirst) {
     EXPECT_EQ(scene.savePath, "res/json/level.json");
 }
 
-TEST_F(FileDialogTest, ATypedNameIsUsedAsTypedAndUnsafeNamesAreRefused) {
-    clickMenu("File", "Save Scene");
-    testing::internal::CaptureStdout();
-    gui.type(saveTitle(), "File name", "../../escape", true);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Not a file name"), std::string::npos) << out;
-    EXPECT_TRUE(FileDialog::isOpen());
-    gui.click(saveTitle(), "File name");
-    gui.clearField();
-    gui.type(saveTitle(), "File name", "noext", true);
-    EXPECT_FALSE(FileDialog::isOpen());
-    EXPECT_TRUE(std::filesystem::exists("res/noext"));
-    EXPECT_EQ(scene.levelPath, "res/noext");
+TEST_F(FileDialogTest, UnsafeNamesAreRefusedWithTheirLineAndTheDialogStaysOpen) {
+    for (const bool loading : {true, false}) {
+        const char* title = loading ? loadTitle() : saveTitle();
+        clickMenu("File", loading ? "Load Scene" : "Save Scene");
+        journal.clear();
+        for (const std::string bad : {"../../escape", "..", "a..json"}) {
+            gui.click(title, "File name");
+            gui.clearField();
+            testing::internal::CaptureStdout();
+            gui.type(title, "File name", bad, true);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find("Not a file name: \"" + bad + "\""), std::string::npos) << bad << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << bad << out;
+            EXPECT_TRUE(FileDialog::isOpen()) << bad;
+        }
+        EXPECT_TRUE(journal.empty());
+        gui.click(title, "Cancel");
+    }
     EXPECT_FALSE(std::filesystem::exists("escape"));
+    EXPECT_FALSE(std::filesystem::exists("res/a..json"));
+    EXPECT_EQ(scene.levelPath, "res/json/level.json");
+    EXPECT_EQ(scene.savePath, "res/json/level.json");
+}
+
+TEST_F(FileDialogTest, AFolderNameIsRefusedAndRunsNoLoadOrSave) {
+    std::filesystem::create_directories("res/json/BP");
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    clickMenu("File", "Load Scene");
+    gui.click(loadTitle(), "[json]");
+    journal.clear();
+    testing::internal::CaptureStdout();
+    gui.type(loadTitle(), "File name", "BP", true);
+    gui.click(loadTitle(), "Open");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("res/json/BP: a folder, not a file"), std::string::npos) << out;
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_EQ(FileDialog::getFolder(), "res/json"); // typing a folder's name does not enter it
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(scene.levelPath, "res/json/level.json");
+    ASSERT_NE(entityNamed("Crate"), nullptr);
+    EXPECT_FLOAT_EQ(entityNamed("Crate")->getComponent<Transform>()->getPosition().x, 66.0f);
+    gui.click(loadTitle(), "Cancel");
+
+    // Saving: with "All Files" nothing is added to the name, and a folder is no file to replace.
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "##filter");
+    gui.click("", "All Files (*.*)");
+    testing::internal::CaptureStdout();
+    gui.type(saveTitle(), "File name", "json", true);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("res/json: a folder, not a file"), std::string::npos) << out;
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_EQ(gui.find(saveTitle(), "Replace"), nullptr);
+    EXPECT_EQ(scene.savePath, "res/json/level.json");
+}
+
+TEST_F(FileDialogTest, ANameWithoutExtensionIsSavedAsJsonUnderTheJsonFilter) {
+    const struct {
+        bool allFiles;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {false, "noext", "res/noext.json"},
+        {false, "notes.txt", "res/notes.txt"},
+        {true, "plain", "res/plain"},
+    };
+    for (const auto& c : cases) {
+        clickMenu("File", "Save Scene");
+        if (c.allFiles) {
+            gui.click(saveTitle(), "##filter");
+            gui.click("", "All Files (*.*)");
+        }
+        gui.type(saveTitle(), "File name", c.typed, true);
+        EXPECT_FALSE(FileDialog::isOpen()) << c.typed;
+        EXPECT_EQ(scene.savePath, c.written) << c.typed;
+        EXPECT_EQ(scene.levelPath, c.written) << c.typed;
+        EXPECT_NE(readText(c.written).find("\"Crate\""), std::string::npos) << c.typed;
+    }
+    EXPECT_FALSE(std::filesystem::exists("res/noext"));
+
+    // The name the extension was added to is the one asked about and replaced.
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const std::string before = readText("res/json/other.json");
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    gui.type(saveTitle(), "File name", "other", true);
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_EQ(readText("res/json/other.json"), before);
+    gui.click(saveTitle(), "Replace");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_NE(readText("res/json/other.json").find("66.0"), std::string::npos);
+    EXPECT_EQ(scene.savePath, "res/json/other.json");
+    EXPECT_FALSE(std::filesystem::exists("res/json/other"));
+}
+
+TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
+    dir.write("res/saveData.json", R"({"level1Starts": 3})");
+    dir.write("res/json/list.json", "[1, 2]");
+    dir.write("res/json/broken.json", R"({"entities": [)");
+    dir.write("res/json/bare.json", "{}");
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const struct {
+        const char* folder;
+        const char* file;
+    } cases[] = {{nullptr, "saveData.json"},
+                 {"[json]", "list.json"},
+                 {"[json]", "broken.json"},
+                 {"[json]", "bare.json"}};
+    for (const auto& c : cases) {
+        clickMenu("File", "Load Scene");
+        if (c.folder) gui.click(loadTitle(), c.folder);
+        gui.click(loadTitle(), c.file);
+        journal.clear();
+        testing::internal::CaptureStdout();
+        gui.click(loadTitle(), "Open");
+        gui.frame();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string(c.file) + " is not"), std::string::npos) << out;
+        EXPECT_NE(out.find("nothing loaded"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_TRUE(FileDialog::isOpen()) << c.file;
+        EXPECT_TRUE(journal.empty()) << c.file;
+        EXPECT_EQ(scene.levelPath, "res/json/level.json") << c.file;
+        EXPECT_EQ(scene.savePath, "res/json/level.json") << c.file;
+        ASSERT_NE(entityNamed("Crate"), nullptr) << c.file;
+        EXPECT_FLOAT_EQ(entityNamed("Crate")->getComponent<Transform>()->getPosition().x, 66.0f);
+        gui.click(loadTitle(), "Cancel");
+    }
+    EXPECT_EQ(readText("res/saveData.json"), R"({"level1Starts": 3})");
+
+    // The new-scene template holds a level with no entities: it loads.
+    clickMenu("File", "Load Scene");
+    gui.click(loadTitle(), "[json]");
+    gui.click(loadTitle(), "empty.json");
+    gui.click(loadTitle(), "Open");
+    gui.frame();
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_EQ(scene.levelPath, "res/json/empty.json");
+    EXPECT_EQ(factory.getActiveEntities().size(), 0u);
 }
 
 TEST_F(FileDialogTest, PathsLongerThanTheOldLimitAreAccepted) {

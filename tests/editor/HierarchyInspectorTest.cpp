@@ -197,7 +197,7 @@ TEST_F(HierarchyInspectorTest, AddEmptyGameObjectMakesTheOnlyMarkedEntityWithATr
     Entity* created = factory.getActiveEntities()[last];
     EXPECT_TRUE(created->hasComponent<Transform>());
     EXPECT_NE(created->id, Entity::NO_ID);
-    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - "), nullptr);
+    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)), nullptr);
 }
 
 TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFreesTheirSlots) {
@@ -278,6 +278,49 @@ TEST_F(HierarchyInspectorTest, AddNewPrefabWritesTheBlueprintAndRefusesUnsafeNam
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/evil.json"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path + "/BP"), {}), 1);
+}
+
+TEST_F(HierarchyInspectorTest, AddNewPrefabAsksBeforeReplacingAnExistingBlueprint) {
+    startTree();
+    const std::string file = dir.path + "/BP/C.json";
+    const std::string theirs = R"({"TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 7.0,
+        "y": 0.0, "z": 0.0}})";
+    dir.write("BP/C.json", theirs);
+    gui.click(HIERARCHY, "2 - C");
+    // Asked, then cancelled: neither the file nor the entity changes.
+    gui.click(INSPECTOR, "Add New Prefab");
+    EXPECT_NE(gui.find(INSPECTOR, "Replace"), nullptr);
+    EXPECT_EQ(readText(file), theirs);
+    gui.click(INSPECTOR, "Cancel");
+    gui.frame();
+    EXPECT_EQ(gui.find(INSPECTOR, "Replace"), nullptr);
+    EXPECT_EQ(readText(file), theirs);
+    EXPECT_EQ(named("C").prefabName, "");
+    EXPECT_EQ(factory.getBlueprint("C"), nullptr);
+
+    // Replaced when the designer says so.
+    gui.click(INSPECTOR, "Add New Prefab");
+    testing::internal::CaptureStdout();
+    gui.click(INSPECTOR, "Replace");
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(readText(file).find("RendererComponent"), std::string::npos);
+    EXPECT_EQ(named("C").prefabName, "C");
+    ASSERT_NE(factory.getBlueprint("C"), nullptr);
+
+    // An instance carries its blueprint's name: pressing again asks again, even with no file left.
+    std::filesystem::remove(file);
+    gui.click(INSPECTOR, "Add New Prefab");
+    EXPECT_NE(gui.find(INSPECTOR, "Replace"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // A rename drops the question: it was about the old name.
+    named("C").name = "Fresh";
+    gui.frame();
+    EXPECT_EQ(gui.find(INSPECTOR, "Replace"), nullptr);
+    testing::internal::CaptureStdout();
+    gui.click(INSPECTOR, "Add New Prefab");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Fresh.json"));
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {

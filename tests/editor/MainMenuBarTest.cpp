@@ -15,6 +15,7 @@ namespace {
 class MainMenuBarTest : public EditorFixture {
 protected:
     void startWithCrate(float x = 10.0f) {
+        dir.write("res/json/next.json", R"({"entities": [)" + entityJson("Next", 0, 1.0f) + "]}");
         level = writeLevel("level.json", "[" + entityJson("Crate", 0, x) + "]");
         useLevel(level);
         start();
@@ -59,6 +60,127 @@ TEST_F(MainMenuBarTest, PlayPauseResumeAndStopFollowTheSceneAndTheSnapshot) {
     EXPECT_FALSE(scene.playOnStart);
     EXPECT_FLOAT_EQ(crateX(), 42.0f);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "stop music"), 2);
+}
+
+TEST_F(MainMenuBarTest, ALevelChangeDuringPlayKeepsTheEditorAndStopBringsBackTheSnapshot) {
+    startWithCrate(10.0f);
+    // 0: the change has swapped the level; 1: Stop comes during the fade-out; 2: during the fade-in.
+    for (int when = 0; when < 3; ++when) {
+        SCOPED_TRACE(when);
+        useLevel(level);
+        scene.setState(SceneState::START, false);
+        entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(42.0f, 0.0f, 0.0f));
+        gui.click("##MainMenuBar", "Play");
+        ASSERT_EQ(scene.getState(), SceneState::PLAY);
+        scene.loadSceneFromScript("res/json/next.json", 0.1f);
+        const int fadeSteps = when == 0 ? 30 : when == 1 ? 2 : 9;
+        for (int i = 0; i < fadeSteps; ++i)
+            frame();
+        if (when == 0) {
+            // The next level plays under the editor's menu bar.
+            EXPECT_FALSE(scene.transitioning);
+            EXPECT_EQ(scene.levelPath, "res/json/next.json");
+            EXPECT_EQ(entityNamed("Crate"), nullptr);
+            EXPECT_NE(entityNamed("Next"), nullptr);
+            EXPECT_EQ(scene.getState(), SceneState::PLAY);
+            // Neither Quick Save nor a pause and resume put the other level where the
+            // designer's was.
+            const std::string users = readText(level);
+            const std::string snapshot = readText(SNAPSHOT_PATH);
+            testing::internal::CaptureStdout();
+            gui.click("##MainMenuBar", "Quick Save");
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find("nothing written"), std::string::npos) << out;
+            EXPECT_EQ(readText(level), users);
+            gui.click("##MainMenuBar", "Play");
+            gui.click("##MainMenuBar", "Play");
+            EXPECT_EQ(EditorState::playState, PLAY);
+            EXPECT_EQ(scene.getState(), SceneState::PLAY);
+            EXPECT_EQ(readText(SNAPSHOT_PATH), snapshot);
+        } else {
+            EXPECT_TRUE(scene.transitioning);
+            EXPECT_EQ(scene.fadingIn, when == 2);
+        }
+        EXPECT_TRUE(graphics.isEditorUIOn());
+        gui.frame();
+        ASSERT_NE(gui.find("##MainMenuBar", "Stop"), nullptr);
+
+        gui.click("##MainMenuBar", "Stop");
+        for (int i = 0; i < 30; ++i)
+            frame();
+        EXPECT_EQ(scene.getState(), SceneState::START);
+        EXPECT_EQ(EditorState::playState, STOP);
+        EXPECT_EQ(scene.levelPath, SNAPSHOT_PATH);
+        EXPECT_EQ(scene.savePath, level);
+        EXPECT_FALSE(scene.playOnStart);
+        EXPECT_FALSE(scene.transitioning);
+        EXPECT_FLOAT_EQ(scene.transitions.getAlpha(), 0.0f);
+        EXPECT_FLOAT_EQ(crateX(), 42.0f);
+        EXPECT_EQ(entityNamed("Next"), nullptr);
+        EXPECT_TRUE(graphics.isEditorUIOn());
+    }
+}
+
+TEST_F(MainMenuBarTest, NewSceneAndLoadSceneDuringPlayEndTheTest) {
+    dir.write("res/json/other.json", R"({"entities": [)" + entityJson("Other", 0, 5.0f) + "]}");
+    startWithCrate(10.0f);
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load);
+        useLevel(level);
+        scene.setState(SceneState::START, false);
+        gui.click("##MainMenuBar", "Play");
+        scene.loadSceneFromScript("res/json/next.json", 0.1f);
+        frame();
+        if (load) {
+            clickMenu("File", "Load Scene");
+            gui.click(FileDialog::TITLE_OPEN, "[json]");
+            gui.click(FileDialog::TITLE_OPEN, "other.json");
+            gui.click(FileDialog::TITLE_OPEN, "Open");
+        } else {
+            clickMenu("File", "New Scene");
+        }
+        for (int i = 0; i < 30; ++i)
+            frame();
+        const std::string loaded = load ? "res/json/other.json" : EMPTY_SCENE_PATH;
+        EXPECT_FALSE(scene.playOnStart);
+        EXPECT_EQ(scene.getState(), SceneState::START);
+        EXPECT_EQ(EditorState::playState, STOP);
+        EXPECT_EQ(scene.levelPath, loaded);
+        EXPECT_EQ(scene.savePath, loaded);
+        EXPECT_EQ(entityNamed("Next"), nullptr);
+        EXPECT_EQ(entityNamed("Other") != nullptr, load);
+
+        // Stop afterwards reloads the chosen level, not the old snapshot.
+        gui.click("##MainMenuBar", "Stop");
+        EXPECT_EQ(scene.levelPath, loaded);
+        EXPECT_EQ(entityNamed("Crate"), nullptr);
+        EXPECT_TRUE(graphics.isEditorUIOn());
+    }
+}
+
+TEST_F(MainMenuBarTest, PlayThenStopOnAnEmptySceneRestoresExactlyTheSnapshot) {
+    startWithCrate(10.0f);
+    clickMenu("File", "New Scene");
+    ASSERT_EQ(factory.getActiveEntities().size(), 0u);
+    for (int round = 0; round < 2; ++round) {
+        gui.click("##MainMenuBar", "Play");
+        for (int i = 0; i < 5; ++i)
+            frame();
+        gui.click("##MainMenuBar", "Stop");
+        gui.runFrames(2);
+        EXPECT_EQ(factory.getActiveEntities().size(), 0u) << round;
+    }
+    // An empty game object comes back as it was: the same name, so nothing new appears.
+    gui.click("Scene Hierarchy Window", "Add Empty Game Object");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    const std::string name = factory.getActiveEntities()[0]->name;
+    EXPECT_FALSE(name.empty());
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Stop");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    EXPECT_EQ(factory.getActiveEntities()[0]->name, name);
+    gui.frame();
+    EXPECT_NE(gui.find("Scene Hierarchy Window", "0 - " + name), nullptr);
 }
 
 TEST_F(MainMenuBarTest, StopWithoutPlayReloadsTheLevelAndDropsEdits) {
