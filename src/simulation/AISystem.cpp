@@ -307,7 +307,13 @@ void AISystem::removeEntity(std::uint32_t id) {
             creatures.erase(creatures.begin() + static_cast<long>(i));
         }
         --creatureCount;
-        if (AI* ai = entity->getComponent<AI>()) letGoOfTarget(*ai, creatures);
+        if (AI* ai = entity->getComponent<AI>()) {
+            if (ai->state == AIState::EATING_LURE) releaseMeal(*ai);
+            letGoOfTarget(*ai, creatures);
+            // A frog that leaves puts its rider down first, as a dismount does: otherwise the
+            // rider stays hidden on the parked frog for the rest of the level.
+            if (ai->carryingCreature) putDownRider(*entity, *ai);
+        }
         // A carried creature that leaves gets off its frog, so a dismount never drops it back in.
         if (Entity* frog = entity->parent) {
             AI* frogAI = frog->getComponent<AI>();
@@ -341,6 +347,24 @@ void AISystem::releaseLure(const Entity* lure) {
     }
 }
 
+void AISystem::releaseMeal(AI& ai) {
+    Entity* meal = ai.targetLure;
+    ai.targetLure = nullptr;
+    if (!meal) return;
+    Lure* lure = meal->getComponent<Lure>();
+    if (!lure) return;
+    for (const Entity* other : creatures) {
+        const AI* otherAI = other ? other->getComponent<AI>() : nullptr;
+        if (otherAI && otherAI != &ai && otherAI->targetLure == meal &&
+            otherAI->state == AIState::EATING_LURE)
+            return;
+    }
+    lure->beingEaten = false;
+    // A frog hides what it gulps; a gulp cut short shows the lure again.
+    if (ai.type == AIType::FROG && meal->active)
+        if (Renderer* renderer = meal->getComponent<Renderer>()) renderer->setActive(true);
+}
+
 void AISystem::setCreatureToRestInPeace(Entity* entity) {
     if (!entity) return;
     AI* ai = entity->getComponent<AI>();
@@ -354,6 +378,7 @@ void AISystem::setCreatureToRestInPeace(Entity* entity) {
 
 void AISystem::changeState(AIState newState, AI& ai) {
     const AIState previous = ai.state;
+    if (previous == AIState::EATING_LURE && newState != AIState::EATING_LURE) releaseMeal(ai);
     const std::uint32_t change = ++ai.stateChanges;
     Entity* entity = ai.getGameObject();
     Renderer* renderer = entity ? entity->getComponent<Renderer>() : nullptr;
@@ -478,12 +503,10 @@ bool AISystem::detectLures(Creature& c, AIState begunIn) {
         if (!best || best == ai.targetLure) continue;
         const Lure& candidate = *best->getComponent<Lure>();
         if (!shouldSwitch(ai, begunIn, candidate)) continue;
-        Entity* former = ai.targetLure;
         world->playSound(sound_INGAME_notice_lure);
         if (!c.enter(AIState::WALKING_TO_LURE)) return false;
+        // Leaving a meal has let its lure go.
         ai.targetLure = best->active ? best : nullptr;
-        if (begunIn == AIState::EATING_LURE && former)
-            if (Lure* formerLure = former->getComponent<Lure>()) formerLure->beingEaten = false;
     }
     return true;
 }
@@ -889,29 +912,32 @@ void AISystem::swimAfterLure(Creature& c) {
 }
 
 bool AISystem::dismounting(Creature& c) {
-    AI& ai = *c.ai;
+    if (putDownRider(*c.entity, *c.ai) && c.gone()) return false;
+    // Without a rider there is nothing to drop; the frog still gets back on its way.
+    return c.enter(AIState::WANDER);
+}
+
+bool AISystem::putDownRider(Entity& frog, AI& frogAI) {
     // The rider is the first child that is a creature; other children stay where they are.
-    auto& kids = c.entity->children;
+    auto& kids = frog.children;
     auto riding = std::find_if(kids.begin(), kids.end(),
                                [](const Entity* kid) { return kid && kid->getComponent<AI>(); });
     Entity* rider = riding == kids.end() ? nullptr : *riding;
     if (rider) kids.erase(riding);
-    ai.carryingCreature = false;
-    if (rider) {
-        const Vec3& p = c.transform->position;
-        const Vec3 drop(p.x + (ai.facingLeft ? 20.0f : -20.0f), p.y + 15.0f, p.z);
-        rider->active = true;
-        rider->parent = nullptr;
-        if (Body* riderBody = rider->getComponent<Body>()) {
-            riderBody->clearForce();
-            riderBody->velocity = Vec3();
-        }
-        if (Transform* riderAt = rider->getComponent<Transform>()) riderAt->setPosition(drop);
-        if (AI* riderAI = rider->getComponent<AI>()) changeState(AIState::WANDER, *riderAI);
-        if (c.gone()) return false;
+    frogAI.carryingCreature = false;
+    if (!rider) return false;
+    const Transform* frogAt = frog.getComponent<Transform>();
+    const Vec3 p = frogAt ? frogAt->position : Vec3();
+    const Vec3 drop(p.x + (frogAI.facingLeft ? 20.0f : -20.0f), p.y + 15.0f, p.z);
+    rider->active = true;
+    rider->parent = nullptr;
+    if (Body* riderBody = rider->getComponent<Body>()) {
+        riderBody->clearForce();
+        riderBody->velocity = Vec3();
     }
-    // Without a rider there is nothing to drop; the frog still gets back on its way.
-    return c.enter(AIState::WANDER);
+    if (Transform* riderAt = rider->getComponent<Transform>()) riderAt->setPosition(drop);
+    if (AI* riderAI = rider->getComponent<AI>()) changeState(AIState::WANDER, *riderAI);
+    return true;
 }
 
 bool AISystem::dying(Creature& c) {

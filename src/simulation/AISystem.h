@@ -57,6 +57,11 @@ public:
     // Every listed creature after this lure lets it go. The factory calls it when the lure is
     // destroyed or pooled; the glove should when it picks a lure up.
     void releaseLure(const Entity* lure);
+    // A creature that stops eating lets its meal go: the lure is no longer its target nor being
+    // eaten (unless another creature is eating it too), and shows again if a frog had hidden
+    // it. Every way out of EATING_LURE runs it; the glove, which writes a frog's state
+    // directly, calls it before it does.
+    void releaseMeal(AI& ai);
 
     // The listed creatures in order (entries removed during a step read null until it ends).
     const std::vector<Entity*>& getCreatures() const { return creatures; }
@@ -104,6 +109,9 @@ private:
     void swimAfterLure(Creature& c);
     // RIDING has no logic.
     bool dismounting(Creature& c);
+    // The rider gets off behind the frog and wanders (a dismount, and a frog that leaves the
+    // list); false when the frog carried nobody.
+    bool putDownRider(Entity& frog, AI& frogAI);
     bool dying(Creature& c);
 
     bool isListedAt(std::size_t index, const Entity* entity) const {

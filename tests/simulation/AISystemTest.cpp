@@ -8,6 +8,7 @@
 
 #include "core/Random.h"
 #include "game/CurrentScene.h"
+#include "graphics/Animator.h"
 #include "simulation/CreatureTestSupport.h"
 #include "support/ComponentTestSupport.h"
 
@@ -64,6 +65,14 @@ protected:
         return -1;
     }
     static AI& aiOf(Entity* e) { return *e->getComponent<AI>(); }
+    // Four frames in every picture; the test moves the frame itself.
+    static Animator& giveAnimator(Entity* e) {
+        auto* animator = allocateComponent<Animator>(e, AnimationMap());
+        for (int picture = 0; picture <= animation::SWIM_FOX_EAT; ++picture)
+            animator->controller.animationOf(picture).frames = 4;
+        e->addComponent(animator);
+        return *animator;
+    }
 
     AISystem system;
     FakeWorld* world = nullptr;
@@ -634,8 +643,8 @@ TEST_F(AISystemTest, TheSameStartGivesTheSameRun) {
         std::vector<Entity*> all;
         for (int i = 0; i < 6; ++i) {
             CreatureSpec traits{static_cast<AIType>(i % 3), i % 2 ? AIState::WANDER : AIState::IDLE,
-                              static_cast<float>(i * 90), 0.0f,
-                              {"CORN", "APPLE", "FLY"},   i % 2 == 0};
+                                static_cast<float>(i * 90), 0.0f,
+                                {"CORN", "APPLE", "FLY"},   i % 2 == 0};
             traits.idle = 0.5f;
             traits.wander = 0.7f;
             all.push_back(creature(traits));
@@ -659,6 +668,92 @@ TEST_F(AISystemTest, TheSameStartGivesTheSameRun) {
     const std::uint64_t first = run();
     world->clearRecords();
     EXPECT_EQ(run(), first);
+}
+
+// However a meal ends early, its lure is free again: nobody's target, not being eaten, and
+// shown again when a frog had hidden it mid-gulp.
+TEST_F(AISystemTest, AMealEndedEarlyLetsItsLureGo) {
+    enum class Way { Dies, Leaves, GoesForANewerLure };
+    const struct {
+        AIType type;
+        LureType food;
+    } eaters[] = {{AIType::CHICKEN, LureType::CORN}, {AIType::FROG, LureType::FLY}};
+    for (const auto& eater : eaters) {
+        for (Way way : {Way::Dies, Way::Leaves, Way::GoesForANewerLure}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(eater.type)) + " way " +
+                         std::to_string(static_cast<int>(way)));
+            system.clearEntities();
+            world->layers.clear();
+            Entity* e = creature({eater.type, AIState::IDLE, 0, 0, {"FOOD", "NEW"}});
+            Entity* meal = lure(eater.food, 20, 0, 2, true, "FOOD");
+            if (eater.type == AIType::FROG) giveAnimator(e).controller.frameIndex = 2;
+            steps(3);
+            ASSERT_EQ(aiOf(e).state, AIState::EATING_LURE);
+            const bool hidden = eater.type == AIType::FROG;
+            EXPECT_EQ(meal->getComponent<Renderer>()->getActive(), !hidden) << "a frog hides what it gulps";
+
+            if (way == Way::Dies) {
+                system.setCreatureToRestInPeace(e);
+            } else if (way == Way::Leaves) {
+                world->destroy(e);
+            } else {
+                lure(eater.food, -20, 0, 5, true, "NEW");
+                system.step();
+                ASSERT_EQ(aiOf(e).state, AIState::WALKING_TO_LURE);
+            }
+            EXPECT_NE(aiOf(e).targetLure, meal);
+            EXPECT_FALSE(meal->getComponent<Lure>()->beingEaten);
+            EXPECT_TRUE(meal->getComponent<Renderer>()->getActive());
+        }
+    }
+
+    // Two chickens at one corn: the one that stops leaves the corn to the other.
+    system.clearEntities();
+    world->layers.clear();
+    Entity* first = creature({});
+    Entity* second = creature({});
+    Entity* corn = lure(LureType::CORN, 20, 0, 0);
+    steps(2);
+    ASSERT_EQ(aiOf(first).state, AIState::EATING_LURE);
+    ASSERT_EQ(aiOf(second).state, AIState::EATING_LURE);
+    system.setCreatureToRestInPeace(first);
+    EXPECT_TRUE(corn->getComponent<Lure>()->beingEaten) << "the second chicken still eats it";
+}
+
+// A frog that leaves the level, by a script's death or a destroy, puts its rider down first,
+// as a dismount does; the rider goes on as a creature of the level.
+TEST_F(AISystemTest, AFrogThatLeavesPutsItsRiderDown) {
+    for (bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "dies" : "destroyed");
+        system.clearEntities();
+        world->destroyed.clear();
+        Entity* frog = creature({AIType::FROG, AIState::IDLE, 100, 50, {}, true}, "frog");
+        Entity* rider = creature({AIType::CHICKEN, AIState::IDLE, 100, 50, {}, true}, "rider");
+        ASSERT_TRUE(frog->addChild(rider));
+        rider->active = false;
+        aiOf(frog).carryingCreature = true;
+        rider->getComponent<Body>()->velocity = Vec3(5, 5);
+
+        if (dies) {
+            system.setCreatureToRestInPeace(frog);
+            EXPECT_EQ(rider->parent, frog) << "it rides on while the frog dies";
+            stepsUntilLeaving(aiOf(frog), AIState::DYING);
+            EXPECT_EQ(world->destroyed, std::vector<Entity*>{frog});
+        } else {
+            world->destroy(frog);
+        }
+        EXPECT_TRUE(rider->active);
+        EXPECT_EQ(rider->parent, nullptr);
+        EXPECT_TRUE(frog->children.empty());
+        EXPECT_FALSE(aiOf(frog).carryingCreature);
+        EXPECT_EQ(rider->getComponent<Transform>()->position.x, 120.0f) << "behind a frog facing left";
+        EXPECT_EQ(rider->getComponent<Transform>()->position.y, 65.0f);
+        EXPECT_EQ(rider->getComponent<Body>()->velocity, Vec3());
+        EXPECT_EQ(aiOf(rider).state, AIState::WANDER);
+        EXPECT_EQ(system.getCreatures(), std::vector<Entity*>{rider});
+        system.step();
+        EXPECT_GT(aiOf(rider).stateTime, 0.0f) << "and goes on wandering";
+    }
 }
 
 } // namespace
