@@ -89,211 +89,268 @@ bool section(const char* title) {
 
 } // namespace
 
-void ParticleEmitter::drawInspector() {
-    if (!editor::beginPanel("Particle Emitter Component")) return;
-    const auto live = [this] {
-        const int count = std::clamp(run.activeCount, 0, static_cast<int>(run.particles.size()));
-        return std::vector<Particle*>(run.particles.begin(), run.particles.begin() + count);
-    };
+// The emitter's panel, one function per section from top to bottom. A friend of the emitter: it
+// shows and edits the run and the appearance that the emitter keeps to itself.
+class ParticleEmitterPanel {
+public:
+    explicit ParticleEmitterPanel(ParticleEmitter& emitter) : e(emitter) {}
+
+    void draw() {
+        drawSimulateButton();
+        if (beginTable("##ParticleSettings")) {
+            drawRunSettings();
+            drawSpawnSettings();
+            drawEmissionSettings();
+            ImGui::EndTable();
+        }
+        if (ImGui::Button("RePool Particle")) repool();
+        editor::probePanelItem("RePool Particle");
+        drawShapeSection();
+        drawVelocitySection();
+        drawScaleSection();
+        drawRotationSection();
+        drawRenderSection();
+        drawAnimationSection();
+    }
+
+private:
+    std::vector<Particle*> live() const {
+        const int count = std::clamp(e.run.activeCount, 0, static_cast<int>(e.run.particles.size()));
+        return std::vector<Particle*>(e.run.particles.begin(), e.run.particles.begin() + count);
+    }
     // A blueprint keeps settings only; its copies get the pools.
-    const auto repool = [this] {
-        if (!owner || !owner->isBlueprint) rebuildPool();
-    };
-    const auto showParticles = [&](bool on) {
+    void repool() {
+        if (!e.owner || !e.owner->isBlueprint) e.rebuildPool();
+    }
+    void showParticles(bool on) {
         for (Particle* particle : live())
             if (particle && particle->getRenderer()) particle->getRenderer()->active = on;
-    };
-
-    if (ImGui::Button("Simulate")) {
-        isEnabled = true;
-        showParticles(true);
-        initialize();
     }
-    editor::probePanelItem("Simulate");
 
-    if (beginTable("##ParticleSettings")) {
-        if (checkSetting("IsEnabled", "##ParticleIsEnabled", &isEnabled)) showParticles(isEnabled);
-        dragSetting("Duration", "##ParticleDuration", &duration);
-        checkSetting("Looping", "##ParticleLooping", &looping);
-        dragSetting("startLifetime", "##ParticleStartLifetime", &startLifeTime);
-        dragSetting("warmupTime", "##ParticleWarmUp", &warmupTime);
-        dragSetting("startDelay", "##ParticleStartDelay", &startDelay);
-        dragSetting("startSpeed", "##ParticleStartSpeed", &startSpeed);
-        vectorSetting("startDir", "##ParticleStartDir", startDir);
-        vectorSetting("startScale", "##ParticleStartScale", startScale);
-        checkSetting("flipRotation", "##ParticleFlipRotation", &flipRotation);
-        checkSetting("flipX", "##ParticleFlipX", &flipX);
-        checkSetting("flipY", "##ParticleFlipY", &flipY);
-        dragSetting("gravityModifier", "##ParticleGravityModifier", &gravityModifier);
+    void drawSimulateButton() {
+        if (ImGui::Button("Simulate")) {
+            e.isEnabled = true;
+            showParticles(true);
+            e.initialize();
+        }
+        editor::probePanelItem("Simulate");
+    }
+
+    // How long a run lasts and how every particle starts.
+    void drawRunSettings() {
+        if (checkSetting("IsEnabled", "##ParticleIsEnabled", &e.isEnabled)) showParticles(e.isEnabled);
+        dragSetting("Duration", "##ParticleDuration", &e.duration);
+        checkSetting("Looping", "##ParticleLooping", &e.looping);
+        dragSetting("startLifetime", "##ParticleStartLifetime", &e.startLifeTime);
+        dragSetting("warmupTime", "##ParticleWarmUp", &e.warmupTime);
+        dragSetting("startDelay", "##ParticleStartDelay", &e.startDelay);
+        dragSetting("startSpeed", "##ParticleStartSpeed", &e.startSpeed);
+        vectorSetting("startDir", "##ParticleStartDir", e.startDir);
+        vectorSetting("startScale", "##ParticleStartScale", e.startScale);
+        checkSetting("flipRotation", "##ParticleFlipRotation", &e.flipRotation);
+        checkSetting("flipX", "##ParticleFlipX", &e.flipX);
+        checkSetting("flipY", "##ParticleFlipY", &e.flipY);
+        dragSetting("gravityModifier", "##ParticleGravityModifier", &e.gravityModifier);
+    }
+
+    // The motion rule, the pool and the draws made at each spawn.
+    void drawSpawnSettings() {
         row("emitterVelocity");
-        ImGui::InputInt("##ParticleEmitterVelocity", &emitterVelocity, 1, 100);
+        ImGui::InputInt("##ParticleEmitterVelocity", &e.emitterVelocity, 1, 100);
         editor::probePanelItem("##ParticleEmitterVelocity");
-        if (countSetting("maxParticles", "##ParticleMaxParticles", &maxParticles, 0)) {
-            maxParticles = std::min(maxParticles, MAX_POOL);
+        if (countSetting("maxParticles", "##ParticleMaxParticles", &e.maxParticles, 0)) {
+            e.maxParticles = std::min(e.maxParticles, ParticleEmitter::MAX_POOL);
             repool();
         }
-        if (countSetting("ParticlestoSpawn", "##ParticleToSpawn", &particletoSpawn, 0))
-            particletoSpawn = std::min(particletoSpawn, MAX_POOL);
-        checkSetting("randomVelocity", "##ParticleRandomVelocity", &randomVel);
-        if (randomVel) {
-            inputSetting("minVel", "##ParticleminVel", &minVel);
-            inputSetting("maxVel", "##ParticlemaxVel", &maxVel);
+        if (countSetting("ParticlestoSpawn", "##ParticleToSpawn", &e.particletoSpawn, 0))
+            e.particletoSpawn = std::min(e.particletoSpawn, ParticleEmitter::MAX_POOL);
+        checkSetting("randomVelocity", "##ParticleRandomVelocity", &e.randomVel);
+        if (e.randomVel) {
+            inputSetting("minVel", "##ParticleminVel", &e.minVel);
+            inputSetting("maxVel", "##ParticlemaxVel", &e.maxVel);
         }
-        checkSetting("randomDirection", "##ParticlerandomDir", &shapeRandom);
-        if (shapeRandom) {
-            inputSetting("minAngle", "##ParticleminAng", &minAng);
-            inputSetting("maxAngle", "##ParticlemaxAng", &maxAng);
+        checkSetting("randomDirection", "##ParticlerandomDir", &e.shapeRandom);
+        if (e.shapeRandom) {
+            inputSetting("minAngle", "##ParticleminAng", &e.minAng);
+            inputSetting("maxAngle", "##ParticlemaxAng", &e.maxAng);
         }
-        checkSetting("sway", "##Particlesway", &sway);
-        if (sway) {
-            inputSetting("swaySpeed", "##ParticleswaySpeed", &swaySpeed);
-            inputSetting("swayDist", "##ParticleswayDist", &swayDist);
-            inputSetting("swayEase", "##ParticleswayEase", &swayEase);
+        checkSetting("sway", "##Particlesway", &e.sway);
+        if (e.sway) {
+            inputSetting("swaySpeed", "##ParticleswaySpeed", &e.swaySpeed);
+            inputSetting("swayDist", "##ParticleswayDist", &e.swayDist);
+            inputSetting("swayEase", "##ParticleswayEase", &e.swayEase);
         }
-        checkSetting("AABBisVisible", "##ParticleCullVisible", &aabbIsVisible);
-        checkSetting("emission", "##ParticleEmission", &emission);
-        if (dragSetting("emissionOverTime", "##ParticleEmissionOverTime", &emissionOverTime)) {
-            if (emissionOverTime < 0.0f)
-                emissionOverTime = 0.0f;
+    }
+
+    void drawEmissionSettings() {
+        checkSetting("AABBisVisible", "##ParticleCullVisible", &e.aabbIsVisible);
+        checkSetting("emission", "##ParticleEmission", &e.emission);
+        if (dragSetting("emissionOverTime", "##ParticleEmissionOverTime", &e.emissionOverTime)) {
+            if (e.emissionOverTime < 0.0f)
+                e.emissionOverTime = 0.0f;
             else
                 // No infinite timer for 0: the emitter's own wait for a rate too small to use.
-                run.emissionTimer = emissionOverTime > 0.0001f ? 1.0f / emissionOverTime : 10000.0f;
+                e.run.emissionTimer = e.emissionOverTime > 0.0001f ? 1.0f / e.emissionOverTime : 10000.0f;
         }
+    }
+
+    void drawShapeSection() {
+        if (!section("Shape") || !beginTable("##ParticleShape")) return;
+        vectorSetting("shapePosition", "##ParticleShapePosition", e.shapePosition);
+        vectorSetting("shapeScale", "##ParticleShapeScale", e.shapeScale);
+        checkSetting("randomSpawnPoint", "##ParticleRandomSpawnPoint", &e.randomSpawnPoint);
         ImGui::EndTable();
     }
 
-    if (ImGui::Button("RePool Particle")) repool();
-    editor::probePanelItem("RePool Particle");
+    void drawVelocitySection() {
+        if (!section("Velocity Over Time") || !beginTable("##ParticleVelocity")) return;
+        checkSetting("velocityOverTime", "##ParticlevelocityOverTime", &e.velOverTime);
+        vectorSetting("velocityLinear", "##ParticlevelocityLinear", e.velocityLinear, 2);
+        ImGui::EndTable();
+    }
 
-    if (section("Shape") && beginTable("##ParticleShape")) {
-        vectorSetting("shapePosition", "##ParticleShapePosition", shapePosition);
-        vectorSetting("shapeScale", "##ParticleShapeScale", shapeScale);
-        checkSetting("randomSpawnPoint", "##ParticleRandomSpawnPoint", &randomSpawnPoint);
-        ImGui::EndTable();
-    }
-    if (section("Velocity Over Time") && beginTable("##ParticleVelocity")) {
-        checkSetting("velocityOverTime", "##ParticlevelocityOverTime", &velOverTime);
-        vectorSetting("velocityLinear", "##ParticlevelocityLinear", velocityLinear, 2);
-        ImGui::EndTable();
-    }
-    if (section("Scale Over Time")) {
+    void drawScaleSection() {
+        if (!section("Scale Over Time")) return;
         if (beginTable("##ParticleScale")) {
-            checkSetting("scaleOverTime", "##ParticlescaleOverTime", &scaleOverTime);
-            if (scaleOverTime) {
+            checkSetting("scaleOverTime", "##ParticlescaleOverTime", &e.scaleOverTime);
+            if (e.scaleOverTime) {
                 dragSetting("scaleOverTimeStartingScale", "##ParticlescaleOverTimeStartingScale",
-                            &scaleOverTimeStartingScale);
+                            &e.scaleOverTimeStartingScale);
                 dragSetting("scaleOverTimeEndingScale", "##ParticlescaleOverTimeEndingScale",
-                            &scaleOverTimeEndingScale);
+                            &e.scaleOverTimeEndingScale);
             }
-            checkSetting("scaleLerp", "##ParticlescaleLerp", &scaleLerp);
-            if (scaleLerp) {
-                dragSetting("scaleLerpSpeed", "##ParticlescaleLerpSpeed", &scaleLerpSpeed);
-                dragSetting("scaleMin", "##ParticlescaleMin", &scaleMin);
-                dragSetting("scaleMax", "##ParticlescaleMax", &scaleMax);
+            checkSetting("scaleLerp", "##ParticlescaleLerp", &e.scaleLerp);
+            if (e.scaleLerp) {
+                dragSetting("scaleLerpSpeed", "##ParticlescaleLerpSpeed", &e.scaleLerpSpeed);
+                dragSetting("scaleMin", "##ParticlescaleMin", &e.scaleMin);
+                dragSetting("scaleMax", "##ParticlescaleMax", &e.scaleMax);
             }
             ImGui::EndTable();
         }
         if (ImGui::Button("Recalculate Scale")) {
-            if (scaleOverTime) {
+            if (e.scaleOverTime) {
                 const float rate =
-                    startLifeTime != 0.0f
-                        ? (scaleOverTimeEndingScale - scaleOverTimeStartingScale) / startLifeTime
+                    e.startLifeTime != 0.0f
+                        ? (e.scaleOverTimeEndingScale - e.scaleOverTimeStartingScale) / e.startLifeTime
                         : 0.0f;
-                run.scaleRate = Vec3(rate, rate, rate);
-            } else if (scaleLerp) {
-                run.scaleRate = Vec3(scaleMin, scaleMin, scaleMin);
+                e.run.scaleRate = Vec3(rate, rate, rate);
+            } else if (e.scaleLerp) {
+                e.run.scaleRate = Vec3(e.scaleMin, e.scaleMin, e.scaleMin);
             }
         }
         editor::probePanelItem("Recalculate Scale");
     }
-    if (section("Rotation Over Time") && beginTable("##ParticleRotation")) {
-        checkSetting("rotationOverTime", "##ParticlerotationOverTime", &rotationOverTime);
-        dragSetting("rotationOverTimeAngle", "##ParticlerotationOverTimeAngle", &rotationOverTimeAngle);
+
+    void drawRotationSection() {
+        if (!section("Rotation Over Time") || !beginTable("##ParticleRotation")) return;
+        checkSetting("rotationOverTime", "##ParticlerotationOverTime", &e.rotationOverTime);
+        dragSetting("rotationOverTimeAngle", "##ParticlerotationOverTimeAngle", &e.rotationOverTimeAngle);
         ImGui::EndTable();
     }
 
-    if (section("Render")) {
+    void drawRenderSection() {
+        if (!section("Render")) return;
         if (beginTable("##ParticleRenderTable")) {
-            if (checkSetting("render", "##ParticleRender", &renderParticles)) showParticles(renderParticles);
+            if (checkSetting("render", "##ParticleRender", &e.renderParticles))
+                showParticles(e.renderParticles);
             ImGui::EndTable();
         }
-        ImGui::Text("Texture: %s", textureName.c_str());
-        if (ImGui::ImageButton(guiTexture(run.textureId), ImVec2(100.0f, 100.0f)))
+        drawTextureButton();
+        drawAppearance();
+        drawTexturePopup();
+    }
+
+    // The current texture; pressed it opens the texture list, and a texture dropped on it is taken.
+    void drawTextureButton() {
+        ImGui::Text("Texture: %s", e.textureName.c_str());
+        if (ImGui::ImageButton(guiTexture(e.run.textureId), ImVec2(100.0f, 100.0f)))
             ImGui::OpenPopup("##Particleselect");
         editor::probePanelItem("Texture");
         if (ImGui::BeginDragDropTarget()) {
             if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TEXTURE_PAYLOAD)) {
                 const TextureDragInfo dropped = readTexturePayload(*payload);
-                run.textureId = dropped.textureId;
-                textureName = dropped.path;
-                quad.textureId = dropped.textureId;
+                e.run.textureId = dropped.textureId;
+                e.textureName = dropped.path;
+                e.quad.textureId = dropped.textureId;
             }
             ImGui::EndDragDropTarget();
         }
-        // The particles' appearance: the quad shows the settings, and the settings (which are
-        // saved) take what is edited on it.
-        applyQuadColour();
-        quad.drawInspector();
-        textureWidth = quad.width;
-        textureHeight = quad.height;
-        colorR = quad.r;
-        colorG = quad.g;
-        colorB = quad.b;
-        transparency = quad.alpha;
-        int layer = static_cast<int>(textureDepth);
+    }
+
+    // The particles' appearance: the quad shows the settings, and the settings (which are
+    // saved) take what is edited on it.
+    void drawAppearance() {
+        e.applyQuadColour();
+        e.quad.drawInspector();
+        e.textureWidth = e.quad.width;
+        e.textureHeight = e.quad.height;
+        e.colorR = e.quad.r;
+        e.colorG = e.quad.g;
+        e.colorB = e.quad.b;
+        e.transparency = e.quad.alpha;
+        int layer = static_cast<int>(e.textureDepth);
         if (editor::dragInt("Layer", &layer, 1.0f, 0, 2)) {
-            textureDepth = static_cast<unsigned>(std::clamp(layer, 0, 2));
+            e.textureDepth = static_cast<unsigned>(std::clamp(layer, 0, 2));
             for (Particle* particle : live())
                 if (particle) particle->updateRenderer();
         }
-        if (ImGui::BeginPopup("##Particleselect")) {
-            ImGui::Text("Texture list");
-            ImGui::Separator();
-            ImGui::BeginChild("##Childy", ImVec2(350.0f, 400.0f), false,
-                              ImGuiWindowFlags_AlwaysVerticalScrollbar);
-            int column = 0;
-            for (const Texture* texture : TextureStore::getTextureTable()) {
-                if (!texture) continue;
-                ImGui::PushID(texture);
-                if (ImGui::ImageButton(guiTexture(texture->getId()), ImVec2(100.0f, 100.0f))) {
-                    run.textureId = texture->getId();
-                    textureName = emitterTextureName(texture->getPath());
-                    quad.textureId = run.textureId;
-                }
-                editor::probeItem(texture->getPath().c_str());
-                ImGui::PopID();
-                if (++column % 4 != 0) ImGui::SameLine();
-            }
-            ImGui::EndChild();
-            ImGui::EndPopup();
-        }
     }
 
-    if (section("Animation")) {
+    void drawTexturePopup() {
+        if (!ImGui::BeginPopup("##Particleselect")) return;
+        ImGui::Text("Texture list");
+        ImGui::Separator();
+        ImGui::BeginChild("##Childy", ImVec2(350.0f, 400.0f), false,
+                          ImGuiWindowFlags_AlwaysVerticalScrollbar);
+        int column = 0;
+        for (const Texture* texture : TextureStore::getTextureTable()) {
+            if (!texture) continue;
+            ImGui::PushID(texture);
+            if (ImGui::ImageButton(guiTexture(texture->getId()), ImVec2(100.0f, 100.0f))) {
+                e.run.textureId = texture->getId();
+                e.textureName = emitterTextureName(texture->getPath());
+                e.quad.textureId = e.run.textureId;
+            }
+            editor::probeItem(texture->getPath().c_str());
+            ImGui::PopID();
+            if (++column % 4 != 0) ImGui::SameLine();
+        }
+        ImGui::EndChild();
+        ImGui::EndPopup();
+    }
+
+    void drawAnimationSection() {
+        if (!section("Animation")) return;
         if (beginTable("##ParticleAnimation")) {
             row("frames");
-            editor::dragInt("##Particleframes", &frames, 1.0f, 0, 0);
-            frames = std::max(frames, 0);
-            dragSetting("animSpeed", "##ParticleanimSpeed", &animSpeed);
-            checkSetting("animLoop", "##ParticleanimLoop", &animLoop);
+            editor::dragInt("##Particleframes", &e.frames, 1.0f, 0, 0);
+            e.frames = std::max(e.frames, 0);
+            dragSetting("animSpeed", "##ParticleanimSpeed", &e.animSpeed);
+            checkSetting("animLoop", "##ParticleanimLoop", &e.animLoop);
             ImGui::EndTable();
         }
         if (ImGui::Button("Update Particle Anim")) {
             for (Particle* particle : live()) {
                 if (!particle) continue;
-                const auto state = static_cast<animation::AnimState>(animState);
+                const auto state = static_cast<animation::AnimState>(e.animState);
                 if (Renderer* renderer = particle->getRenderer()) {
-                    renderer->addTextureState(textureName, animState);
-                    renderer->setTextureState(animState);
+                    renderer->addTextureState(e.textureName, e.animState);
+                    renderer->setTextureState(e.animState);
                 }
-                addAnimation(animations, state, frames, animSpeed, animLoop);
+                addAnimation(e.animations, state, e.frames, e.animSpeed, e.animLoop);
                 if (Animator* animator = particle->getAnimator())
-                    animator->controller = AnimationController(animations);
+                    animator->controller = AnimationController(e.animations);
             }
         }
         editor::probePanelItem("Update Particle Anim");
     }
 
+    ParticleEmitter& e;
+};
+
+void ParticleEmitter::drawInspector() {
+    if (!editor::beginPanel("Particle Emitter Component")) return;
+    ParticleEmitterPanel(*this).draw();
     // Whatever was typed, the run keeps finite values and counts within the pool.
     sanitize();
     if (editor::removeButton()) editor::removeAfterFrame<ParticleEmitter>(owner);

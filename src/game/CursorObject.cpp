@@ -15,6 +15,7 @@
 #include "platform/InputSystem.h"
 #include "platform/PlatformWindow.h"
 #include "simulation/AI.h"
+#include "simulation/AISystem.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
 #include "simulation/CollisionSystem.h"
@@ -275,6 +276,9 @@ void CursorObject::useGlove(const Vec3& p) {
     if (heldEntity) {
         // The state is written directly: no entry actions, sounds or callbacks.
         if (AI* ai = heldEntity->getComponent<AI>()) {
+            // A meal cut short lets its lure go, or it would stay claimed for the rest of the level.
+            if (ai->state == AIState::EATING_LURE)
+                if (ai::AISystem* creatures = ai::AISystem::get()) creatures->releaseMeal(*ai);
             if (!ai->carryingCreature) {
                 ai->state = SINGING;
                 ai->stateTime = 0.0f;

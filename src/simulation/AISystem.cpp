@@ -146,29 +146,6 @@ bool shouldSwitch(const AI& ai, AIState s, const Lure& candidate) {
     return false;
 }
 
-// Everything a listed creature is made of; the update needs every part but the script and
-// the animator.
-struct Creature {
-    Entity* entity = nullptr;
-    AI* ai = nullptr;
-    Body* body = nullptr;
-    Collider* collider = nullptr;
-    Renderer* renderer = nullptr;
-    Transform* transform = nullptr;
-    Animator* animator = nullptr;
-
-    explicit Creature(Entity* e)
-        : entity(e), ai(e->getComponent<AI>()), body(e->getComponent<Body>()),
-          collider(e->getComponent<Collider>()), renderer(e->getComponent<Renderer>()),
-          transform(e->getComponent<Transform>()), animator(e->getComponent<Animator>()) {}
-
-    bool complete() const { return ai && body && collider && renderer && transform; }
-    // A frog without an animator never waits for an animation.
-    bool animEnded() const { return !animator || animator->hasAnimEnded(); }
-    int frameIndex() const { return animator ? animator->controller.frameIndex : -1; }
-    const Vec3& position() const { return transform->position; }
-};
-
 void callScript(const AI& ai, Script::Callback Script::*callback) {
     Entity* owner = ai.getGameObject();
     if (!owner) return;
@@ -192,6 +169,68 @@ void letGoOfTarget(AI& ai, const std::vector<Entity*>& creatures) {
 }
 
 } // namespace
+
+// One listed creature during its step: its parts (all but the script and the animator are
+// needed), where it stands in the list, and the moves that several states share.
+struct AISystem::Creature {
+    AISystem& system;
+    Entity* const entity;
+    const std::size_t index;
+    AI* const ai;
+    Body* const body;
+    Collider* const collider;
+    Renderer* const renderer;
+    Transform* const transform;
+    Animator* const animator;
+    const AIType type;
+    const bool frog;
+
+    Creature(AISystem& owner, Entity* e, std::size_t at)
+        : system(owner), entity(e), index(at), ai(e->getComponent<AI>()), body(e->getComponent<Body>()),
+          collider(e->getComponent<Collider>()), renderer(e->getComponent<Renderer>()),
+          transform(e->getComponent<Transform>()), animator(e->getComponent<Animator>()),
+          type(ai ? ai->type : AIType::CHICKEN), frog(type == AIType::FROG) {}
+
+    bool complete() const { return ai && body && collider && renderer && transform; }
+    // A frog without an animator never waits for an animation.
+    bool animEnded() const { return !animator || animator->hasAnimEnded(); }
+    int frameIndex() const { return animator ? animator->controller.frameIndex : -1; }
+
+    // Script callbacks run inside changeState and may destroy this creature: once it has left
+    // the list it is not touched again.
+    bool gone() const { return !system.isListedAt(index, entity); }
+    bool enter(AIState s) {
+        system.changeState(s, *ai);
+        return !gone();
+    }
+    void puff(const char* prefab) { system.world->spawnParticle(*entity, prefab); }
+    bool overlaps(const std::string& layer) {
+        return system.world->isIntersectingCollisionLayer(*collider, layer) != nullptr;
+    }
+    void dropTarget() { ai->targetLure = nullptr; }
+    void destroyLure(Entity* lure) {
+        if (lure) system.world->destroy(lure);
+    }
+    // The two sounds at the end of a meal.
+    void eatingSounds() {
+        CreatureWorld& world = *system.world;
+        if (type == AIType::CHICKEN) {
+            world.playSound(sound_INGAME_CHICKEN_eat);
+            world.playSound(sound_INGAME_CHICKEN_happy);
+        } else if (type == AIType::FOX) {
+            world.playSound(sound_INGAME_FOX_eat);
+            world.playSound(sound_INGAME_FOX_happy);
+        } else {
+            world.playSound(sound_INGAME_FOX_eat);
+            world.playSound(34); // the frog's slot without a track
+        }
+    }
+    void frogHop(float side, float extraUp) {
+        stopForHop(*body);
+        system.world->hop(*entity, !ai->facingLeft, side, extraUp);
+        ai->nextHopTime += ai->stateDelay;
+    }
+};
 
 AISystem::AISystem() : world(std::make_unique<CreatureWorld>()) {
     instance = this;
@@ -239,7 +278,7 @@ void AISystem::compact() {
 
 void AISystem::addEntity(Entity* entity) {
     if (!entity) return;
-    Creature c(entity);
+    Creature c(*this, entity, 0);
     if (!c.complete()) {
         std::cerr << "AI system: \"" << entity->name
                   << "\" is no creature (it needs a Transform, Renderer, Collider, Body and AI); left out"
@@ -268,7 +307,13 @@ void AISystem::removeEntity(std::uint32_t id) {
             creatures.erase(creatures.begin() + static_cast<long>(i));
         }
         --creatureCount;
-        if (AI* ai = entity->getComponent<AI>()) letGoOfTarget(*ai, creatures);
+        if (AI* ai = entity->getComponent<AI>()) {
+            if (ai->state == AIState::EATING_LURE) releaseMeal(*ai);
+            letGoOfTarget(*ai, creatures);
+            // A frog that leaves puts its rider down first, as a dismount does: otherwise the
+            // rider stays hidden on the parked frog for the rest of the level.
+            if (ai->carryingCreature) putDownRider(*entity, *ai);
+        }
         // A carried creature that leaves gets off its frog, so a dismount never drops it back in.
         if (Entity* frog = entity->parent) {
             AI* frogAI = frog->getComponent<AI>();
@@ -302,6 +347,24 @@ void AISystem::releaseLure(const Entity* lure) {
     }
 }
 
+void AISystem::releaseMeal(AI& ai) {
+    Entity* meal = ai.targetLure;
+    ai.targetLure = nullptr;
+    if (!meal) return;
+    Lure* lure = meal->getComponent<Lure>();
+    if (!lure) return;
+    for (const Entity* other : creatures) {
+        const AI* otherAI = other ? other->getComponent<AI>() : nullptr;
+        if (otherAI && otherAI != &ai && otherAI->targetLure == meal &&
+            otherAI->state == AIState::EATING_LURE)
+            return;
+    }
+    lure->beingEaten = false;
+    // A frog hides what it gulps; a gulp cut short shows the lure again.
+    if (ai.type == AIType::FROG && meal->active)
+        if (Renderer* renderer = meal->getComponent<Renderer>()) renderer->setActive(true);
+}
+
 void AISystem::setCreatureToRestInPeace(Entity* entity) {
     if (!entity) return;
     AI* ai = entity->getComponent<AI>();
@@ -315,6 +378,7 @@ void AISystem::setCreatureToRestInPeace(Entity* entity) {
 
 void AISystem::changeState(AIState newState, AI& ai) {
     const AIState previous = ai.state;
+    if (previous == AIState::EATING_LURE && newState != AIState::EATING_LURE) releaseMeal(ai);
     const std::uint32_t change = ++ai.stateChanges;
     Entity* entity = ai.getGameObject();
     Renderer* renderer = entity ? entity->getComponent<Renderer>() : nullptr;
@@ -419,429 +483,472 @@ void AISystem::changeState(AIState newState, AI& ai) {
 }
 
 void AISystem::stepCreature(std::size_t index) {
-    Entity* const entity = creatures[index];
-    Creature c(entity);
+    Creature c(*this, creatures[index], index);
     if (!c.complete()) return; // a part was removed in the editor
+    const AIState s = c.ai->state;
+    if (s != AIState::THROWING_LURE && s != AIState::LAUGHING && !detectLures(c, s)) return;
+    bounceOnTrampoline(c);
+    // The logic of the state the step began in, even when the detection has changed it since.
+    if (!runState(c, s) || c.gone()) return;
+    c.ai->updateDetectionBox(c.transform->position, c.transform->rotation);
+    if (c.frog) c.ai->updateSingBox(c.transform->position);
+}
+
+bool AISystem::detectLures(Creature& c, AIState begunIn) {
     AI& ai = *c.ai;
-    Body& body = *c.body;
+    candidates.clear();
+    for (std::size_t n = 0; n < ai.luresToFind.size(); ++n) {
+        if (!world->intersectLayer(ai.detectionBox, ai.luresToFind[n], &candidates)) continue;
+        Entity* best = bestLure(candidates);
+        if (!best || best == ai.targetLure) continue;
+        const Lure& candidate = *best->getComponent<Lure>();
+        if (!shouldSwitch(ai, begunIn, candidate)) continue;
+        world->playSound(sound_INGAME_notice_lure);
+        if (!c.enter(AIState::WALKING_TO_LURE)) return false;
+        // Leaving a meal has let its lure go.
+        ai.targetLure = best->active ? best : nullptr;
+    }
+    return true;
+}
+
+// The collision system clears collidingWith once the creature is off the trampoline.
+void AISystem::bounceOnTrampoline(Creature& c) {
     Collider& collider = *c.collider;
+    Entity* trampoline = world->isIntersectingCollisionLayer(collider, TRAMPOLINE);
+    if (!trampoline || trampoline == collider.collidingWith) return;
+    AI& ai = *c.ai;
     Renderer& renderer = *c.renderer;
-    Transform& transform = *c.transform;
-    const AIType type = ai.type;
-    const bool frog = type == AIType::FROG;
-    // Script callbacks run inside changeState and may destroy this creature: once it has left
-    // the list it is not touched again.
-    auto gone = [&] { return !isListedAt(index, entity); };
-    auto enter = [&](AIState s) {
-        changeState(s, ai);
-        return !gone();
-    };
-    auto puff = [&](const char* prefab) { world->spawnParticle(*entity, prefab); };
-    auto overlaps = [&](const std::string& layer) {
-        return world->isIntersectingCollisionLayer(collider, layer) != nullptr;
-    };
-    auto dropTarget = [&] { ai.targetLure = nullptr; };
-    auto destroyLure = [&](Entity* lure) {
-        if (lure) world->destroy(lure);
-    };
-    auto eatingSounds = [&] {
-        if (type == AIType::CHICKEN) {
-            world->playSound(sound_INGAME_CHICKEN_eat);
-            world->playSound(sound_INGAME_CHICKEN_happy);
-        } else if (type == AIType::FOX) {
-            world->playSound(sound_INGAME_FOX_eat);
-            world->playSound(sound_INGAME_FOX_happy);
+    collider.collidingWith = trampoline;
+    renderer.setTextureState(animation::JUMP);
+    if (c.type == AIType::CHICKEN) {
+        world->bounce(*c.entity, CHICKEN_BOUNCE);
+    } else if (c.type == AIType::FOX) {
+        world->bounce(*c.entity, BOUNCE);
+    } else {
+        if (ai.carryingCreature) {
+            renderer.setTextureState(carryVariant(ai, Carry::HOP));
+            world->bounce(*c.entity, LOADED_FROG_BOUNCE);
         } else {
-            world->playSound(sound_INGAME_FOX_eat);
-            world->playSound(34); // the frog's slot without a track
+            world->bounce(*c.entity, BOUNCE);
         }
-    };
-    auto frogHop = [&](float side, float extraUp) {
-        stopForHop(body);
-        world->hop(*entity, !ai.facingLeft, side, extraUp);
-        ai.nextHopTime += ai.stateDelay;
-    };
-
-    const AIState s = ai.state;
-
-    // Lure detection.
-    if (s != AIState::THROWING_LURE && s != AIState::LAUGHING) {
-        candidates.clear();
-        for (std::size_t n = 0; n < ai.luresToFind.size(); ++n) {
-            if (!world->intersectLayer(ai.detectionBox, ai.luresToFind[n], &candidates)) continue;
-            Entity* best = bestLure(candidates);
-            if (!best || best == ai.targetLure) continue;
-            const Lure& candidate = *best->getComponent<Lure>();
-            if (!shouldSwitch(ai, s, candidate)) continue;
-            Entity* former = ai.targetLure;
-            world->playSound(sound_INGAME_notice_lure);
-            if (!enter(AIState::WALKING_TO_LURE)) return;
-            ai.targetLure = best->active ? best : nullptr;
-            if (s == AIState::EATING_LURE && former)
-                if (Lure* formerLure = former->getComponent<Lure>()) formerLure->beingEaten = false;
-        }
+        world->playSound(sound_INGAME_FROG_jump);
     }
+    world->spawnParticleAt(feetOf(*c.transform, renderer), "PS_LEAF_FLY");
+    world->playSound(sound_INGAME_bounce);
+}
 
-    // Trampolines; the collision system clears collidingWith once the creature is off it.
-    if (Entity* trampoline = world->isIntersectingCollisionLayer(collider, TRAMPOLINE)) {
-        if (trampoline != collider.collidingWith) {
-            collider.collidingWith = trampoline;
-            renderer.setTextureState(animation::JUMP);
-            if (type == AIType::CHICKEN) {
-                world->bounce(*entity, CHICKEN_BOUNCE);
-            } else if (type == AIType::FOX) {
-                world->bounce(*entity, BOUNCE);
-            } else {
-                if (ai.carryingCreature) {
-                    renderer.setTextureState(carryVariant(ai, Carry::HOP));
-                    world->bounce(*entity, LOADED_FROG_BOUNCE);
-                } else {
-                    world->bounce(*entity, BOUNCE);
-                }
-                world->playSound(sound_INGAME_FROG_jump);
-            }
-            world->spawnParticleAt(feetOf(transform, renderer), "PS_LEAF_FLY");
-            world->playSound(sound_INGAME_bounce);
-        }
-    }
-
-    // The logic of the state the step began in.
-    Entity* const target = ai.targetLure;
+bool AISystem::runState(Creature& c, AIState s) {
     switch (s) {
     case AIState::IDLE:
-        if (ai.stateTime >= ai.stateDuration) {
-            if (!enter(AIState::WANDER)) return;
-            puff("PS_Run_Dust");
-        } else {
-            if (frog && overlaps(WATER)) {
-                if (!enter(AIState::SWIMMING)) return;
-                world->playSound(sound_INGAME_FROG_diveinwater);
-                world->spawnParticleAt(transform.position, "PS_Bubbles");
-            }
-            ai.stateTime += STEP;
-        }
-        break;
-
+        return idling(c);
     case AIState::WANDER:
-        if (!frog) {
-            if (ai.stateTime >= ai.stateDuration) {
-                if (!enter(AIState::IDLE)) return;
-                puff("PS_Run_Stop");
-                break;
-            }
-            const float before = ai.stateTime;
-            ai.stateTime += STEP;
-            if (before - ai.lastEffectTime >= PUFF_INTERVAL) {
-                puff("PS_Run_Dust");
-                ai.lastEffectTime = ai.stateTime;
-            }
-            if (world->hasGroundAhead(transform.position.x, collider.box.width, collider.collidingWith,
-                                      ai.facingLeft)) {
-                world->walk(ai.facingLeft, body);
-            } else {
-                if (!enter(AIState::IDLE)) return;
-                puff("PS_Run_Stop");
-            }
-        } else {
-            if (ai.stateTime >= ai.stateDuration) {
-                ai.nextHopTime = 0.0f;
-                if (!enter(AIState::IDLE)) return;
-                puff("PS_Run_Stop");
-                break;
-            }
-            const float before = ai.stateTime;
-            ai.stateTime += STEP;
-            if (wanderHopSpeed < 0.0f) wanderHopSpeed = body.jumpHeight * body.mass / HOP_DIVISOR;
-            const float w = wanderHopSpeed;
-            if (!body.airborne) renderer.setTextureState(carryOr(ai, Carry::IDLE, animation::IDLE));
-            const float ahead = w * STEP * 2.0f;
-            const float lookX = ai.facingLeft ? transform.position.x - ahead : transform.position.x + ahead;
-            if (world->hasGroundAhead(lookX, collider.box.width, collider.collidingWith, ai.facingLeft) &&
-                before > ai.nextHopTime) {
-                if (overlaps(WATER)) {
-                    if (!enter(AIState::SWIMMING)) return;
-                    world->playSound(sound_INGAME_FROG_diveinwater);
-                    world->spawnParticleAt(transform.position, "PS_Bubbles");
-                } else if (!body.airborne) {
-                    frogHop(LAND_HOP_SIDE * w, 0.0f);
-                    puff("PS_Run_Dust");
-                    renderer.setTextureState(carryOr(ai, Carry::HOP, animation::JUMP));
-                }
-            }
-        }
-        break;
-
-    case AIState::WALKING_TO_LURE: {
-        Lure* lure = target ? target->getComponent<Lure>() : nullptr;
-        const Transform* lureAt = target ? target->getComponent<Transform>() : nullptr;
-        if (!target || !target->active || !lure || !lureAt || lure->grabbed ||
-            (type == AIType::FOX && lure->beingEaten)) {
-            dropTarget();
-            if (!enter(AIState::IDLE)) return;
-            puff("PS_Run_Stop");
-            break;
-        }
-        const float d = distance2D(transform.position, lureAt->position);
-        faceTowards(ai, transform, lureAt->position);
-        const float reach = frog ? FROG_REACH : REACH;
-        if (d <= reach) {
-            if (body.airborne) break;
-            const bool eats = type == AIType::CHICKEN || lure->type == LureType::APPLE ||
-                              (frog && lure->type == LureType::FLY);
-            if (eats) {
-                lure->beingEaten = true;
-                if (!enter(AIState::EATING_LURE)) return;
-            } else {
-                lure->grabbed = true;
-                if (!enter(AIState::THROWING_LURE)) return;
-            }
-            break;
-        }
-        if (!frog) world->walk(ai.facingLeft, body);
-        if (Entity* ground = collider.collidingWith) {
-            const float x = transform.position.x;
-            if (world->isWithinGround(x, collider.box.width, ground)) {
-                if (type == AIType::FOX) {
-                    const Collider* lureCollider = target->getComponent<Collider>();
-                    Entity* lureGround = lureCollider ? lureCollider->collidingWith : nullptr;
-                    if (lureGround && world->isWithinGround(x, 0.0f, lureGround) &&
-                        lureAt->position.y > transform.position.y && !body.airborne) {
-                        collider.collidingWith = nullptr;
-                        renderer.setTextureState(animation::JUMP);
-                        world->jump(*entity);
-                    }
-                }
-            } else if (!body.airborne) {
-                collider.collidingWith = nullptr;
-                if (type == AIType::CHICKEN) {
-                    renderer.setTextureState(animation::JUMP);
-                    world->jump(*entity);
-                    world->playSound(sound_INGAME_CHICKEN_flap);
-                } else if (type == AIType::FOX) {
-                    renderer.setTextureState(animation::JUMP);
-                    world->jump(*entity);
-                    world->playSound(sound_INGAME_FOX_jump);
-                }
-            }
-        }
-        if (frog) {
-            if (overlaps(WATER)) {
-                if (!enter(AIState::SWIMMING)) return;
-                world->spawnParticleAt(transform.position, "PS_Bubbles");
-            } else if (!body.airborne) {
-                renderer.setTextureState(carryOr(ai, Carry::HOP, animation::JUMP));
-                if (lureHopSpeed < 0.0f)
-                    lureHopSpeed = std::min(d, body.jumpHeight) * body.mass / HOP_DIVISOR;
-                frogHop(LAND_HOP_SIDE * lureHopSpeed, 0.0f);
-                puff("PS_Run_Dust");
-                world->playSound(sound_INGAME_FOX_jump);
-            }
-        }
-        break;
-    }
-
+        return c.frog ? frogWandering(c) : wandering(c);
+    case AIState::WALKING_TO_LURE:
+        return walkingToLure(c);
     case AIState::EATING_LURE:
-        if (ai.stateTime >= ai.stateDuration) {
-            dropTarget();
-            destroyLure(target);
-            if (gone()) return;
-            if (!enter(AIState::IDLE)) return;
-            eatingSounds();
-        } else if (!target || !target->active) {
-            dropTarget();
-            // A frog finishes the gulp it has begun before it idles.
-            if (!frog || c.animEnded()) {
-                if (!enter(AIState::IDLE)) return;
-                eatingSounds();
-            }
-        } else {
-            const float before = ai.stateTime;
-            ai.stateTime += STEP;
-            if (frog) {
-                if (c.frameIndex() == 2)
-                    if (Renderer* lureRenderer = target->getComponent<Renderer>())
-                        lureRenderer->setActive(false);
-            } else if (before - ai.lastEffectTime >= EAT_EFFECT_INTERVAL) {
-                const Transform* lureAt = target->getComponent<Transform>();
-                const bool chicken = type == AIType::CHICKEN;
-                world->playSound(chicken ? sound_INGAME_CHICKEN_eat : sound_INGAME_FOX_eat);
-                if (lureAt) world->spawnParticleAt(lureAt->position, chicken ? "PS_Kernel" : "PS_Apple");
-                ai.lastEffectTime = ai.stateTime;
-            }
-        }
-        break;
-
-    case AIState::THROWING_LURE: {
-        // The creature's claim is the grabbed flag on a resting lure. The glove takes a lure by
-        // switching its collider off and lets go by clearing the flag: either way the lure is
-        // no longer the creature's to throw, and it throws nothing.
-        const Lure* claimed = target ? target->getComponent<Lure>() : nullptr;
-        const Collider* claimedCollider = target ? target->getComponent<Collider>() : nullptr;
-        if (target && (!target->active || !claimed || !claimed->grabbed || !claimedCollider ||
-                       !claimedCollider->active))
-            dropTarget();
-        if (ai.stateTime >= ai.stateDuration) {
-            if (Entity* thrown = ai.targetLure) {
-                if (Body* lureBody = thrown->getComponent<Body>())
-                    world->throwBody(*lureBody, THROW_STRENGTH, ai.facingLeft);
-                if (Lure* lure = thrown->getComponent<Lure>()) {
-                    lure->grabbed = false;
-                    lure->landed = false;
-                }
-            }
-            dropTarget();
-            if (!enter(AIState::LAUGHING)) return;
-        } else {
-            ai.stateTime += STEP;
-        }
-        break;
-    }
-
+        return eatingLure(c);
+    case AIState::THROWING_LURE:
+        return throwingLure(c);
     case AIState::LAUGHING:
-        if (ai.stateTime >= ai.stateDuration) {
-            if (!enter(AIState::IDLE)) return;
-        } else {
-            ai.stateTime += STEP;
-        }
-        break;
-
-    case AIState::SINGING: {
-        if (renderer.getTextureState() != animation::SING) {
-            if (!enter(AIState::SINGING)) return;
-        } else if (ai.stateTime >= ai.stateDuration) {
-            if (!enter(AIState::IDLE)) return;
-        } else {
-            ai.stateTime += STEP;
-        }
-        if (!ai.carryingCreature) {
-            singers.clear();
-            world->intersectLayer(ai.singBox, CREATURE, &singers);
-            // The last one overlapping that can ride: never the frog itself, the frog that
-            // carries it, or a creature that already rides.
-            Entity* rider = nullptr;
-            for (auto it = singers.rbegin(); it != singers.rend() && !rider; ++it) {
-                Entity* candidate = *it;
-                if (!candidate || candidate == entity || candidate->parent || !candidate->getComponent<AI>())
-                    continue;
-                bool ancestor = false;
-                for (const Entity* up = entity->parent; up && !ancestor; up = up->parent)
-                    ancestor = up == candidate;
-                if (!ancestor) rider = candidate;
-            }
-            if (rider && entity->addChild(rider)) {
-                rider->active = false;
-                ai.carriedType = rider->getComponent<AI>()->type;
-                ai.carryingCreature = true;
-                renderer.setTextureState(carryVariant(ai, Carry::IDLE));
-                world->spawnParticleAt(transform.position, "STAR_BURST");
-                world->playSound(sound_INGAME_FROG_mounting);
-                if (!enter(AIState::WANDER)) return;
-            } else if (ai.stateTime - ai.lastEffectTime >= PUFF_INTERVAL) {
-                const Vec3& p = transform.position;
-                world->spawnParticleAt(Vec3(p.x + (ai.facingLeft ? -70.0f : 70.0f), p.y + 70.0f, p.z),
-                                       "PS_Note");
-                ai.lastEffectTime = ai.stateTime;
-            }
-        }
-        ai.stateTime += STEP;
-        break;
-    }
-
-    case AIState::SWIMMING: {
-        if (!overlaps(WATER)) {
-            renderer.setTextureState(carryOr(ai, Carry::HOP, animation::WALK));
-            if (!enter(AIState::IDLE)) return;
-            break;
-        }
-        if (world->hasGroundAhead(transform.position.x, collider.box.width, collider.collidingWith,
-                                  ai.facingLeft)) {
-            Lure* lure = target ? target->getComponent<Lure>() : nullptr;
-            const Transform* lureAt = target ? target->getComponent<Transform>() : nullptr;
-            if (!target) {
-                const int tex = renderer.getTextureState();
-                const bool swimming = ai.carryingCreature ? tex == animation::CARRY_CHICKEN_SWIM ||
-                                                                tex == animation::CARRY_FOX_SWIM
-                                                          : tex == animation::SWIM;
-                if (swimming) {
-                    world->walk(ai.facingLeft, body);
-                } else if (c.animEnded()) {
-                    world->playSound(sound_INGAME_FOX_eat);
-                    world->playSound(34);
-                    renderer.setTextureState(carryOr(ai, Carry::SWIM, animation::SWIM));
-                }
-            } else if (!target->active) {
-                dropTarget();
-                destroyLure(target);
-            } else if (!lure || !lureAt || lure->grabbed) {
-                dropTarget();
-            } else {
-                faceTowards(ai, transform, lureAt->position);
-                if (distance2D(transform.position, lureAt->position) < SWIM_EAT_DISTANCE) {
-                    const int eat = !ai.carryingCreature                ? animation::SWIM_EAT
-                                    : ai.carriedType == AIType::CHICKEN ? animation::SWIM_CHICKEN_EAT
-                                                                        : animation::SWIM_FOX_EAT;
-                    if (renderer.getTextureState() != eat) renderer.setTextureState(eat);
-                    if (c.frameIndex() == 1) {
-                        dropTarget();
-                        destroyLure(target);
-                    }
-                } else {
-                    world->walk(ai.facingLeft, body);
-                }
-            }
-        } else if (!body.airborne) {
-            if (waterExitHopSpeed < 0.0f) waterExitHopSpeed = body.mass * body.jumpHeight / HOP_DIVISOR;
-            frogHop(WATER_EXIT_SIDE * waterExitHopSpeed, WATER_EXIT_UP);
-            const Vec3& p = transform.position;
-            world->spawnParticleAt(Vec3(p.x, p.y + 40.0f, p.z), "PS_Water_Drop");
-            renderer.setTextureState(carryOr(ai, Carry::HOP, animation::WALK));
-            if (!enter(AIState::IDLE)) return;
-        }
-        break;
-    }
-
+        return laughing(c);
+    case AIState::SINGING:
+        return singing(c);
+    case AIState::SWIMMING:
+        return swimming(c);
     case AIState::RIDING:
-        break;
-
-    case AIState::DISMOUNT: {
-        // The rider is the first child that is a creature; other children stay where they are.
-        auto& kids = entity->children;
-        auto riding = std::find_if(kids.begin(), kids.end(),
-                                   [](const Entity* kid) { return kid && kid->getComponent<AI>(); });
-        Entity* rider = riding == kids.end() ? nullptr : *riding;
-        if (rider) kids.erase(riding);
-        ai.carryingCreature = false;
-        if (rider) {
-            const Vec3& p = transform.position;
-            const Vec3 drop(p.x + (ai.facingLeft ? 20.0f : -20.0f), p.y + 15.0f, p.z);
-            rider->active = true;
-            rider->parent = nullptr;
-            if (Body* riderBody = rider->getComponent<Body>()) {
-                riderBody->clearForce();
-                riderBody->velocity = Vec3();
-            }
-            if (Transform* riderAt = rider->getComponent<Transform>()) riderAt->setPosition(drop);
-            if (AI* riderAI = rider->getComponent<AI>()) changeState(AIState::WANDER, *riderAI);
-            if (gone()) return;
-        }
-        // Without a rider there is nothing to drop; the frog still gets back on its way.
-        if (!enter(AIState::WANDER)) return;
-        break;
-    }
-
+        return true; // nothing rides on its own account
+    case AIState::DISMOUNT:
+        return dismounting(c);
     case AIState::DYING:
-        if (ai.stateTime >= ai.stateDuration) {
-            world->destroy(entity);
-            return;
-        }
-        transform.rotate(DYING_TURN, DYING_TURN_LIMIT);
-        ai.stateTime += STEP;
-        break;
+        return dying(c);
     }
+    return true;
+}
 
-    if (gone()) return;
-    ai.updateDetectionBox(transform.position, transform.rotation);
-    if (frog) ai.updateSingBox(transform.position);
+bool AISystem::idling(Creature& c) {
+    AI& ai = *c.ai;
+    if (ai.stateTime >= ai.stateDuration) {
+        if (!c.enter(AIState::WANDER)) return false;
+        c.puff("PS_Run_Dust");
+        return true;
+    }
+    if (c.frog && c.overlaps(WATER)) {
+        if (!c.enter(AIState::SWIMMING)) return false;
+        world->playSound(sound_INGAME_FROG_diveinwater);
+        world->spawnParticleAt(c.transform->position, "PS_Bubbles");
+    }
+    ai.stateTime += STEP;
+    return true;
+}
+
+bool AISystem::wandering(Creature& c) {
+    AI& ai = *c.ai;
+    if (ai.stateTime >= ai.stateDuration) {
+        if (!c.enter(AIState::IDLE)) return false;
+        c.puff("PS_Run_Stop");
+        return true;
+    }
+    const float before = ai.stateTime;
+    ai.stateTime += STEP;
+    if (before - ai.lastEffectTime >= PUFF_INTERVAL) {
+        c.puff("PS_Run_Dust");
+        ai.lastEffectTime = ai.stateTime;
+    }
+    if (world->hasGroundAhead(c.transform->position.x, c.collider->box.width, c.collider->collidingWith,
+                              ai.facingLeft)) {
+        world->walk(ai.facingLeft, *c.body);
+    } else {
+        if (!c.enter(AIState::IDLE)) return false;
+        c.puff("PS_Run_Stop");
+    }
+    return true;
+}
+
+// A frog wanders in hops, each when the last one's delay has passed and there is ground ahead;
+// otherwise it waits.
+bool AISystem::frogWandering(Creature& c) {
+    AI& ai = *c.ai;
+    Body& body = *c.body;
+    const Transform& transform = *c.transform;
+    if (ai.stateTime >= ai.stateDuration) {
+        ai.nextHopTime = 0.0f;
+        if (!c.enter(AIState::IDLE)) return false;
+        c.puff("PS_Run_Stop");
+        return true;
+    }
+    const float before = ai.stateTime;
+    ai.stateTime += STEP;
+    if (wanderHopSpeed < 0.0f) wanderHopSpeed = body.jumpHeight * body.mass / HOP_DIVISOR;
+    const float w = wanderHopSpeed;
+    if (!body.airborne) c.renderer->setTextureState(carryOr(ai, Carry::IDLE, animation::IDLE));
+    const float ahead = w * STEP * 2.0f;
+    const float lookX = ai.facingLeft ? transform.position.x - ahead : transform.position.x + ahead;
+    if (!(world->hasGroundAhead(lookX, c.collider->box.width, c.collider->collidingWith, ai.facingLeft) &&
+          before > ai.nextHopTime))
+        return true;
+    if (c.overlaps(WATER)) {
+        if (!c.enter(AIState::SWIMMING)) return false;
+        world->playSound(sound_INGAME_FROG_diveinwater);
+        world->spawnParticleAt(transform.position, "PS_Bubbles");
+    } else if (!body.airborne) {
+        c.frogHop(LAND_HOP_SIDE * w, 0.0f);
+        c.puff("PS_Run_Dust");
+        c.renderer->setTextureState(carryOr(ai, Carry::HOP, animation::JUMP));
+    }
+    return true;
+}
+
+bool AISystem::walkingToLure(Creature& c) {
+    AI& ai = *c.ai;
+    Entity* const target = ai.targetLure;
+    Lure* lure = target ? target->getComponent<Lure>() : nullptr;
+    const Transform* lureAt = target ? target->getComponent<Transform>() : nullptr;
+    if (!target || !target->active || !lure || !lureAt || lure->grabbed ||
+        (c.type == AIType::FOX && lure->beingEaten)) {
+        c.dropTarget();
+        if (!c.enter(AIState::IDLE)) return false;
+        c.puff("PS_Run_Stop");
+        return true;
+    }
+    Transform& transform = *c.transform;
+    const float d = distance2D(transform.position, lureAt->position);
+    faceTowards(ai, transform, lureAt->position);
+    if (d <= (c.frog ? FROG_REACH : REACH)) return reachLure(c, *lure);
+    if (!c.frog) world->walk(ai.facingLeft, *c.body);
+    jumpOnTheWay(c, *target);
+    if (c.frog) return frogHopToLure(c, d);
+    return true;
+}
+
+// Within reach and on the ground, a creature eats what it likes and claims the rest for a throw.
+bool AISystem::reachLure(Creature& c, Lure& lure) {
+    if (c.body->airborne) return true;
+    const bool eats =
+        c.type == AIType::CHICKEN || lure.type == LureType::APPLE || (c.frog && lure.type == LureType::FLY);
+    if (eats) {
+        lure.beingEaten = true;
+        return c.enter(AIState::EATING_LURE);
+    }
+    lure.grabbed = true;
+    return c.enter(AIState::THROWING_LURE);
+}
+
+// A fox jumps up to a lure resting on higher ground above it; a chicken or fox at the end of its
+// ground jumps off it.
+void AISystem::jumpOnTheWay(Creature& c, const Entity& target) {
+    Collider& collider = *c.collider;
+    Entity* ground = collider.collidingWith;
+    if (!ground) return;
+    const Body& body = *c.body;
+    Renderer& renderer = *c.renderer;
+    const Transform& transform = *c.transform;
+    const float x = transform.position.x;
+    if (world->isWithinGround(x, collider.box.width, ground)) {
+        if (c.type != AIType::FOX) return;
+        const Collider* lureCollider = target.getComponent<Collider>();
+        const Transform* lureAt = target.getComponent<Transform>();
+        Entity* lureGround = lureCollider ? lureCollider->collidingWith : nullptr;
+        if (lureGround && world->isWithinGround(x, 0.0f, lureGround) &&
+            lureAt->position.y > transform.position.y && !body.airborne) {
+            collider.collidingWith = nullptr;
+            renderer.setTextureState(animation::JUMP);
+            world->jump(*c.entity);
+        }
+    } else if (!body.airborne) {
+        collider.collidingWith = nullptr;
+        if (c.type == AIType::CHICKEN) {
+            renderer.setTextureState(animation::JUMP);
+            world->jump(*c.entity);
+            world->playSound(sound_INGAME_CHICKEN_flap);
+        } else if (c.type == AIType::FOX) {
+            renderer.setTextureState(animation::JUMP);
+            world->jump(*c.entity);
+            world->playSound(sound_INGAME_FOX_jump);
+        }
+    }
+}
+
+// A frog beyond its reach dives into water on its way, or hops toward the lure.
+bool AISystem::frogHopToLure(Creature& c, float distance) {
+    if (c.overlaps(WATER)) {
+        if (!c.enter(AIState::SWIMMING)) return false;
+        world->spawnParticleAt(c.transform->position, "PS_Bubbles");
+        return true;
+    }
+    Body& body = *c.body;
+    if (body.airborne) return true;
+    c.renderer->setTextureState(carryOr(*c.ai, Carry::HOP, animation::JUMP));
+    if (lureHopSpeed < 0.0f) lureHopSpeed = std::min(distance, body.jumpHeight) * body.mass / HOP_DIVISOR;
+    c.frogHop(LAND_HOP_SIDE * lureHopSpeed, 0.0f);
+    c.puff("PS_Run_Dust");
+    world->playSound(sound_INGAME_FOX_jump);
+    return true;
+}
+
+bool AISystem::eatingLure(Creature& c) {
+    AI& ai = *c.ai;
+    Entity* const target = ai.targetLure;
+    if (ai.stateTime >= ai.stateDuration) {
+        c.dropTarget();
+        c.destroyLure(target);
+        if (c.gone()) return false;
+        if (!c.enter(AIState::IDLE)) return false;
+        c.eatingSounds();
+    } else if (!target || !target->active) {
+        c.dropTarget();
+        // A frog finishes the gulp it has begun before it idles.
+        if (!c.frog || c.animEnded()) {
+            if (!c.enter(AIState::IDLE)) return false;
+            c.eatingSounds();
+        }
+    } else {
+        const float before = ai.stateTime;
+        ai.stateTime += STEP;
+        if (c.frog) {
+            if (c.frameIndex() == 2)
+                if (Renderer* lureRenderer = target->getComponent<Renderer>()) lureRenderer->setActive(false);
+        } else if (before - ai.lastEffectTime >= EAT_EFFECT_INTERVAL) {
+            const Transform* lureAt = target->getComponent<Transform>();
+            const bool chicken = c.type == AIType::CHICKEN;
+            world->playSound(chicken ? sound_INGAME_CHICKEN_eat : sound_INGAME_FOX_eat);
+            if (lureAt) world->spawnParticleAt(lureAt->position, chicken ? "PS_Kernel" : "PS_Apple");
+            ai.lastEffectTime = ai.stateTime;
+        }
+    }
+    return true;
+}
+
+bool AISystem::throwingLure(Creature& c) {
+    AI& ai = *c.ai;
+    Entity* const target = ai.targetLure;
+    // The creature's claim is the grabbed flag on a resting lure. The glove takes a lure by
+    // switching its collider off and lets go by clearing the flag: either way the lure is
+    // no longer the creature's to throw, and it throws nothing.
+    const Lure* claimed = target ? target->getComponent<Lure>() : nullptr;
+    const Collider* claimedCollider = target ? target->getComponent<Collider>() : nullptr;
+    if (target &&
+        (!target->active || !claimed || !claimed->grabbed || !claimedCollider || !claimedCollider->active))
+        c.dropTarget();
+    if (ai.stateTime >= ai.stateDuration) {
+        if (Entity* thrown = ai.targetLure) {
+            if (Body* lureBody = thrown->getComponent<Body>())
+                world->throwBody(*lureBody, THROW_STRENGTH, ai.facingLeft);
+            if (Lure* lure = thrown->getComponent<Lure>()) {
+                lure->grabbed = false;
+                lure->landed = false;
+            }
+        }
+        c.dropTarget();
+        return c.enter(AIState::LAUGHING);
+    }
+    ai.stateTime += STEP;
+    return true;
+}
+
+bool AISystem::laughing(Creature& c) {
+    AI& ai = *c.ai;
+    if (ai.stateTime >= ai.stateDuration) return c.enter(AIState::IDLE);
+    ai.stateTime += STEP;
+    return true;
+}
+
+// The glove starts a song by writing the state alone: the first step shows it properly. The
+// song's time runs at two steps per step.
+bool AISystem::singing(Creature& c) {
+    AI& ai = *c.ai;
+    if (c.renderer->getTextureState() != animation::SING) {
+        if (!c.enter(AIState::SINGING)) return false;
+    } else if (ai.stateTime >= ai.stateDuration) {
+        if (!c.enter(AIState::IDLE)) return false;
+    } else {
+        ai.stateTime += STEP;
+    }
+    if (!ai.carryingCreature && !pickUpRider(c)) return false;
+    ai.stateTime += STEP;
+    return true;
+}
+
+// A singing frog that carries nothing picks up a creature in its sing box, or sings a note now
+// and then.
+bool AISystem::pickUpRider(Creature& c) {
+    AI& ai = *c.ai;
+    Entity* const entity = c.entity;
+    const Vec3& p = c.transform->position;
+    singers.clear();
+    world->intersectLayer(ai.singBox, CREATURE, &singers);
+    // The last one overlapping that can ride: never the frog itself, the frog that
+    // carries it, or a creature that already rides.
+    Entity* rider = nullptr;
+    for (auto it = singers.rbegin(); it != singers.rend() && !rider; ++it) {
+        Entity* candidate = *it;
+        if (!candidate || candidate == entity || candidate->parent || !candidate->getComponent<AI>())
+            continue;
+        bool ancestor = false;
+        for (const Entity* up = entity->parent; up && !ancestor; up = up->parent)
+            ancestor = up == candidate;
+        if (!ancestor) rider = candidate;
+    }
+    if (rider && entity->addChild(rider)) {
+        rider->active = false;
+        ai.carriedType = rider->getComponent<AI>()->type;
+        ai.carryingCreature = true;
+        c.renderer->setTextureState(carryVariant(ai, Carry::IDLE));
+        world->spawnParticleAt(p, "STAR_BURST");
+        world->playSound(sound_INGAME_FROG_mounting);
+        return c.enter(AIState::WANDER);
+    }
+    if (ai.stateTime - ai.lastEffectTime >= PUFF_INTERVAL) {
+        world->spawnParticleAt(Vec3(p.x + (ai.facingLeft ? -70.0f : 70.0f), p.y + 70.0f, p.z), "PS_Note");
+        ai.lastEffectTime = ai.stateTime;
+    }
+    return true;
+}
+
+bool AISystem::swimming(Creature& c) {
+    AI& ai = *c.ai;
+    Renderer& renderer = *c.renderer;
+    const Transform& transform = *c.transform;
+    if (!c.overlaps(WATER)) {
+        renderer.setTextureState(carryOr(ai, Carry::HOP, animation::WALK));
+        return c.enter(AIState::IDLE);
+    }
+    if (world->hasGroundAhead(transform.position.x, c.collider->box.width, c.collider->collidingWith,
+                              ai.facingLeft)) {
+        swimAfterLure(c);
+        return true;
+    }
+    Body& body = *c.body;
+    if (body.airborne) return true;
+    // The end of the water: out with a big hop.
+    if (waterExitHopSpeed < 0.0f) waterExitHopSpeed = body.mass * body.jumpHeight / HOP_DIVISOR;
+    c.frogHop(WATER_EXIT_SIDE * waterExitHopSpeed, WATER_EXIT_UP);
+    const Vec3& p = transform.position;
+    world->spawnParticleAt(Vec3(p.x, p.y + 40.0f, p.z), "PS_Water_Drop");
+    renderer.setTextureState(carryOr(ai, Carry::HOP, animation::WALK));
+    return c.enter(AIState::IDLE);
+}
+
+// Swimming with water ahead: on its own, or toward the lure, which a frog eats in the water
+// without a meal of its own.
+void AISystem::swimAfterLure(Creature& c) {
+    AI& ai = *c.ai;
+    Renderer& renderer = *c.renderer;
+    Transform& transform = *c.transform;
+    Entity* const target = ai.targetLure;
+    Lure* lure = target ? target->getComponent<Lure>() : nullptr;
+    const Transform* lureAt = target ? target->getComponent<Transform>() : nullptr;
+    if (!target) {
+        const int tex = renderer.getTextureState();
+        const bool swimming = ai.carryingCreature
+                                  ? tex == animation::CARRY_CHICKEN_SWIM || tex == animation::CARRY_FOX_SWIM
+                                  : tex == animation::SWIM;
+        if (swimming) {
+            world->walk(ai.facingLeft, *c.body);
+        } else if (c.animEnded()) {
+            world->playSound(sound_INGAME_FOX_eat);
+            world->playSound(34);
+            renderer.setTextureState(carryOr(ai, Carry::SWIM, animation::SWIM));
+        }
+    } else if (!target->active) {
+        c.dropTarget();
+        c.destroyLure(target);
+    } else if (!lure || !lureAt || lure->grabbed) {
+        c.dropTarget();
+    } else {
+        faceTowards(ai, transform, lureAt->position);
+        if (distance2D(transform.position, lureAt->position) < SWIM_EAT_DISTANCE) {
+            const int eat = !ai.carryingCreature                ? animation::SWIM_EAT
+                            : ai.carriedType == AIType::CHICKEN ? animation::SWIM_CHICKEN_EAT
+                                                                : animation::SWIM_FOX_EAT;
+            if (renderer.getTextureState() != eat) renderer.setTextureState(eat);
+            if (c.frameIndex() == 1) {
+                c.dropTarget();
+                c.destroyLure(target);
+            }
+        } else {
+            world->walk(ai.facingLeft, *c.body);
+        }
+    }
+}
+
+bool AISystem::dismounting(Creature& c) {
+    if (putDownRider(*c.entity, *c.ai) && c.gone()) return false;
+    // Without a rider there is nothing to drop; the frog still gets back on its way.
+    return c.enter(AIState::WANDER);
+}
+
+bool AISystem::putDownRider(Entity& frog, AI& frogAI) {
+    // The rider is the first child that is a creature; other children stay where they are.
+    auto& kids = frog.children;
+    auto riding = std::find_if(kids.begin(), kids.end(),
+                               [](const Entity* kid) { return kid && kid->getComponent<AI>(); });
+    Entity* rider = riding == kids.end() ? nullptr : *riding;
+    if (rider) kids.erase(riding);
+    frogAI.carryingCreature = false;
+    if (!rider) return false;
+    const Transform* frogAt = frog.getComponent<Transform>();
+    const Vec3 p = frogAt ? frogAt->position : Vec3();
+    const Vec3 drop(p.x + (frogAI.facingLeft ? 20.0f : -20.0f), p.y + 15.0f, p.z);
+    rider->active = true;
+    rider->parent = nullptr;
+    if (Body* riderBody = rider->getComponent<Body>()) {
+        riderBody->clearForce();
+        riderBody->velocity = Vec3();
+    }
+    if (Transform* riderAt = rider->getComponent<Transform>()) riderAt->setPosition(drop);
+    if (AI* riderAI = rider->getComponent<AI>()) changeState(AIState::WANDER, *riderAI);
+    return true;
+}
+
+bool AISystem::dying(Creature& c) {
+    AI& ai = *c.ai;
+    if (ai.stateTime >= ai.stateDuration) {
+        world->destroy(c.entity);
+        return false;
+    }
+    c.transform->rotate(DYING_TURN, DYING_TURN_LIMIT);
+    ai.stateTime += STEP;
+    return true;
 }
 
 } // namespace ai

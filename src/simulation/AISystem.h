@@ -16,6 +16,7 @@ namespace tork {
 
 class AI;
 class Entity;
+class Lure;
 
 namespace ai {
 
@@ -56,6 +57,11 @@ public:
     // Every listed creature after this lure lets it go. The factory calls it when the lure is
     // destroyed or pooled; the glove should when it picks a lure up.
     void releaseLure(const Entity* lure);
+    // A creature that stops eating lets its meal go: the lure is no longer its target nor being
+    // eaten (unless another creature is eating it too), and shows again if a frog had hidden
+    // it. Every way out of EATING_LURE runs it; the glove, which writes a frog's state
+    // directly, calls it before it does.
+    void releaseMeal(AI& ai);
 
     // The listed creatures in order (entries removed during a step read null until it ends).
     const std::vector<Entity*>& getCreatures() const { return creatures; }
@@ -75,7 +81,39 @@ public:
     static void resetHopSpeedsForTests();
 
 private:
+    struct Creature; // one listed creature during its step (AISystem.cpp)
+
+    // One step of the creature at index: lure detection (not while throwing or laughing),
+    // trampolines, the logic of the state the step began in, then the boxes follow it.
     void stepCreature(std::size_t index);
+    // Each returns false once the creature is not to be touched again in this step (it has
+    // left the list, from a script callback or by being destroyed).
+    bool detectLures(Creature& c, AIState begunIn);
+    void bounceOnTrampoline(Creature& c);
+    bool runState(Creature& c, AIState s);
+
+    // The logic of each state, in the order of AIState.
+    bool idling(Creature& c);
+    bool wandering(Creature& c); // chicken and fox
+    bool frogWandering(Creature& c);
+    bool walkingToLure(Creature& c);
+    bool reachLure(Creature& c, Lure& lure);
+    void jumpOnTheWay(Creature& c, const Entity& target);
+    bool frogHopToLure(Creature& c, float distance);
+    bool eatingLure(Creature& c);
+    bool throwingLure(Creature& c);
+    bool laughing(Creature& c);
+    bool singing(Creature& c);
+    bool pickUpRider(Creature& c);
+    bool swimming(Creature& c);
+    void swimAfterLure(Creature& c);
+    // RIDING has no logic.
+    bool dismounting(Creature& c);
+    // The rider gets off behind the frog and wanders (a dismount, and a frog that leaves the
+    // list); false when the frog carried nobody.
+    bool putDownRider(Entity& frog, AI& frogAI);
+    bool dying(Creature& c);
+
     bool isListedAt(std::size_t index, const Entity* entity) const {
         return index < creatures.size() && creatures[index] == entity;
     }

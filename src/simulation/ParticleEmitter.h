@@ -157,6 +157,8 @@ public:
     bool isEnabled = true;
 
 private:
+    friend class ParticleEmitterPanel; // the inspector panel shows the run and the appearance
+
     void releaseParticles();
     void spawnOne(const Vec3& point);
     void applyQuadColour();

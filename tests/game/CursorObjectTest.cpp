@@ -22,6 +22,7 @@
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaState.h"
 #include "simulation/AI.h"
+#include "simulation/AISystem.h"
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
 #include "simulation/CollisionSystem.h"
@@ -217,6 +218,34 @@ TEST_F(CursorObjectTest, AFrogUnderTheGloveSingsDismountsOrIsLeftAlone) {
         EXPECT_EQ(factory->getActiveEntities().size(), entities + (c.star ? 1 : 0));
         EXPECT_FALSE(cursor->isHolding()) << "the frog wins over the corn at the same point";
         EXPECT_FALSE(corn->getComponent<tork::Lure>()->grabbed);
+    }
+}
+
+// A frog made to sing or dismount in the middle of a meal lets its fly go: otherwise no creature
+// would go for it again and the glove could never take it.
+TEST_F(CursorObjectTest, AFrogMadeToSingOrDismountMidMealLetsItsFlyGo) {
+    tork::ai::AISystem creatures;
+    Entity* frog = place("FROG", Vec3(0, 0, 0));
+    Entity* fly = place("FLY", Vec3(300, 0, 0), tork::FLY);
+    auto* picture = tork::allocateComponent<tork::Renderer>(fly, std::string(), 32.0f, 32.0f);
+    fly->addComponent(picture);
+    auto* ai = frog->getComponent<tork::AI>();
+    auto* meal = fly->getComponent<tork::Lure>();
+    for (bool carrying : {false, true}) {
+        SCOPED_TRACE(carrying ? "dismount" : "sing");
+        ai->carryingCreature = carrying;
+        ai->state = tork::EATING_LURE;
+        ai->targetLure = fly;
+        meal->beingEaten = true;
+        picture->setActive(false); // gulped halfway
+        click(Vec3(5, 5, 0));
+        EXPECT_EQ(ai->state, carrying ? tork::DISMOUNT : tork::SINGING);
+        EXPECT_EQ(ai->targetLure, nullptr);
+        EXPECT_FALSE(meal->beingEaten);
+        EXPECT_TRUE(picture->getActive());
+        frame(true, Vec3(300, 0, 0));
+        EXPECT_TRUE(cursor->isHolding()) << "the glove takes it";
+        frame(false, Vec3(300, 0, 0));
     }
 }
 

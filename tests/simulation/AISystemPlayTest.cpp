@@ -1,6 +1,6 @@
 // Creatures over the real physics and collision systems: a chicken on a platform walks to a
 // resting corn, eats it and idles again; another walks into a singing frog's reach and rides it;
-// the same start gives the same run.
+// the same start draws the same idle and wander lengths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,41 +205,47 @@ TEST_F(AISystemPlayTest, AChickenThatWalksIntoASingingFrogsReachIsCarriedAndPutD
     EXPECT_GT(std::fabs(henAt.position.x - dropped.x), 5.0f) << "and walking";
 }
 
-// Nine creatures of every kind and three lures, 600 steps: positions and states hashed.
-TEST_F(AISystemPlayTest, TheSameStartGivesTheSameRun) {
-    auto run = [&] {
-        build();
-        std::vector<Entity*> all;
-        for (int i = 0; i < 9; ++i)
-            all.push_back(creature({static_cast<AIType>(i % 3),
-                                    i % 2 ? AIState::WANDER : AIState::IDLE,
-                                    i * 150.0f - 600.0f,
-                                    -10.0f,
-                                    {"CORN", "APPLE", "FLY"},
-                                    i % 2 == 0,
-                                    0.5f,
-                                    1.0f}));
-        lure(LureType::CORN, -300, "CORN");
-        lure(LureType::APPLE, 100, "APPLE");
-        lure(LureType::FLY, 400, "FLY");
-        std::uint64_t hash = 1469598103934665603ull;
-        auto mix = [&hash](double v) {
-            hash = (hash ^ static_cast<std::uint64_t>(std::llround(v * 1000.0))) * 1099511628211ull;
-        };
-        for (int n = 0; n < 600; ++n) {
-            scene->frame();
-            for (Entity* e : all) {
-                const Transform& t = *e->getComponent<Transform>();
-                mix(t.position.x);
-                mix(t.position.y);
-                mix(e->getComponent<AI>()->state);
-            }
-        }
-        EXPECT_FALSE(scene->world->destroyed.empty()) << "something was eaten";
-        return hash;
+// Nothing seeds the generator, so every start draws the same numbers (41, 18467, 6334 first):
+// on a real platform a chicken idles, wanders and idles again for the lengths they give, walking
+// toward its facing while it wanders and never leaving the platform's top.
+TEST_F(AISystemPlayTest, EveryStartGivesTheSameIdleAndWanderLengths) {
+    Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, 0.0f, -10.0f, {}, true});
+    AI& ai = *hen->getComponent<AI>();
+    const Transform& at = *hen->getComponent<Transform>();
+    ai.minIdleTime = 0.5f;
+    ai.maxIdleTime = 1.5f;
+    ai.minWanderTime = 1.0f;
+    ai.maxWanderTime = 2.0f;
+    resetRand15ForTests();
+    scene->creatures.changeState(AIState::IDLE, ai);
+    const struct {
+        AIState state;
+        float duration;
+    } timeline[] = {
+        {AIState::IDLE, 41.0f / 32767.0f + 0.5f},
+        {AIState::WANDER, 18467.0f / 32767.0f + 1.0f},
+        {AIState::IDLE, 6334.0f / 32767.0f + 0.5f},
     };
-    const std::uint64_t first = run();
-    EXPECT_EQ(run(), first);
+    for (const auto& stage : timeline) {
+        SCOPED_TRACE(static_cast<int>(stage.state));
+        ASSERT_EQ(ai.state, stage.state);
+        EXPECT_FLOAT_EQ(ai.stateDuration, stage.duration);
+        const float startX = at.position.x;
+        const bool facingLeft = ai.facingLeft;
+        int frames = 0;
+        while (ai.state == stage.state && frames < 600) {
+            scene->frame();
+            ++frames;
+            EXPECT_NEAR(at.position.y, -10.0f, 1.0f) << "on the platform at frame " << frames;
+        }
+        EXPECT_NEAR(frames, static_cast<int>(std::ceil(stage.duration * 60.0f)) + 1, 1);
+        if (stage.state == AIState::WANDER) {
+            const float walked = at.position.x - startX;
+            EXPECT_GT(std::fabs(walked), 5.0f);
+            EXPECT_EQ(walked < 0.0f, facingLeft) << "toward its facing";
+        }
+    }
+    EXPECT_TRUE(scene->world->destroyed.empty());
 }
 
 } // namespace

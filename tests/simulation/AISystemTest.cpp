@@ -8,6 +8,7 @@
 
 #include "core/Random.h"
 #include "game/CurrentScene.h"
+#include "graphics/Animator.h"
 #include "simulation/CreatureTestSupport.h"
 #include "support/ComponentTestSupport.h"
 
@@ -64,6 +65,14 @@ protected:
         return -1;
     }
     static AI& aiOf(Entity* e) { return *e->getComponent<AI>(); }
+    // Four frames in every picture; the test moves the frame itself.
+    static Animator& giveAnimator(Entity* e) {
+        auto* animator = allocateComponent<Animator>(e, AnimationMap());
+        for (int picture = 0; picture <= animation::SWIM_FOX_EAT; ++picture)
+            animator->controller.animationOf(picture).frames = 4;
+        e->addComponent(animator);
+        return *animator;
+    }
 
     AISystem system;
     FakeWorld* world = nullptr;
@@ -624,41 +633,359 @@ TEST_F(AISystemTest, ASwimmingFrogLeavesTheWaterAtItsEnd) {
     EXPECT_EQ(frog->getComponent<Renderer>()->textureState, animation::WALK) << "IDLING keeps it";
 }
 
-// Two runs of the same scene from the same generator state give the same creatures.
-TEST_F(AISystemTest, TheSameStartGivesTheSameRun) {
-    auto run = [&] {
-        resetRand15ForTests();
-        AISystem::resetHopSpeedsForTests();
+// Nothing seeds the generator, so every start draws the same numbers; its first four are 41,
+// 18467, 6334 and 26500. A chicken's idle and wander lengths, and so the steps at which it turns,
+// are the same in every run.
+TEST_F(AISystemTest, EveryStartDrawsTheSameDurations) {
+    Entity* e = creature({}); // its constructor draws the first number
+    AI& ai = aiOf(e);
+    ai.minIdleTime = 1.0f;
+    ai.maxIdleTime = 3.0f;
+    ai.minWanderTime = 2.0f;
+    ai.maxWanderTime = 4.0f;
+    system.changeState(AIState::IDLE, ai);
+    const struct {
+        AIState state;
+        float duration;
+    } timeline[] = {
+        {AIState::IDLE, 18467.0f / 32767.0f * 2.0f + 1.0f},
+        {AIState::WANDER, 6334.0f / 32767.0f * 2.0f + 2.0f},
+        {AIState::IDLE, 26500.0f / 32767.0f * 2.0f + 1.0f},
+    };
+    bool facingLeft = ai.facingLeft;
+    for (const auto& stage : timeline) {
+        SCOPED_TRACE(static_cast<int>(stage.state));
+        ASSERT_EQ(ai.state, stage.state);
+        EXPECT_FLOAT_EQ(ai.stateDuration, stage.duration);
+        EXPECT_EQ(ai.facingLeft, facingLeft);
+        // Left on the step that begins with at least the duration behind it.
+        const int expected = static_cast<int>(std::ceil(stage.duration * 60.0f)) + 1;
+        EXPECT_NEAR(stepsUntilLeaving(ai, stage.state), expected, 1);
+        if (ai.state == AIState::WANDER) facingLeft = !facingLeft; // turned about on entry
+    }
+}
+
+// However a meal ends early, its lure is free again: nobody's target, not being eaten, and
+// shown again when a frog had hidden it mid-gulp.
+TEST_F(AISystemTest, AMealEndedEarlyLetsItsLureGo) {
+    enum class Way { Dies, Leaves, GoesForANewerLure };
+    const struct {
+        AIType type;
+        LureType food;
+    } eaters[] = {{AIType::CHICKEN, LureType::CORN}, {AIType::FROG, LureType::FLY}};
+    for (const auto& eater : eaters) {
+        for (Way way : {Way::Dies, Way::Leaves, Way::GoesForANewerLure}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(eater.type)) + " way " +
+                         std::to_string(static_cast<int>(way)));
+            system.clearEntities();
+            world->layers.clear();
+            Entity* e = creature({eater.type, AIState::IDLE, 0, 0, {"FOOD", "NEW"}});
+            Entity* meal = lure(eater.food, 20, 0, 2, true, "FOOD");
+            if (eater.type == AIType::FROG) giveAnimator(e).controller.frameIndex = 2;
+            steps(3);
+            ASSERT_EQ(aiOf(e).state, AIState::EATING_LURE);
+            const bool hidden = eater.type == AIType::FROG;
+            EXPECT_EQ(meal->getComponent<Renderer>()->getActive(), !hidden) << "a frog hides what it gulps";
+
+            if (way == Way::Dies) {
+                system.setCreatureToRestInPeace(e);
+            } else if (way == Way::Leaves) {
+                world->destroy(e);
+            } else {
+                lure(eater.food, -20, 0, 5, true, "NEW");
+                system.step();
+                ASSERT_EQ(aiOf(e).state, AIState::WALKING_TO_LURE);
+            }
+            EXPECT_NE(aiOf(e).targetLure, meal);
+            EXPECT_FALSE(meal->getComponent<Lure>()->beingEaten);
+            EXPECT_TRUE(meal->getComponent<Renderer>()->getActive());
+        }
+    }
+
+    // Two chickens at one corn: the one that stops leaves the corn to the other.
+    system.clearEntities();
+    world->layers.clear();
+    Entity* first = creature({});
+    Entity* second = creature({});
+    Entity* corn = lure(LureType::CORN, 20, 0, 0);
+    steps(2);
+    ASSERT_EQ(aiOf(first).state, AIState::EATING_LURE);
+    ASSERT_EQ(aiOf(second).state, AIState::EATING_LURE);
+    system.setCreatureToRestInPeace(first);
+    EXPECT_TRUE(corn->getComponent<Lure>()->beingEaten) << "the second chicken still eats it";
+}
+
+// A frog that leaves the level, by a script's death or a destroy, puts its rider down first,
+// as a dismount does; the rider goes on as a creature of the level.
+TEST_F(AISystemTest, AFrogThatLeavesPutsItsRiderDown) {
+    for (bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "dies" : "destroyed");
+        system.clearEntities();
+        world->destroyed.clear();
+        Entity* frog = creature({AIType::FROG, AIState::IDLE, 100, 50, {}, true}, "frog");
+        Entity* rider = creature({AIType::CHICKEN, AIState::IDLE, 100, 50, {}, true}, "rider");
+        ASSERT_TRUE(frog->addChild(rider));
+        rider->active = false;
+        aiOf(frog).carryingCreature = true;
+        rider->getComponent<Body>()->velocity = Vec3(5, 5);
+
+        if (dies) {
+            system.setCreatureToRestInPeace(frog);
+            EXPECT_EQ(rider->parent, frog) << "it rides on while the frog dies";
+            stepsUntilLeaving(aiOf(frog), AIState::DYING);
+            EXPECT_EQ(world->destroyed, std::vector<Entity*>{frog});
+        } else {
+            world->destroy(frog);
+        }
+        EXPECT_TRUE(rider->active);
+        EXPECT_EQ(rider->parent, nullptr);
+        EXPECT_TRUE(frog->children.empty());
+        EXPECT_FALSE(aiOf(frog).carryingCreature);
+        EXPECT_EQ(rider->getComponent<Transform>()->position.x, 120.0f) << "behind a frog facing left";
+        EXPECT_EQ(rider->getComponent<Transform>()->position.y, 65.0f);
+        EXPECT_EQ(rider->getComponent<Body>()->velocity, Vec3());
+        EXPECT_EQ(aiOf(rider).state, AIState::WANDER);
+        EXPECT_EQ(system.getCreatures(), std::vector<Entity*>{rider});
+        system.step();
+        EXPECT_GT(aiOf(rider).stateTime, 0.0f) << "and goes on wandering";
+    }
+}
+
+// A meal from the first bite to its end: the bite's sound with crumbs at the lure, one more a
+// second while it lasts (chicken and fox), then the kind's two end-of-meal sounds.
+TEST_F(AISystemTest, AMealsBitesCrumbsAndClosingSounds) {
+    const struct {
+        AIType type;
+        LureType food;
+        int bite;
+        const char* crumbs;
+        int bites;
+        int closing[2];
+    } cases[] = {
+        {AIType::CHICKEN,
+         LureType::CORN,
+         sound_INGAME_CHICKEN_eat,
+         "PS_Kernel",
+         5,
+         {sound_INGAME_CHICKEN_eat, sound_INGAME_CHICKEN_happy}},
+        {AIType::FOX,
+         LureType::APPLE,
+         sound_INGAME_FOX_eat,
+         "PS_Apple",
+         5,
+         {sound_INGAME_FOX_eat, sound_INGAME_FOX_happy}},
+        {AIType::FROG, LureType::FLY, sound_INGAME_FROG_eat, nullptr, 1, {sound_INGAME_FOX_eat, 34}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
         system.clearEntities();
         world->layers.clear();
-        std::vector<Entity*> all;
-        for (int i = 0; i < 6; ++i) {
-            CreatureSpec traits{static_cast<AIType>(i % 3), i % 2 ? AIState::WANDER : AIState::IDLE,
-                              static_cast<float>(i * 90), 0.0f,
-                              {"CORN", "APPLE", "FLY"},   i % 2 == 0};
-            traits.idle = 0.5f;
-            traits.wander = 0.7f;
-            all.push_back(creature(traits));
+        world->clearRecords();
+        Entity* e = creature({c.type, AIState::IDLE, 0, 0, {"FOOD"}});
+        lure(c.food, 20, 0, 0, true, "FOOD");
+        steps(2);
+        ASSERT_EQ(aiOf(e).state, AIState::EATING_LURE);
+        ASSERT_FALSE(world->sounds.empty());
+        EXPECT_EQ(world->sounds.back(), c.bite) << "the first bite";
+        ASSERT_GT(stepsUntilLeaving(aiOf(e), AIState::EATING_LURE), 0);
+        EXPECT_EQ(aiOf(e).state, AIState::IDLE);
+        for (const char* crumbs : {"PS_Kernel", "PS_Apple"}) {
+            const int expected = c.crumbs && std::string(crumbs) == c.crumbs ? c.bites : 0;
+            EXPECT_EQ(std::count(world->effects.begin(), world->effects.end(), crumbs), expected) << crumbs;
         }
-        lure(LureType::CORN, 120, 0, 1, true, "CORN");
-        lure(LureType::APPLE, 400, 0, 2, true, "APPLE");
-        lure(LureType::FLY, 250, 0, 3, true, "FLY");
-        std::uint64_t hash = 1469598103934665603ull;
-        auto mix = [&hash](std::uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
-        for (int n = 0; n < 600; ++n) {
-            system.step();
-            for (Entity* e : all) {
-                const AI& ai = aiOf(e);
-                mix(static_cast<std::uint64_t>(ai.state));
-                mix(static_cast<std::uint64_t>(std::lround(ai.stateTime * 6000.0f)));
-                mix(ai.facingLeft);
-            }
-        }
-        return hash;
-    };
-    const std::uint64_t first = run();
+        const int closingBite = c.closing[0] == c.bite ? 1 : 0;
+        EXPECT_EQ(world->played(c.bite), c.bites + closingBite);
+        ASSERT_GE(world->sounds.size(), 2u);
+        EXPECT_EQ(world->sounds[world->sounds.size() - 2], c.closing[0]);
+        EXPECT_EQ(world->sounds.back(), c.closing[1]);
+    }
+}
+
+// A frog hides its fly on the third frame of the gulp; when the fly is taken away first, it
+// finishes the gulp before it idles, its meal time standing still meanwhile.
+TEST_F(AISystemTest, AFrogHidesItsFlyMidGulpAndFinishesAGulpCutShort) {
+    Entity* frog = creature({AIType::FROG, AIState::IDLE, 0, 0, {"FLY"}});
+    Animator& gulp = giveAnimator(frog);
+    Entity* fly = lure(LureType::FLY, 100, 0, 0, true, "FLY");
+    steps(2);
+    AI& ai = aiOf(frog);
+    ASSERT_EQ(ai.state, AIState::EATING_LURE);
+    gulp.controller.frameIndex = 1;
+    system.step();
+    EXPECT_TRUE(fly->getComponent<Renderer>()->getActive());
+    gulp.controller.frameIndex = 2;
+    system.step();
+    EXPECT_FALSE(fly->getComponent<Renderer>()->getActive());
+
+    world->destroy(fly);
     world->clearRecords();
-    EXPECT_EQ(run(), first);
+    const float meal = ai.stateTime;
+    steps(3);
+    EXPECT_EQ(ai.state, AIState::EATING_LURE) << "the gulp goes on";
+    EXPECT_EQ(ai.stateTime, meal);
+    gulp.controller.frameIndex = 3;
+    system.step();
+    EXPECT_EQ(ai.state, AIState::IDLE);
+    EXPECT_EQ(world->sounds, (std::vector<int>{sound_INGAME_FOX_eat, 34}));
+}
+
+// A frog's meal and swim pictures tell the water and its rider apart; in the water it eats a lure
+// within 120 on the gulp's second frame, without a meal of its own.
+TEST_F(AISystemTest, AFrogsPicturesShowTheWaterAndItsRider) {
+    const int NONE = -1;
+    const struct {
+        bool water;
+        int rider;
+        int eat, swim;
+    } cases[] = {
+        {false, NONE, animation::EAT, animation::SWIM},
+        {false, static_cast<int>(AIType::CHICKEN), animation::CARRY_CHICKEN_EAT,
+         animation::CARRY_CHICKEN_SWIM},
+        {false, static_cast<int>(AIType::FOX), animation::CARRY_FOX_EAT, animation::CARRY_FOX_SWIM},
+        {true, NONE, animation::SWIM_EAT, animation::SWIM},
+        {true, static_cast<int>(AIType::CHICKEN), animation::SWIM_CHICKEN_EAT, animation::CARRY_CHICKEN_SWIM},
+        {true, static_cast<int>(AIType::FROG), animation::SWIM_FOX_EAT, animation::CARRY_FOX_SWIM},
+    };
+    Entity* pond = makeEntity();
+    creaturetest::makeGround(*pond, 0, 0, 400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.water ? "in water, " : "on land, ") + std::to_string(c.rider));
+        system.clearEntities();
+        world->layers.clear();
+        if (c.water) world->layers["WATER"] = {pond};
+        Entity* frog = creature({AIType::FROG, AIState::IDLE, 0, 0, {}});
+        AI& ai = aiOf(frog);
+        ai.carryingCreature = c.rider != NONE;
+        if (c.rider != NONE) ai.carriedType = static_cast<AIType>(c.rider);
+        system.changeState(AIState::EATING_LURE, ai);
+        EXPECT_EQ(frog->getComponent<Renderer>()->textureState, c.eat);
+        EXPECT_FLOAT_EQ(ai.stateDuration, 0.7f);
+        system.changeState(AIState::SWIMMING, ai);
+        EXPECT_EQ(frog->getComponent<Renderer>()->textureState, c.swim);
+    }
+
+    system.clearEntities();
+    world->layers.clear();
+    world->layers["WATER"] = {pond};
+    Entity* frog = creature({AIType::FROG, AIState::IDLE, 0, 0, {}});
+    Animator& gulp = giveAnimator(frog);
+    AI& ai = aiOf(frog);
+    Entity* fly = lure(LureType::FLY, 100, 0, 0, true, "FAR");
+    ai.targetLure = fly;
+    system.changeState(AIState::SWIMMING, ai);
+    world->clearRecords();
+    system.step();
+    EXPECT_EQ(frog->getComponent<Renderer>()->textureState, animation::SWIM_EAT);
+    EXPECT_TRUE(world->destroyed.empty()) << "not before the second frame";
+    gulp.controller.frameIndex = 1;
+    system.step();
+    EXPECT_EQ(world->destroyed, std::vector<Entity*>{fly});
+    EXPECT_EQ(ai.targetLure, nullptr);
+    EXPECT_EQ(ai.state, AIState::SWIMMING);
+    EXPECT_EQ(world->played(sound_INGAME_FROG_eat), 0) << "no meal of its own";
+}
+
+// On its way to a lure a fox jumps up to one resting on higher ground above it; at the end of its
+// ground a chicken or fox jumps off with its own sound, and a frog does not jump.
+TEST_F(AISystemTest, JumpsOnTheWayToALure) {
+    const int NO_SOUND = -1;
+    const struct {
+        const char* what;
+        AIType type;
+        float x;
+        float lureY;
+        float shelfX; // the centre of a 600 wide shelf the lure rests on; 0: on the ground
+        bool airborne;
+        bool jumps;
+        int sound;
+    } cases[] = {
+        {"fox, lure above on a shelf over it", AIType::FOX, 0, 100, 200, false, true, NO_SOUND},
+        {"fox, lure below", AIType::FOX, 0, -100, 200, false, false, NO_SOUND},
+        {"fox, the shelf is not over it", AIType::FOX, 0, 100, 700, false, false, NO_SOUND},
+        {"fox in the air", AIType::FOX, 0, 100, 200, true, false, NO_SOUND},
+        {"chicken, lure above", AIType::CHICKEN, 0, 100, 200, false, false, NO_SOUND},
+        {"chicken at the end of its ground", AIType::CHICKEN, 990, 0, 0, false, true,
+         sound_INGAME_CHICKEN_flap},
+        {"fox at the end of its ground", AIType::FOX, 990, 0, 0, false, true, sound_INGAME_FOX_jump},
+        {"frog at the end of its ground", AIType::FROG, 990, 0, 0, false, false, NO_SOUND},
+        {"chicken in the air at the end", AIType::CHICKEN, 990, 0, 0, true, false, NO_SOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system.clearEntities();
+        world->layers.clear();
+        Entity* e = creature({c.type, AIState::IDLE, c.x, 0, {}, false});
+        Entity* shelf = ground;
+        if (c.shelfX != 0) {
+            shelf = makeEntity();
+            creaturetest::makeGround(*shelf, c.shelfX, 80, 600);
+        }
+        Entity* food = lure(LureType::APPLE, c.x + 300, c.lureY, 0, true, "FAR");
+        food->getComponent<Collider>()->collidingWith = shelf;
+        AI& ai = aiOf(e);
+        ai.targetLure = food;
+        system.changeState(AIState::WALKING_TO_LURE, ai);
+        e->getComponent<Body>()->airborne = c.airborne;
+        world->clearRecords();
+        system.step();
+        EXPECT_EQ(world->logged("jump"), c.jumps);
+        if (c.jumps) {
+            EXPECT_EQ(e->getComponent<Renderer>()->textureState, animation::JUMP);
+            EXPECT_EQ(e->getComponent<Collider>()->collidingWith, nullptr);
+        }
+        if (c.sound != NO_SOUND) {
+            EXPECT_EQ(world->played(c.sound), 1);
+        }
+        if (c.type != AIType::FROG) {
+            EXPECT_EQ(world->played(sound_INGAME_CHICKEN_flap) + world->played(sound_INGAME_FOX_jump),
+                      c.sound == NO_SOUND ? 0 : 1);
+        }
+    }
+}
+
+// Busy with a lure (walking to it, singing, dying, ...), a chicken takes any other lure it finds,
+// a frog any but while swimming, and a fox weighs it against the lure it is after.
+TEST_F(AISystemTest, SwitchingToAnotherLureWhileBusy) {
+    const struct {
+        AIType type;
+        AIState state;
+        LureType current;
+        bool currentEaten;
+        LureType offered;
+        std::uint32_t offeredNumber; // the current lure's is 2
+        bool switches;
+    } cases[] = {
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::CORN, false, LureType::FLY, 3, true},
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::CORN, false, LureType::APPLE, 1, false},
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::CORN, true, LureType::APPLE, 5, false},
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::APPLE, false, LureType::APPLE, 3, true},
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::APPLE, false, LureType::CORN, 5, false},
+        {AIType::FOX, AIState::WALKING_TO_LURE, LureType::FLY, false, LureType::APPLE, 9, false},
+        {AIType::FOX, AIState::DYING, LureType::CORN, false, LureType::CORN, 3, true},
+        {AIType::FOX, AIState::DYING, LureType::FLY, false, LureType::CORN, 3, false},
+        {AIType::CHICKEN, AIState::WALKING_TO_LURE, LureType::CORN, false, LureType::CORN, 1, true},
+        {AIType::FROG, AIState::WALKING_TO_LURE, LureType::FLY, false, LureType::CORN, 1, true},
+        {AIType::FROG, AIState::SINGING, LureType::FLY, false, LureType::FLY, 1, true},
+        {AIType::FROG, AIState::SWIMMING, LureType::FLY, false, LureType::FLY, 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " in " +
+                     std::to_string(static_cast<int>(c.state)) + " after " +
+                     std::to_string(static_cast<int>(c.current)) + (c.currentEaten ? " (eaten)" : "") +
+                     ", offered " + std::to_string(static_cast<int>(c.offered)) + " #" +
+                     std::to_string(c.offeredNumber));
+        system.clearEntities();
+        world->layers.clear();
+        Entity* e = creature({c.type, AIState::IDLE, 0, 0, {"NEW"}});
+        Entity* current = lure(c.current, 1000, 0, 2, true, "OLD");
+        current->getComponent<Lure>()->beingEaten = c.currentEaten;
+        AI& ai = aiOf(e);
+        ai.targetLure = current;
+        system.changeState(c.state, ai);
+        Entity* offered = lure(c.offered, 60, 0, c.offeredNumber, true, "NEW");
+        system.step();
+        EXPECT_EQ(ai.targetLure == offered, c.switches);
+    }
 }
 
 } // namespace

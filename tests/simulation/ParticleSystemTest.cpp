@@ -29,6 +29,7 @@
 #include "support/InstalledBlock.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
+#include "support/UsingAllocator.h"
 
 using tork::Entity;
 using tork::Particle;
@@ -438,6 +439,185 @@ TEST_F(ParticleSystemTest, LuaStartsAndRestylesEmitters) {
     EXPECT_EQ(factory->getActiveEntities().back()->prefabName, "STAR_BURST");
     const tork::LuaResult refused = lua.runText("ParticleSystem.new()", "test");
     EXPECT_FALSE(refused.ok());
+}
+
+// The one live particle of an emitter that spawns one at the owner's origin, standing still.
+Particle& onlyParticle(ParticleEmitter& e) {
+    EXPECT_EQ(e.getActiveCount(), 1);
+    return *e.getParticles()[0];
+}
+
+// Over a particle's life its scale runs linearly from the starting to the ending factor (mirrored
+// by the flips), or ping-pongs between the limits by a fixed step, or stays; its rotation grows
+// by the angle per second of life from the start rotation (negated when flipped).
+TEST_F(ParticleSystemTest, ScaleAndRotationOverALife) {
+    const auto still = [](ParticleEmitter& p) {
+        p.particletoSpawn = 1;
+        p.randomVel = false;
+        p.startSpeed = 0.0f;
+        p.startLifeTime = 2.0f;
+    };
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "plain");
+        ParticleEmitter& e = effect([&](ParticleEmitter& p) {
+            still(p);
+            p.scaleOverTimeStartingScale = 1.0f;
+            p.scaleOverTimeEndingScale = 0.0f;
+            p.flipX = p.flipY = p.flipRotation = flipped;
+            p.rotationOverTime = true;
+            p.rotationOverTimeAngle = 30.0f;
+            p.startRotation = 5.0f;
+        });
+        step(e, 60); // one second of life
+        const Particle& p = onlyParticle(e);
+        const float sign = flipped ? -1.0f : 1.0f;
+        EXPECT_NEAR(p.scale.x, sign * 0.5f, 1e-4f) << "halfway from 1 to 0";
+        EXPECT_NEAR(p.scale.y, sign * 0.5f, 1e-4f);
+        EXPECT_EQ(p.getTransform()->scale.x, p.scale.x);
+        EXPECT_EQ(p.getTransform()->scale.y, p.scale.y);
+        EXPECT_NEAR(p.rotation, sign * 35.0f, 1e-3f);
+        EXPECT_EQ(p.getTransform()->rotation, p.rotation);
+    }
+
+    ParticleEmitter& pingPong = effect([&](ParticleEmitter& p) {
+        still(p);
+        p.scaleOverTime = false;
+        p.scaleLerp = true;
+        p.scaleLerpSpeed = 0.25f;
+        p.scaleMin = 0.5f;
+        p.scaleMax = 1.0f;
+        p.flipX = true; // not applied to the ping-pong
+    });
+    for (float expected : {0.75f, 0.5f, 0.75f, 1.0f, 0.75f}) {
+        step(pingPong);
+        const Particle& p = onlyParticle(pingPong);
+        EXPECT_FLOAT_EQ(p.scale.x, expected);
+        EXPECT_FLOAT_EQ(p.getTransform()->scale.x, expected);
+        EXPECT_FLOAT_EQ(p.getTransform()->scale.y, expected);
+    }
+
+    ParticleEmitter& plain = effect([&](ParticleEmitter& p) {
+        still(p);
+        p.scaleOverTime = false;
+        p.startRotation = 5.0f;
+    });
+    step(plain, 30);
+    EXPECT_EQ(onlyParticle(plain).getTransform()->scale.x, 1.0f);
+    EXPECT_EQ(onlyParticle(plain).getTransform()->rotation, 0.0f) << "no rotation over time: none at all";
+}
+
+// The sway and quadratic rules add to the position at every step (they are not closed forms);
+// gravity is 9.8 times the modifier, without a half.
+TEST_F(ParticleSystemTest, SwayAndQuadraticMotionAddUpStepByStep) {
+    const float life = 4.0f;
+    ParticleEmitter& sway = effect([&](ParticleEmitter& p) {
+        p.particletoSpawn = 1;
+        p.startLifeTime = life;
+        p.sway = true;
+        p.swaySpeed = 2.0f;
+        p.swayDist = 50.0f;
+        p.swayEase = 1.5f;
+        p.velocityLinear = Vec3(100.0f, 3.0f, 0.0f); // x is not read by the sway
+        p.gravityModifier = 0.5f;
+        p.emitterVelocity = 1; // the sway comes first
+    });
+    ParticleEmitter& quadratic = effect([&](ParticleEmitter& p) {
+        p.particletoSpawn = 1;
+        p.startLifeTime = life;
+        p.emitterVelocity = 1;
+        p.velocityLinear = Vec3(2.0f, 3.0f, 0.0f);
+        p.gravityModifier = 1.0f;
+    });
+    Vec3 swayed = Vec3(), squared = Vec3();
+    float lifetime = life;
+    for (int n = 0; n < 90; ++n) {
+        step(sway);
+        step(quadratic);
+        lifetime -= STEP;
+        const float t = life - lifetime;
+        swayed.x += std::sin(t * 2.0f) * (t * 1.5f * 50.0f / life);
+        swayed.y += t * 3.0f - 0.5f * 9.8f * t;
+        squared.x += 2.0f * t * t;
+        squared.y += 3.0f * t * t - 9.8f * t * t;
+    }
+    const auto near = [](float expected) { return 1e-3f * std::fabs(expected) + 0.01f; };
+    const Particle& s = onlyParticle(sway);
+    EXPECT_NEAR(s.position.x - s.startPosition.x, swayed.x, near(swayed.x));
+    EXPECT_NEAR(s.position.y - s.startPosition.y, swayed.y, near(swayed.y));
+    EXPECT_EQ(s.getTransform()->position.x, s.position.x);
+    const Particle& q = onlyParticle(quadratic);
+    EXPECT_NEAR(q.position.x - q.startPosition.x, squared.x, near(squared.x));
+    EXPECT_NEAR(q.position.y - q.startPosition.y, squared.y, near(squared.y));
+}
+
+// Each run waits its start delay before the first burst; nothing is emitted before it.
+TEST_F(ParticleSystemTest, TheFirstBurstWaitsForTheStartDelay) {
+    ParticleEmitter& e = effect([](ParticleEmitter& p) {
+        p.startDelay = 0.5f;
+        p.particletoSpawn = 3;
+    });
+    int steps = 0;
+    while (e.getActiveCount() == 0 && steps < 100) {
+        step(e);
+        ++steps;
+    }
+    EXPECT_NEAR(steps, 30, 1) << "half a second of steps";
+    EXPECT_EQ(e.getActiveCount(), 3);
+
+    // A restart waits again; a frame of several steps counts each of them.
+    e.initialize();
+    ASSERT_EQ(e.getActiveCount(), 0);
+    int twenty = 20;
+    e.update(&twenty);
+    EXPECT_EQ(e.getActiveCount(), 0);
+    e.update(&twenty);
+    EXPECT_EQ(e.getActiveCount(), 3);
+}
+
+// An allocator with room for only so many particles: the pool is built short.
+class RoomForSomeParticles : public tork::memory::Allocator {
+public:
+    RoomForSomeParticles(tork::memory::Allocator& inner, int particles) : inner(inner), left(particles) {}
+    using Allocator::allocate;
+    std::byte* allocate(unsigned size, unsigned alignment) override {
+        if (size == sizeof(Particle) && left-- <= 0) return nullptr;
+        return inner.allocate(size, alignment);
+    }
+    void free(std::byte* p) override { inner.free(p); }
+    void report(std::ostream& os) override { inner.report(os); }
+
+private:
+    tork::memory::Allocator& inner;
+    int left;
+};
+
+// A pool built short holds fewer particles than maxParticles asks for; no burst ever brings more
+// to life than it holds.
+TEST_F(ParticleSystemTest, APoolBuiltShortCapsTheLiveParticles) {
+    RoomForSomeParticles shortOfRoom(block, 5);
+    ParticleEmitter* e = nullptr;
+    testing::internal::CaptureStderr();
+    {
+        tork::test::UsingAllocator installed(&shortOfRoom);
+        e = &effect([](ParticleEmitter& p) {
+            p.maxParticles = 10;
+            p.particletoSpawn = 4;
+            p.emissionOverTime = STEP;
+            p.startLifeTime = 0.0f; // never dies
+        });
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("room for 5 of 10"), std::string::npos) << err;
+    ASSERT_EQ(e->getParticles().size(), 5u);
+    for (int n = 0; n < 5; ++n) {
+        step(*e);
+        EXPECT_LE(e->getActiveCount(), 5);
+    }
+    EXPECT_EQ(e->getActiveCount(), 5);
+    e->particletoSpawn = 20;
+    int many = 3;
+    e->update(&many);
+    EXPECT_EQ(e->getActiveCount(), 5);
 }
 
 } // namespace
