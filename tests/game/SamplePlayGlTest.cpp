@@ -48,6 +48,7 @@ using tork::Vec3;
 using tork::test::activeEntities;
 using tork::test::named;
 using tork::test::positionOf;
+using tork::test::hintText;
 using tork::test::titleText;
 
 namespace {
@@ -213,6 +214,7 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
 
 struct ToolsSeen {
     tork::CursorState afterH = tork::CursorState::GLOVE;
+    std::string hintAfterH, hintAfterT, hintAfterC;
     int hitsAfterBlow = 0;
     bool rockAfterFourBlows = false;
     bool rockAfterFiveBlows = true;
@@ -257,6 +259,7 @@ public:
             return;
         case 1:
             toolsSeen.afterH = cursor.getState();
+            toolsSeen.hintAfterH = hintText();
             hand.aimAt(positionOf(rock));
             ++step;
             return;
@@ -279,6 +282,7 @@ public:
             return;
         case 4: {
             toolsSeen.afterT = cursor.getState();
+            toolsSeen.hintAfterT = hintText();
             // A trampoline at the chicken's feet: it drops from just above onto the meadow there.
             const Vec3 at = positionOf(chicken);
             toolsSeen.chickenRestY = at.y;
@@ -299,6 +303,7 @@ public:
             return;
         case 7:
             toolsSeen.afterC = cursor.getState();
+            toolsSeen.hintAfterC = hintText();
             hand.aimAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
             ++step;
             return;
@@ -343,6 +348,10 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
     EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
     EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
+    // The hint line speaks of the tool in hand.
+    EXPECT_EQ(toolsSeen.hintAfterH.rfind("Hammer:", 0), 0u) << toolsSeen.hintAfterH;
+    EXPECT_EQ(toolsSeen.hintAfterT.rfind("Trampoline:", 0), 0u) << toolsSeen.hintAfterT;
+    EXPECT_EQ(toolsSeen.hintAfterC.rfind("Corn:", 0), 0u) << toolsSeen.hintAfterC;
     // Each blow on the rock counts towards the five that break it, in a shower of chips; the
     // fifth breaks it and starts the count again.
     EXPECT_EQ(toolsSeen.hitsAfterBlow, 1);
