@@ -58,6 +58,30 @@ local function starsFor(share)
     return TextureState.BAR_EMPTY
 end
 
+-- What the hint line says of each tool.
+local toolHints = {
+    [CursorState.GLOVE] = "Glove: carry corn to the chickens, click a frog to make it sing",
+    [CursorState.HAMMER] = "Hammer: five blows break the rock",
+    [CursorState.TRAMPOLINE] = "Trampoline: click the ground; a creature that walks onto it bounces",
+    [CursorState.CORN] = "Corn: click to drop a fresh corn for the chickens",
+    [CursorState.APPLE] = "Apple: click to drop an apple that keeps the fox busy",
+    [CursorState.FLY] = "Fly: click near a frog to feed it",
+}
+
+local function showHint()
+    if hint == nil then
+        return
+    end
+    local text = toolHints[tool]
+    if text == nil then
+        text = ""
+    end
+    if showHints then
+        text = text .. "\nKeys G H T C A F choose a tool, ENTER skips the level"
+    end
+    hint:getTextComponent():setText(text)
+end
+
 -- Called by the tool buttons as well as the keys.
 function chooseTool(chosen)
     tool = chosen
@@ -65,6 +89,7 @@ function chooseTool(chosen)
     if frame ~= nil then
         frame:getTransformComponent():setPosition(Vec3.new(TOOL_BAR_LEFT + TOOL_BAR_STEP * chosen, 468, 0))
     end
+    showHint()
 end
 
 -- Called by a chicken's script the first time it has eaten.
@@ -104,13 +129,6 @@ function init()
 
     Cursor:setEnabled(true)
     chooseTool(CursorState.GLOVE)
-    if hint ~= nil then
-        local text = "Glove: carry corn to the chickens, click a frog to make it sing"
-        if showHints then
-            text = text .. "\nKeys G H T C A F choose a tool, ENTER skips the level"
-        end
-        hint:getTextComponent():setText(text)
-    end
 end
 
 -- A trampoline or a bait where the player clicked, below the tool bar.
@@ -144,7 +162,7 @@ function update()
 
     if won then
         if title ~= nil then
-            title:getTextComponent():setText("Level 1: Well done! Every chicken is fed")
+            title:getTextComponent():setText("Level 1: Well done!   fed " .. fed .. "/" .. cornToWin)
         end
         -- A moment to see the fed chickens before the next level.
         if elapsed - wonAt >= 2 then

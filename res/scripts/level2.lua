@@ -10,8 +10,12 @@ function init()
     Camera:reset()
     local title = GameObject:findWithTag("Title")
     if title ~= nil then
-        title:getTextComponent():setText("Level 2: level 1 was started " .. SaveData:getInt("level1Starts") ..
-                                          " times\nPress ENTER to go back")
+        local starts = SaveData:getInt("level1Starts")
+        local times = starts .. " times"
+        if starts == 1 then
+            times = "once"
+        end
+        title:getTextComponent():setText("Level 2: level 1 was started " .. times .. "\nPress ENTER to go back")
     end
 end
 

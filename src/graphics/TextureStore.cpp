@@ -190,13 +190,14 @@ void TextureStore::decodeTextureRange(const std::vector<std::string>& files,
         std::string reason;
         record.pixels = decodeImageFile(files[i], record.width, record.height, record.channels, reason);
         record.path = files[i];
-        // DDS files are read when asked for by path; this decoder takes raster images only.
-        if (!record.pixels && !isDdsPath(files[i]))
-            std::cerr << files[i] + ": cannot load the image: " + reason + "\n";
-        if (record.width > 0)
+        if (record.width > 0) {
             ++loaded;
-        else
+        } else if (!isDdsPath(files[i])) {
+            std::cerr << files[i] + ": cannot load the image: " + reason + "\n";
             ++failed;
+        }
+        // DDS files are read when asked for by path; this decoder skips them on purpose, so they
+        // are neither named nor counted as failed.
     }
     // One write, so the lines of tasks finishing together stay whole.
     std::cerr << "Thread ID: " + std::to_string(taskIndex) + " Loaded: " + std::to_string(loaded) +

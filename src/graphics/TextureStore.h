@@ -59,7 +59,8 @@ public:
 
     // One decoding task: files [first, end) decoded to RGBA into the records of the same index,
     // then "Thread ID: <task> Loaded: <n> Failed: <m>." on the error stream. Each raster file that
-    // fails is named in a line of its own with the reason. Touches nothing else.
+    // fails is named in a line of its own with the reason and counted; DDS files, left to the DDS
+    // reader, are skipped and not counted. Touches nothing else.
     static void decodeTextureRange(const std::vector<std::string>& files, std::vector<TextureData>& records,
                                    std::size_t first, std::size_t end, unsigned taskIndex);
 

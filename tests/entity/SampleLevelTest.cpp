@@ -4,6 +4,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -198,6 +200,32 @@ TEST_F(SampleLevelTest, TheLevelHoldsWhatItSays) {
     EXPECT_EQ(layers["FLY"], (std::multiset<std::string>{"FLY"}));
     EXPECT_EQ(layers["WATER"], (std::multiset<std::string>{"Pond"}));
     EXPECT_EQ(layers["ROCK"], (std::multiset<std::string>{"Rock"}));
+}
+
+// Creatures walk to a lure they see until they reach it, and a solid rock stops them without
+// ending the walk: a lure just beyond the rock held both chickens against it for good. The rock
+// stands against a wall, so no lure can lie beyond it.
+TEST_F(SampleLevelTest, TheRockLeavesNoRoomForALureBehindIt) {
+    start(LEVEL);
+    const Entity* rock = named("Rock");
+    ASSERT_NE(rock, nullptr);
+    const auto span = [](const Entity* e) {
+        const float x = e->getComponent<tork::Transform>()->position.x;
+        const float half = e->getComponent<tork::Collider>()->box.width / 2.0f;
+        return std::make_pair(x - half, x + half);
+    };
+    float narrowestLure = 1e9f;
+    for (const Entity* e : level())
+        if (e->getComponent<tork::Lure>())
+            narrowestLure = std::min(narrowestLure, e->getComponent<tork::Collider>()->box.width);
+    float nearestGap = 1e9f;
+    for (const Entity* e : level())
+        if (e->name == "Wall") {
+            const auto wall = span(e), stone = span(rock);
+            nearestGap = std::min(
+                {nearestGap, std::fabs(stone.first - wall.second), std::fabs(wall.first - stone.second)});
+        }
+    EXPECT_LT(nearestGap, narrowestLure);
 }
 
 // The editor's "Play" saves the running level and loads it again in the same factory, where

@@ -80,7 +80,7 @@ TEST(SampleGameGl, TheFirstLevelRunsItsScriptsAndEnterLeadsToTheSecond) {
     // The first level's script counts its 90 seconds down on the title.
     EXPECT_EQ(firstTitle.rfind("Level 1: Feed the chickens  1:", 0), 0u) << firstTitle;
     // The second level's script reads what the first one saved.
-    EXPECT_EQ(secondTitle.rfind("Level 2: level 1 was started 1 times", 0), 0u) << secondTitle;
+    EXPECT_EQ(secondTitle.rfind("Level 2: level 1 was started once", 0), 0u) << secondTitle;
     const Json::Value saved = tork::loadJsonFile(dir.path + "/res/saveData.json");
     EXPECT_EQ(saved["level1Starts"].asInt(), 1);
     // Every script loaded and ran without an error.

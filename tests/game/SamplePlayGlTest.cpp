@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 using tork::Entity;
 using tork::Vec3;
 using tork::test::activeEntities;
+using tork::test::hintText;
 using tork::test::named;
 using tork::test::positionOf;
 using tork::test::titleText;
@@ -213,6 +214,7 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
 
 struct ToolsSeen {
     tork::CursorState afterH = tork::CursorState::GLOVE;
+    std::string hintAfterH, hintAfterT, hintAfterC;
     int hitsAfterBlow = 0;
     bool rockAfterFourBlows = false;
     bool rockAfterFiveBlows = true;
@@ -257,6 +259,7 @@ public:
             return;
         case 1:
             toolsSeen.afterH = cursor.getState();
+            toolsSeen.hintAfterH = hintText();
             hand.aimAt(positionOf(rock));
             ++step;
             return;
@@ -279,6 +282,7 @@ public:
             return;
         case 4: {
             toolsSeen.afterT = cursor.getState();
+            toolsSeen.hintAfterT = hintText();
             // A trampoline at the chicken's feet: it drops from just above onto the meadow there.
             const Vec3 at = positionOf(chicken);
             toolsSeen.chickenRestY = at.y;
@@ -299,6 +303,7 @@ public:
             return;
         case 7:
             toolsSeen.afterC = cursor.getState();
+            toolsSeen.hintAfterC = hintText();
             hand.aimAt(Vec3(480.0f, -300.0f, 0.0f)); // above the pond
             ++step;
             return;
@@ -343,6 +348,10 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     EXPECT_EQ(toolsSeen.afterH, tork::CursorState::HAMMER);
     EXPECT_EQ(toolsSeen.afterT, tork::CursorState::TRAMPOLINE);
     EXPECT_EQ(toolsSeen.afterC, tork::CursorState::CORN);
+    // The hint line speaks of the tool in hand.
+    EXPECT_EQ(toolsSeen.hintAfterH.rfind("Hammer:", 0), 0u) << toolsSeen.hintAfterH;
+    EXPECT_EQ(toolsSeen.hintAfterT.rfind("Trampoline:", 0), 0u) << toolsSeen.hintAfterT;
+    EXPECT_EQ(toolsSeen.hintAfterC.rfind("Corn:", 0), 0u) << toolsSeen.hintAfterC;
     // Each blow on the rock counts towards the five that break it, in a shower of chips; the
     // fifth breaks it and starts the count again.
     EXPECT_EQ(toolsSeen.hitsAfterBlow, 1);
@@ -415,6 +424,14 @@ public:
             }
             return;
         case 3: // the next step starts the song
+            if (frog->getComponent<tork::AI>()->carryingCreature && !frog->children.empty()) {
+                // A creature was already within the song's reach: the first step of the song
+                // picked it up, and it is the rider to watch.
+                frogSeen.sang = true;
+                chicken = frog->children.front();
+                step = 4;
+                return;
+            }
             if (stateOf(frog) == tork::AIState::SINGING) {
                 const tork::Renderer* renderer = frog->getComponent<tork::Renderer>();
                 frogSeen.sang = renderer && renderer->getTextureState() == tork::animation::SING;
@@ -481,8 +498,8 @@ public:
     Entity* chicken = nullptr;
 };
 
-// The glove wakes a frog's song; a chicken beside the singing frog climbs on, and a second
-// click on the frog puts the chicken down behind it.
+// The glove wakes a frog's song; a chicken beside the singing frog climbs on (or whoever the song
+// reached first), and a second click on the frog puts the rider down behind it.
 TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     PlayerFolder folder;
     frogSeen = FrogSeen();
@@ -499,6 +516,92 @@ TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     // Put down right beside the frog (the two may have moved a step or two since).
     EXPECT_LT(frogSeen.riderDropDistance, 100.0f);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// As the README tells it: the glove on a frog that sits near the fox or a chicken, and the song
+// picks that creature up, with nobody moved by hand.
+struct NearbySeen {
+    bool clickedNearby = false; // a frog was clicked with a creature close by
+    bool carried = false;
+    std::string rider;
+    std::string failure;
+} nearbySeen;
+
+class NearbyFrogGame : public tork::test::PlayedGame {
+public:
+    NearbyFrogGame() : PlayedGame(60 * 80, nearbySeen.failure) {}
+
+    void act() override {
+        switch (step) {
+        case 0: // a frog sits on the meadow with the fox or a chicken a few bodies away
+            if (frames < 60) return;
+            frog = nullptr;
+            for (Entity* f : activeEntities()) {
+                const tork::AI* ai = f ? f->getComponent<tork::AI>() : nullptr;
+                if (!ai || ai->getType() != tork::AIType::FROG || !onLand(f) ||
+                    ai->getState() != tork::AIState::IDLE)
+                    continue;
+                for (Entity* c : activeEntities()) {
+                    const tork::AI* other = c ? c->getComponent<tork::AI>() : nullptr;
+                    if (!other || other->getType() == tork::AIType::FROG || !onLand(c)) continue;
+                    const Vec3 a = positionOf(f), b = positionOf(c);
+                    // Near as a player sees it: a few bodies apart, not touching.
+                    const float apart = std::fabs(a.x - b.x);
+                    if (apart > 120.0f && apart < 220.0f && std::fabs(a.y - b.y) < 40.0f) frog = f;
+                }
+            }
+            if (frog) ++step;
+            return;
+        case 1:
+            if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
+            if (getCursor().getHeldEntity() == frog) {
+                nearbySeen.clickedNearby = true;
+                songFrom = frames;
+                ++step;
+            } else {
+                step = 0; // it hopped off: wait for the next chance
+            }
+            return;
+        case 2: { // the song picks the creature up well before it ends
+            const tork::AI* ai = frog->getComponent<tork::AI>();
+            if (ai->carryingCreature) {
+                nearbySeen.carried = true;
+                nearbySeen.rider = frog->children.empty() ? std::string() : frog->children.front()->name;
+                ++step;
+            } else if (frames - songFrom > 60 * 3) {
+                fail("the frog sang and carried nobody" + where());
+            }
+            return;
+        }
+        default:
+            quit();
+        }
+    }
+
+    std::string where() override {
+        std::string line;
+        for (Entity* e : activeEntities())
+            if (e && e->getComponent<tork::AI>())
+                line += " " + e->name + " at " + std::to_string(positionOf(e).x) + ", " +
+                        std::to_string(positionOf(e).y);
+        return ":" + line;
+    }
+
+    int songFrom = 0;
+    Entity* frog = nullptr;
+};
+
+TEST(SamplePlayGl, AFrogMadeToSingNearTheFoxOrAChickenCarriesIt) {
+    PlayerFolder folder;
+    nearbySeen = NearbySeen();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<NearbyFrogGame>(), tork::test::playerKeys()));
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(nearbySeen.failure, "");
+    EXPECT_TRUE(nearbySeen.clickedNearby);
+    EXPECT_TRUE(nearbySeen.carried);
+    EXPECT_TRUE(nearbySeen.rider == "Chicken" || nearbySeen.rider == "Fox") << nearbySeen.rider;
 }
 
 // --- Baits for the fox and a frog ---

@@ -172,9 +172,10 @@ TEST_F(TextureFolderTest, DecodingTaskFillsOnlyItsOwnRecords) {
     std::vector<tork::TextureData> records(files.size());
     testing::internal::CaptureStderr();
     TextureStore::decodeTextureRange(files, records, 1, 4, 5);
-    // The broken picture is named with the decoder's reason; the DDS file waits for the DDS reader.
+    // The broken picture is named with the decoder's reason and counted; the DDS file waits for
+    // the DDS reader, skipped on purpose, so it is neither named nor counted as failed.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              files[3] + ": cannot load the image: unknown image type\nThread ID: 5 Loaded: 1 Failed: 2.\n");
+              files[3] + ": cannot load the image: unknown image type\nThread ID: 5 Loaded: 1 Failed: 1.\n");
     EXPECT_EQ(records[0].path, "") << "outside the task's range";
     EXPECT_EQ(records[0].pixels, nullptr);
     EXPECT_EQ(records[1].path, files[1]);

@@ -52,12 +52,22 @@ inline Vec3 boxCentre(const Entity* e) {
     return Vec3(sum.x / 4.0f, sum.y / 4.0f, 0.0f);
 }
 
+// What the text of the entity with that tag shows, empty when there is none.
+inline std::string taggedText(const std::string& tag) {
+    factory::EntityFactory* entities = factory::EntityFactory::get();
+    Entity* tagged = entities ? entities->findWithTag(tag) : nullptr;
+    Text* text = tagged ? tagged->getComponent<Text>() : nullptr;
+    return text ? text->text : std::string();
+}
+
 // What the level's title shows: its goal and clock.
 inline std::string titleText() {
-    factory::EntityFactory* entities = factory::EntityFactory::get();
-    Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-    Text* text = title ? title->getComponent<Text>() : nullptr;
-    return text ? text->text : std::string();
+    return taggedText("Title");
+}
+
+// The hint line under the tool bar.
+inline std::string hintText() {
+    return taggedText("Hint");
 }
 
 // Queues a pointer motion to a world point, in client pixels through the viewport and the camera
