@@ -151,4 +151,17 @@ Component* Animator::readBlueprint(Entity& entity, const Json::Value& object, co
     return animator;
 }
 
+void Animator::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    Animator* animator = entity.getComponent<Animator>();
+    if (!animator) return;
+    const std::string where = ctx.whereFor(MEMBER);
+    if (!object.isArray()) {
+        std::cerr << where << ": not an array; the blueprint's animations stay" << std::endl;
+        return;
+    }
+    // As a freshly read Animator: the new map, played from state 0.
+    animator->controller = AnimationController(readAnimations(entity, object, where));
+    animator->lastRendererState = 0;
+}
+
 } // namespace tork

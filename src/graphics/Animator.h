@@ -23,9 +23,11 @@ public:
     // the owner's Renderer records for the state. The same form for prefab instances.
     void serialize(Json::Value& entityObject) const override;
 
-    // Full and blueprint modes read alike; prefab entries keep the blueprint's animations.
+    // Full and blueprint modes read alike. A prefab entry's list replaces the clone's animations:
+    // the writer gives an instance's whole map, which the animation editor may have changed.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
 
     // Plays state from its first frame (unless it is already playing) and records it as the
     // state last switched to.
