@@ -217,7 +217,9 @@ TEST_F(HierarchyInspectorTest, DeferredActionsOnEntitiesThatLeftTheLevelAreSkipp
     Entity& e = named("E");
     Entity& f = named("F");
     // As the inspector's "Add Component" does it, message included.
-    const auto addLure = [](Entity& target) { std::cout << addComponentKind(target, 10, false); };
+    const auto addLure = [](Entity& target) {
+        std::cout << addComponentKind(target, 10, false) << std::flush;
+    };
     EditorActions::deferForEntity(&named("C"), [](Entity& target) { deleteGameObject(&target); });
     EditorActions::deferForEntity(&named("D"), addLure);
     EditorActions::deferForEntity(&e, [this](Entity& target) { factory.saveBlueprint(&target, false); });
