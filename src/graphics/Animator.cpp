@@ -9,6 +9,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/NameTables.h"
+#include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
 #include "graphics/Renderer.h"
@@ -105,6 +106,17 @@ void Animator::removeAnimation(int state) {
 
 void Animator::serialize(Json::Value& entityObject) const {
     if (!json::canHoldMember(entityObject, MEMBER)) return;
+    Json::Value list = animationList();
+    // An instance whose animations are its blueprint's writes none, so that it keeps following
+    // the blueprint; one the animation editor changed writes its whole list.
+    if (owner && !owner->prefabName.empty())
+        if (const Entity* blueprint = findBlueprint(owner->prefabName))
+            if (const Animator* reference = blueprint->getComponent<Animator>())
+                if (reference != this && reference->animationList() == list) return;
+    entityObject[MEMBER] = list;
+}
+
+Json::Value Animator::animationList() const {
     const std::string entityName = owner ? owner->name : std::string();
     const Renderer* renderer = owner ? owner->getComponent<Renderer>() : nullptr;
 
@@ -134,7 +146,7 @@ void Animator::serialize(Json::Value& entityObject) const {
         element["loop"] = a.loop;
         list.append(element);
     }
-    entityObject[MEMBER] = list;
+    return list;
 }
 
 void Animator::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {

@@ -20,7 +20,8 @@ public:
     Component* clone() const override;
     void drawInspector() override; // src/editor/AnimatorPanel.cpp
     // Writes "AnimatorComponent": one element per animation, in state order, with the file
-    // the owner's Renderer records for the state. The same form for prefab instances.
+    // the owner's Renderer records for the state. A prefab instance writes it only when that
+    // list differs from its blueprint's.
     void serialize(Json::Value& entityObject) const override;
 
     // Full and blueprint modes read alike. A prefab entry's list replaces the clone's animations:
@@ -50,6 +51,9 @@ public:
 
     AnimationController controller;
     int lastRendererState = 0; // the Renderer texture state last switched to
+
+private:
+    Json::Value animationList() const;
 };
 
 } // namespace tork
