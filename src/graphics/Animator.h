@@ -24,8 +24,8 @@ public:
     // list differs from its blueprint's.
     void serialize(Json::Value& entityObject) const override;
 
-    // Full and blueprint modes read alike. A prefab entry's list replaces the clone's animations:
-    // the writer gives an instance's whole map, which the animation editor may have changed.
+    // Full and blueprint modes read alike. A prefab entry's list (written when the animation
+    // editor changed the instance's animations) replaces the clone's whole map.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
