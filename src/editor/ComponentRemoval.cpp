@@ -7,6 +7,7 @@
 
 #include "audio/AudioComponent.h"
 #include "editor/EditorActions.h"
+#include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
 #include "graphics/Animator.h"
@@ -72,12 +73,29 @@ const char* transformUser(const Entity& entity) {
     return nullptr;
 }
 
+// A prefab instance's level entry can only change or add to its blueprint's components, so an
+// instance that loses one of them becomes an entity of its own, written whole: the saved level
+// then holds exactly what the inspector shows.
+template <class T> void leaveBlueprint(Entity& entity) {
+    if (entity.isBlueprint || entity.prefabName.empty()) return;
+    const Entity* blueprint = findBlueprint(entity.prefabName);
+    if (blueprint && !blueprint->hasComponent<T>()) return; // one the instance was given
+    std::cout << "\"" << entity.name << "\" is no longer an instance of \"" << entity.prefabName
+              << "\": a component of its blueprint was removed" << std::endl;
+    entity.prefabName.clear();
+}
+
 template <class T> void defer(Entity* owner, void (*before)(Entity&)) {
     EditorActions::deferForEntity(owner, [before](Entity& target) {
+        if (!target.hasComponent<T>()) {
+            target.removeComponent<T>(); // says that there is none
+            return;
+        }
         // Blueprints are never handed to the systems, and their numbers may be those of level
         // entities: only a level entity leaves the systems.
-        if (before && !target.isBlueprint && target.hasComponent<T>()) before(target);
+        if (before && !target.isBlueprint) before(target);
         target.removeComponent<T>();
+        leaveBlueprint<T>(target);
     });
 }
 
@@ -91,7 +109,9 @@ template <> void removeAfterFrame<Transform>(Entity* owner) {
                           << std::endl;
                 return;
             }
+        const bool had = target.hasComponent<Transform>();
         target.removeComponent<Transform>();
+        if (had) leaveBlueprint<Transform>(target);
     });
 }
 
@@ -111,7 +131,9 @@ template <class T> void leaveRenderSlot(Entity* owner) {
         const bool hadSlot =
             graphics && !target.isBlueprint && target.hasComponent<T>() && graphics->findSlot(target.id) >= 0;
         if (hadSlot) graphics->removeEntity(target.id);
+        const bool had = target.hasComponent<T>();
         target.removeComponent<T>();
+        if (had) leaveBlueprint<T>(target);
         if (hadSlot && (target.hasComponent<Renderer>() || target.hasComponent<Text>()))
             graphics->addEntity(&target);
     });

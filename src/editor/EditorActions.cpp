@@ -28,7 +28,8 @@ bool stillHeld(const Entity* entity) {
 
 void EditorActions::refreshRenderSlot(Entity& entity) {
     Graphics* graphics = Graphics::get();
-    if (!graphics || graphics->findSlot(entity.id) < 0) return;
+    // A blueprint has no slot; the one its id finds is another entity's.
+    if (!graphics || entity.isBlueprint || graphics->findSlot(entity.id) < 0) return;
     graphics->removeEntity(entity.id);
     graphics->addEntity(&entity);
 }

@@ -1,5 +1,7 @@
 #include "entity/ComponentReaderTable.h"
 
+#include <vector>
+
 #include "entity/Component.h"
 #include "entity/Entity.h"
 #include "entity/Transform.h"
@@ -23,27 +25,31 @@ namespace {
 
 using Order = ComponentReader::Order;
 
+template <class T> bool holds(const Entity& entity) {
+    return entity.hasComponent<T>();
+}
+
 // Full mode reads the rows in this order: the Renderer before the Animator, whose texture
 // states go into it. A row without readers is a component still to come: its key is known
 // and read in no mode until its readers are named here.
 // clang-format off
 const std::vector<ComponentReader> ROWS = {
-    // key                      full                 blueprint                 prefab               finish   order
-    {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table},
-    {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table},
-    {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, nullptr, nullptr, Order::LastInBlueprint},
-    {"ColliderComponent", &Collider::readFull, &Collider::readBlueprint, &Collider::readPrefab, &Collider::finishRead, Order::Table},
-    {"RigidbodyComponent", &Body::readRigidbodyFull, &Body::readRigidbodyBlueprint, &Body::readRigidbodyPrefab, nullptr, Order::Table},
-    {"StaticbodyComponent", &Body::readStaticbodyFull, &Body::readStaticbodyBlueprint, &Body::readStaticbodyPrefab, nullptr, Order::Table},
-    {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table},
-    {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table},
-    {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table},
-    {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table},
-    {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table},
-    {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table},
-    {"TilesComponent", &Tiles::readFull, &Tiles::readBlueprint, nullptr, nullptr, Order::Table},
-    {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab},
-    {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table},
+    // key                      full                 blueprint                 prefab               finish   order   present
+    {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table, &holds<Transform>},
+    {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table, &holds<Renderer>},
+    {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, &Animator::readPrefab, nullptr, Order::LastInBlueprint, &holds<Animator>},
+    {"ColliderComponent", &Collider::readFull, &Collider::readBlueprint, &Collider::readPrefab, &Collider::finishRead, Order::Table, &holds<Collider>},
+    {"RigidbodyComponent", &Body::readRigidbodyFull, &Body::readRigidbodyBlueprint, &Body::readRigidbodyPrefab, nullptr, Order::Table, &holds<Body>},
+    {"StaticbodyComponent", &Body::readStaticbodyFull, &Body::readStaticbodyBlueprint, &Body::readStaticbodyPrefab, nullptr, Order::Table, &holds<Body>},
+    {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table, &holds<Goo>},
+    {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table, &holds<Lure>},
+    {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<PressurePlateComponent>},
+    {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<ElevatorComponent>},
+    {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table, &holds<Script>},
+    {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table, &holds<Text>},
+    {"TilesComponent", &Tiles::readFull, &Tiles::readBlueprint, nullptr, nullptr, Order::Table, &holds<Tiles>},
+    {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab, &holds<ParticleEmitter>},
+    {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table, &holds<AI>},
 };
 // clang-format on
 
@@ -122,11 +128,25 @@ void ComponentReaderTable::readPrefab(Entity& entity, const Json::Value& entry, 
     ctx.mode = ReadMode::Prefab;
     ctx.entry = &entry;
     ctx.where = where;
+    // Components added to the instance in the editor have no blueprint value to override: the
+    // writer wrote them whole, and they are read back whole.
+    ReadContext added = ctx;
+    added.mode = ReadMode::Full;
+    std::vector<const ComponentReader*> built;
     for (const Order pass : {Order::FirstInPrefab, Order::Table})
         for (const ComponentReader& row : ROWS) {
+            if (!has(entry, row.key)) continue;
+            if (row.readFull && row.present && !row.present(entity)) {
+                if (pass != Order::Table) continue;
+                row.readFull(entity, member(entry, row.key), added);
+                built.push_back(&row);
+                continue;
+            }
             if ((row.order == Order::FirstInPrefab) != (pass == Order::FirstInPrefab)) continue;
-            if (row.readPrefab && has(entry, row.key)) row.readPrefab(entity, member(entry, row.key), ctx);
+            if (row.readPrefab) row.readPrefab(entity, member(entry, row.key), ctx);
         }
+    for (const ComponentReader* row : built)
+        if (row->finishRead) row->finishRead(entity, added);
     finish(entity, ctx);
 }
 

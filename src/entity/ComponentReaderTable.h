@@ -19,6 +19,7 @@ struct ComponentReader {
     using Blueprint = Component* (*)(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     using Prefab = void (*)(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     using Finish = void (*)(Entity& entity, const ReadContext& ctx);
+    using Has = bool (*)(const Entity& entity);
 
     // Where a row is read in the modes whose order is not the table's own.
     enum class Order {
@@ -35,6 +36,9 @@ struct ComponentReader {
     // entry has the key; it looks at the entity's components and ctx.mode itself.
     Finish finishRead = nullptr;
     Order order = Order::Table;
+    // Whether the entity has the row's component. A prefab entry's key whose component the
+    // clone lacks was added to the instance: it is read as in full mode, in table order.
+    Has present = nullptr;
 };
 
 class ComponentReaderTable {
@@ -55,7 +59,8 @@ public:
     static Component* readBlueprintMember(Entity& entity, const std::string& key, const Json::Value& object,
                                           const Json::Value& root, const std::string& where);
     // The overrides of a level entry with "Prefab" on a fresh clone: only the keys the entry has,
-    // FirstInPrefab rows first; then the finish hooks.
+    // FirstInPrefab rows first; a component the clone lacks is built as in full mode (with its
+    // finish hook run as in full mode). Then the finish hooks.
     static void readPrefab(Entity& entity, const Json::Value& entry, const std::string& where);
 };
 

@@ -657,7 +657,12 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             entity = cloneBlueprint(prefab, active);
             if (!entity) continue;
             activeEntities.push_back(entity);
+            // The writer gives every instance its own name, which the designer may have changed.
+            std::string name;
+            if (json::readString(entry, "Name", name, where) && !name.empty()) entity->name = name;
             applyPrefabOverrides(*entity, entry, where);
+            // A Renderer added to the instance carries an older "active" of its own.
+            entity->active = active;
             readTagAndLinks(*entity, entry, where);
         } else {
             entity = readEntity(entry, false, where);

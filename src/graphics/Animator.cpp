@@ -9,6 +9,7 @@
 
 #include "core/MemoryManager.h"
 #include "core/NameTables.h"
+#include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
 #include "graphics/Renderer.h"
@@ -105,6 +106,17 @@ void Animator::removeAnimation(int state) {
 
 void Animator::serialize(Json::Value& entityObject) const {
     if (!json::canHoldMember(entityObject, MEMBER)) return;
+    Json::Value list = animationList();
+    // An instance whose animations are its blueprint's writes none, so that it keeps following
+    // the blueprint; one the animation editor changed writes its whole list.
+    if (owner && !owner->prefabName.empty())
+        if (const Entity* blueprint = findBlueprint(owner->prefabName))
+            if (const Animator* reference = blueprint->getComponent<Animator>())
+                if (reference != this && reference->animationList() == list) return;
+    entityObject[MEMBER] = list;
+}
+
+Json::Value Animator::animationList() const {
     const std::string entityName = owner ? owner->name : std::string();
     const Renderer* renderer = owner ? owner->getComponent<Renderer>() : nullptr;
 
@@ -134,7 +146,7 @@ void Animator::serialize(Json::Value& entityObject) const {
         element["loop"] = a.loop;
         list.append(element);
     }
-    entityObject[MEMBER] = list;
+    return list;
 }
 
 void Animator::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
@@ -149,6 +161,19 @@ Component* Animator::readBlueprint(Entity& entity, const Json::Value& object, co
     if (!animator)
         std::cerr << where << ": no memory for the Animator of \"" << entity.name << "\"" << std::endl;
     return animator;
+}
+
+void Animator::readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
+    Animator* animator = entity.getComponent<Animator>();
+    if (!animator) return;
+    const std::string where = ctx.whereFor(MEMBER);
+    if (!object.isArray()) {
+        std::cerr << where << ": not an array; the blueprint's animations stay" << std::endl;
+        return;
+    }
+    // As a freshly read Animator: the new map, played from state 0.
+    animator->controller = AnimationController(readAnimations(entity, object, where));
+    animator->lastRendererState = 0;
 }
 
 } // namespace tork

@@ -20,12 +20,15 @@ public:
     Component* clone() const override;
     void drawInspector() override; // src/editor/AnimatorPanel.cpp
     // Writes "AnimatorComponent": one element per animation, in state order, with the file
-    // the owner's Renderer records for the state. The same form for prefab instances.
+    // the owner's Renderer records for the state. A prefab instance writes it only when that
+    // list differs from its blueprint's.
     void serialize(Json::Value& entityObject) const override;
 
-    // Full and blueprint modes read alike; prefab entries keep the blueprint's animations.
+    // Full and blueprint modes read alike. A prefab entry's list (written when the animation
+    // editor changed the instance's animations) replaces the clone's whole map.
     static void readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     static Component* readBlueprint(Entity& entity, const Json::Value& object, const ReadContext& ctx);
+    static void readPrefab(Entity& entity, const Json::Value& object, const ReadContext& ctx);
 
     // Plays state from its first frame (unless it is already playing) and records it as the
     // state last switched to.
@@ -48,6 +51,9 @@ public:
 
     AnimationController controller;
     int lastRendererState = 0; // the Renderer texture state last switched to
+
+private:
+    Json::Value animationList() const;
 };
 
 } // namespace tork

@@ -522,7 +522,8 @@ int Graphics::findSlot(std::uint32_t entityId) const {
 }
 
 void Graphics::addEntity(Entity* entity) {
-    if (!entity) return;
+    // Blueprints are templates, never drawn; those read from files share the fade quad's NO_ID.
+    if (!entity || entity->isBlueprint) return;
     // Registering twice must not leave a second slot pointing at the same components, which
     // removal by id would never empty.
     auto existing = slotIndexById.find(entity->id);
@@ -566,9 +567,12 @@ void Graphics::removeAnimator(std::uint32_t entityId) {
 }
 
 void Graphics::refreshEntity(Entity* entity) {
-    if (!entity) return;
+    if (!entity || entity->isBlueprint) return;
+    // Ids are not unique across everything that is drawn (the fade quad and blueprints read from
+    // files all carry NO_ID): only the slot that already holds this entity's components is its own.
     auto it = slotIndexById.find(entity->id);
-    if (it != slotIndexById.end()) fillSlot(slots[it->second], *entity, false);
+    if (it != slotIndexById.end() && slotBelongsTo(slots[it->second], *entity))
+        fillSlot(slots[it->second], *entity, false);
 }
 
 void Graphics::clearEntities() {

@@ -87,13 +87,15 @@ public:
 
     // Registers an entity with a Renderer, Animator or Text (else nothing), reusing the most
     // recently freed slot first. An entity already registered keeps its slot, brought up to date.
+    // A blueprint is never registered.
     void addEntity(Entity* entity);
     // Empties the id's slot for reuse and forgets the id. An id without a slot does nothing.
     void removeEntity(std::uint32_t entityId);
     // Clears only the slot's Animator; an id without a slot does nothing.
     void removeAnimator(std::uint32_t entityId);
     // Points the entity's slot at its current Transform and at each of Renderer, Animator and
-    // Text it has (absent ones are left as they were). An entity without a slot is ignored.
+    // Text it has (absent ones are left as they were). An entity without a slot of its own (a
+    // blueprint, or one whose id another entity's slot is registered under) is ignored.
     void refreshEntity(Entity* entity);
     // Forgets every slot and every id, and the debug outlines queued since the last draw.
     void clearEntities();

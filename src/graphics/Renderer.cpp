@@ -405,6 +405,8 @@ void Renderer::applyOverrides(const Json::Value& object, const std::string& wher
     json::readFloat(*r, "height", height, where);
     quad.width = width;
     quad.height = height;
+    // Written only when the instance's layer differs from its blueprint's.
+    readLayer(*r, quad.layer, where);
     bool on = false;
     json::readBool(*r, "active", on, where);
     setActive(on);

@@ -45,7 +45,8 @@ public:
     // differ from its blueprint's Renderer (the full form when there is none to compare with).
     void serialize(Json::Value& entityObject) const override;
     // Applies a prefab level entry's "RendererComponent" (the whole entry is given) to this
-    // clone of the blueprint's Renderer; "depth", "shader" and "type" stay the blueprint's.
+    // clone of the blueprint's Renderer; "shader" and "type" stay the blueprint's, "depth" is
+    // taken when present (the writer gives it only when the instance's layer differs).
     void deserialize(const Json::Value& entry);
 
     // Readers of "RendererComponent" for the entity factory.

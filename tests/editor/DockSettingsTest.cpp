@@ -74,6 +74,33 @@ TEST_F(DockSettingsTest, BadLinksAndHeadersAreDroppedAndPositionsTruncated) {
     EXPECT_NE(saved.find("[Dock][Dock:1]\nlabel=\nx=12\n"), std::string::npos) << saved;
 }
 
+// Records are numbered from 0, so a header naming the count read so far names none yet; -1 is
+// the file's word for no link, also over a link an earlier line set.
+TEST_F(DockSettingsTest, AHeaderOnePastTheRecordsAndLinksOfMinusOneSetNothing) {
+    const std::string links = "prev=1\nnext=1\nchild0=1\nchild1=1\nparent=1\n";
+    const std::string none = "prev=-1\nnext=-1\nchild0=-1\nchild1=-1\nparent=-1\n";
+    load("[Dock][panel:p]\n[Dock][Size:2]\n[Dock][Dock:0]\nlabel=zero\n" + links + none +
+         "[Dock][Dock:1]\nlabel=one\n" + links + "[Dock][Dock:2]\nlabel=stray\nx=99\nprev=0\n" +
+         "[Dock][Size:1]\n[Dock][Dock:3]\nlabel=late\n");
+    DockContext& panel = dockPanels()["p"];
+    ASSERT_EQ(panel.docks.Size, 3);
+    const Dock& zero = *panel.docks[0];
+    EXPECT_EQ(zero.prev, nullptr);
+    EXPECT_EQ(zero.next, nullptr);
+    EXPECT_EQ(zero.children[0], nullptr);
+    EXPECT_EQ(zero.children[1], nullptr);
+    EXPECT_EQ(zero.parent, nullptr);
+    const Dock& one = *panel.docks[1];
+    EXPECT_EQ(one.prev, &one); // the links of record 1 are kept: the stray lines reached nothing
+    EXPECT_EQ(one.parent, &one);
+    EXPECT_STREQ(one.label, "one");
+    for (const Dock* dock : panel.docks)
+        EXPECT_NE(dock->pos.x, 99.0f);
+    EXPECT_EQ(panel.docks[2]->label, nullptr);
+    EXPECT_EQ(saveDockLines().find("stray"), std::string::npos);
+    EXPECT_EQ(saveDockLines().find("late"), std::string::npos);
+}
+
 TEST_F(DockSettingsTest, HugeOrOverlongInputIsBoundedAndTheRestStillLoads) {
     const std::string longText(300, 'L');
     const std::string err =

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
@@ -13,6 +14,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "simulation/Collider.h"
+#include "simulation/Lure.h"
 
 namespace tork::test {
 namespace {
@@ -321,6 +323,47 @@ TEST_F(HierarchyInspectorTest, AddNewPrefabAsksBeforeReplacingAnExistingBlueprin
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/BP/Fresh.json"));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// What the inspector records during a frame runs after the GUI pass, in order; an entity that has
+// left the level by then (with a deleted parent, or destroyed by a script) is passed over.
+TEST_F(HierarchyInspectorTest, DeferredActionsOnEntitiesThatLeftTheLevelAreSkipped) {
+    startTree();
+    Entity& a = named("A");
+    Entity& b = named("B");
+    Entity& e = named("E");
+    Entity& f = named("F");
+    // As the inspector's "Add Component" does it, message included.
+    const auto addLure = [](Entity& target) {
+        std::cout << addComponentKind(target, 10, false) << std::flush;
+    };
+    EditorActions::deferForEntity(&named("C"), [](Entity& target) { deleteGameObject(&target); });
+    EditorActions::deferForEntity(&named("D"), addLure);
+    EditorActions::deferForEntity(&e, [this](Entity& target) { factory.saveBlueprint(&target, false); });
+    EditorActions::deferForEntity(&f, [](Entity& target) { deleteGameObject(&target); });
+    EditorActions::deferForEntity(&b, addLure);
+    EditorActions::deferForEntity(&a, addLure);
+    factory.destroy(&b); // a script's destroy in the same frame
+    const std::size_t freeBefore = graphics.getFreeSlots().size();
+    testing::internal::CaptureStdout();
+    gui.frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(EditorActions::hasPending());
+
+    EXPECT_TRUE(a.hasComponent<Lure>()) << "the action on an entity still in the level runs";
+    EXPECT_EQ(out, "Added LURE Component\n");
+    for (const Entity* gone : factory.getPendingDestroy())
+        EXPECT_FALSE(gone->hasComponent<Lure>()) << gone->name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/BP/E.json"));
+    EXPECT_EQ(factory.getBlueprint("E"), nullptr);
+    EXPECT_EQ(e.prefabName, "");
+    // C, D, E, F and B, each parked once; the four slots of C's tree freed once each.
+    std::vector<const Entity*> parked(factory.getPendingDestroy().begin(), factory.getPendingDestroy().end());
+    EXPECT_EQ(parked.size(), 5u);
+    std::sort(parked.begin(), parked.end());
+    EXPECT_EQ(std::adjacent_find(parked.begin(), parked.end()), parked.end());
+    EXPECT_EQ(graphics.getFreeSlots().size(), freeBefore + 4);
+    EXPECT_EQ(factory.getActiveEntities(), std::vector<Entity*>{&a});
 }
 
 TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {

@@ -206,5 +206,44 @@ TEST_F(PresentationPanelTest, RemovingFromAPrefabLeavesTheLevelEntitiesSlotsAlon
     }
 }
 
+// A prefab's Renderer panel refreshes a blueprint, whose number (NO_ID) is the fade quad's; the
+// saved prefab then replaces and frees that blueprint. No slot may have taken its components.
+TEST_F(PresentationPanelTest, APrefabsRendererEditsNeverReachTheFadeQuadsSlot) {
+    dir.write("BP/Crate.json", "{" + RENDERER + ", " + transformJson() + "}");
+    factory.loadBlueprints();
+    startDrawn("Parent");
+    entityNamed("Parent")->selected = false;
+    const int fadeSlot = graphics.findSlot(Entity::NO_ID);
+    ASSERT_GE(fadeSlot, 0);
+    const RenderSlot fade = graphics.getSlots()[static_cast<std::size_t>(fadeSlot)];
+    ASSERT_NE(fade.renderer, nullptr);
+    EditorState::sceneSelection = false;
+    factory.getBlueprint("Crate")->selected = true;
+    gui.frame();
+    takeErr();
+    for (int way = 0; way < 2; ++way) {
+        if (way == 0)
+            typeValue("Renderer Component/Layer", "2");
+        else
+            dropOn("Renderer Component/Texture", TEXTURE_PAYLOAD, texturePayload(77, "res/b.png"));
+        const Entity* blueprint = factory.getBlueprint("Crate");
+        for (const RenderSlot& slot : graphics.getSlots())
+            EXPECT_NE(slot.renderer, blueprint->getComponent<Renderer>()) << way;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(gui.click(INSPECTOR, "Save Prefab")) << way;
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(factory.getBlueprint("Crate"), blueprint) << way; // the old one is freed
+        int steps = 1;
+        graphics.update(0.0f, &steps); // reads every slot's Renderer and Transform
+        EXPECT_EQ(graphics.findSlot(Entity::NO_ID), fadeSlot) << way;
+        EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(fadeSlot)].renderer, fade.renderer) << way;
+        EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(fadeSlot)].transform, fade.transform) << way;
+        gui.frame();
+    }
+    EXPECT_EQ(factory.getBlueprint("Crate")->getComponent<Renderer>()->quad.layer, 2);
+    EXPECT_EQ(factory.getBlueprint("Crate")->getComponent<Renderer>()->textureStates.front().file,
+              "res/b.png");
+}
+
 } // namespace
 } // namespace tork::test

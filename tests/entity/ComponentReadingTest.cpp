@@ -231,12 +231,36 @@ const std::vector<Case>& cases() {
              EXPECT_STREQ(renderer.getTextureFile(1), "second.png");
              EXPECT_EQ(r.back()->getComponent<tork::Animator>()->getAnimations().size(), 2u);
          }},
-        {"a prefab Animator is not read", Mode::Prefab, "{" RENDERER ", " ANIMATOR("IDLE", "WALK") "}",
-         "{" ANIMATOR("JUMP", "EAT") "}",
+        {"a prefab Animator list replaces the blueprint's animations", Mode::Prefab,
+         "{" RENDERER ", " ANIMATOR("IDLE", "WALK") "}", "{" ANIMATOR("JUMP", "EAT") "}",
          [](const Read& r) {
              const auto& animations = r.back()->getComponent<tork::Animator>()->getAnimations();
              EXPECT_EQ(animations.size(), 2u);
-             EXPECT_EQ(animations.count(tork::animation::JUMP), 0u);
+             EXPECT_EQ(animations.count(tork::animation::WALK), 0u);
+             EXPECT_EQ(animations.at(tork::animation::EAT).frames, 6);
+             EXPECT_STREQ(r.back()->getComponent<tork::Renderer>()->getTextureFile(tork::animation::JUMP),
+                          "first.png");
+         }},
+        {"a prefab Animator that is not a list leaves the blueprint's", Mode::Prefab,
+         "{" RENDERER ", " ANIMATOR("IDLE", "WALK") "}", R"({"AnimatorComponent": 3})",
+         [](const Read& r) {
+             EXPECT_EQ(r.back()->getComponent<tork::Animator>()->getAnimations().size(), 2u);
+         },
+         "not an array"},
+        {"a prefab Renderer takes the layer it was written with", Mode::Prefab, "{" RENDERER "}",
+         R"({"RendererComponent": {"width": 10, "height": 10, "active": true, "depth": 3}})",
+         [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Renderer>()->quad.layer, 3); }},
+        {"components the clone lacks are read whole, in full mode", Mode::Prefab, "{" RENDERER "}",
+         "{" AI_OBJECT("") R"(, "GooComponent": {"normalSpeed": 7}, "AnimatorComponent": [{"state": "WALK",)"
+                           R"( "filename": "w.png", "frames": 2, "speed": 0.5, "loop": true}]})",
+         [](const Read& r) {
+             const Entity& e = *r.back();
+             EXPECT_EQ(e.prefabName, "Thing");
+             EXPECT_FLOAT_EQ(e.getComponent<tork::Goo>()->normalSpeed, 7.0f);
+             EXPECT_EQ(e.getComponent<tork::Animator>()->getAnimations().count(tork::animation::WALK), 1u);
+             EXPECT_STREQ(e.getComponent<tork::Renderer>()->getTextureFile(tork::animation::WALK), "w.png");
+             EXPECT_EQ(ai(r).type, tork::FOX);
+             EXPECT_EQ(ai(r).detectionBox.width, 100.0f) << "an added AI sizes its boxes as in full mode";
          }},
 
         // --- Transform ---

@@ -410,7 +410,8 @@ TEST_F(LevelFileTest, EntryRules) {
     EXPECT_EQ(level()[2]->name, "entity_" + std::to_string(level()[2]->id));
     EXPECT_EQ(level()[2]->tag, "t");
     EXPECT_TRUE(level()[2]->active);
-    EXPECT_EQ(level()[3]->name, "Rock"); // a prefab instance keeps the blueprint's name
+    EXPECT_EQ(level()[3]->name, "Renamed"); // the name written for the instance
+    EXPECT_EQ(level()[0]->name, "Fox");     // none written: the blueprint's
     EXPECT_EQ(level()[3]->children, std::vector<Entity*>{level()[4]});
 }
 

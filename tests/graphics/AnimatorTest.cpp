@@ -187,6 +187,40 @@ TEST_F(AnimatorTest, WritingAndReadingBackGivesTheSameObjects) {
     EXPECT_EQ(first, second);
 }
 
+// An instance writes its list only when the animation editor changed it, so an untouched one
+// keeps following its blueprint; a written list replaces a fresh clone's animations.
+TEST_F(AnimatorTest, AnInstanceWritesItsListOnlyWhenItDiffersAndReadsItBack) {
+    Entity& fox = makeBlueprint("Fox");
+    addRenderer(fox, "res/fox_main.png");
+    fox.addComponent(static_cast<Animator*>(
+        Animator::readBlueprint(fox, parseJson(foxAnimations), context(ReadMode::Blueprint))));
+    Entity& same = cloneOf(fox);
+    Json::Value untouched(Json::objectValue);
+    same.getComponent<Animator>()->serialize(untouched);
+    EXPECT_FALSE(untouched.isMember("AnimatorComponent"));
+    Json::Value blueprintObject(Json::objectValue);
+    fox.getComponent<Animator>()->serialize(blueprintObject);
+    EXPECT_EQ(blueprintObject["AnimatorComponent"].size(), 3u) << "a blueprint writes its own list";
+
+    Entity& edited = cloneOf(fox);
+    AnimationMap strips;
+    tork::addAnimation(strips, anim::RUN, 5, 0.3f, true);
+    edited.getComponent<Animator>()->setAnimation(anim::RUN, strips.at(anim::RUN));
+    edited.getComponent<Animator>()->removeAnimation(anim::WALK);
+    Json::Value written(Json::objectValue);
+    edited.getComponent<Animator>()->serialize(written);
+    ASSERT_EQ(written["AnimatorComponent"].size(), 3u);
+
+    Entity& back = cloneOf(fox);
+    const ReadContext ctx = context(ReadMode::Prefab);
+    Animator::readPrefab(back, written["AnimatorComponent"], ctx);
+    const AnimationMap& animations = back.getComponent<Animator>()->getAnimations();
+    EXPECT_EQ(animations.count(anim::WALK), 0u);
+    ASSERT_EQ(animations.count(anim::RUN), 1u);
+    EXPECT_EQ(animations.at(anim::RUN).frames, 5);
+    EXPECT_EQ(fox.getComponent<Animator>()->getAnimations().count(anim::WALK), 1u) << "the blueprint stays";
+}
+
 TEST_F(AnimatorTest, WritingWithoutAFileOrAStateNameLeavesThoseOut) {
     Entity& e = make("lonely");
     AnimationMap map;

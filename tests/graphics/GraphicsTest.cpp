@@ -151,6 +151,36 @@ TEST_F(GraphicsTest, UnknownAndStaleIdsTouchNoSlot) {
     EXPECT_EQ(2u, graphics.getSlots().size());
 }
 
+// The fade quad and every blueprint read from a file carry NO_ID: a blueprint's refresh or
+// registration must leave the quad's slot as it is, and a refresh writes only a slot that
+// already holds the entity's own components.
+TEST_F(GraphicsTest, ARefreshOrRegistrationNeverTakesAnotherEntitysSlot) {
+    Entity& fade = withRenderer(Entity::NO_ID);
+    graphics.addEntity(&fade);
+    Entity& blueprint = withRenderer(Entity::NO_ID, "res/bp.png");
+    blueprint.isBlueprint = true;
+    blueprint.addComponent(allocateComponent<tork::Animator>(&blueprint, tork::AnimationMap{}));
+    graphics.refreshEntity(&blueprint);
+    graphics.addEntity(&blueprint);
+    ASSERT_EQ(1u, graphics.getSlots().size());
+    const tork::RenderSlot& slot = graphics.getSlots()[0];
+    EXPECT_EQ(rendererOf(fade), slot.renderer);
+    EXPECT_EQ(fade.getComponent<tork::Transform>(), slot.transform);
+    EXPECT_EQ(nullptr, slot.animator);
+    EXPECT_EQ(0, graphics.findSlot(Entity::NO_ID));
+
+    // Two level entities that share a number (a hand-edited file): the second one's refresh does
+    // not reach the first one's slot.
+    Entity& first = withRenderer(5);
+    graphics.addEntity(&first);
+    Entity& twin = withRenderer(5, "res/twin.png");
+    twin.addComponent(allocateComponent<tork::Animator>(&twin, tork::AnimationMap{}));
+    graphics.refreshEntity(&twin);
+    const tork::RenderSlot& own = graphics.getSlots()[graphics.findSlot(5)];
+    EXPECT_EQ(rendererOf(first), own.renderer);
+    EXPECT_EQ(nullptr, own.animator);
+}
+
 TEST_F(GraphicsTest, ClearingForgetsEveryId) {
     Entity& a = withRenderer(1);
     graphics.addEntity(&a);

@@ -549,7 +549,7 @@ TEST_F(RendererTest, BlueprintModeBuildsFromTheShapeKeysOnly) {
     tork::memory::destroy(plain);
 }
 
-TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderLayerOrType) {
+TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderOrType) {
     Entity& bp = makeBlueprint("Chicken");
     addRenderer(bp, "res/chicken.png", 10, 10, "WaterShader", 1, tork::ENTITY);
     Entity& clone = cloneOf(bp);
@@ -566,7 +566,7 @@ TEST_F(RendererTest, PrefabOverridesChangeTheCloneButNotItsShaderLayerOrType) {
     EXPECT_FLOAT_EQ(r.quad.width, 20.0f);
     EXPECT_FALSE(r.getActive());
     EXPECT_EQ(shaderOf(r), "WaterShader");
-    EXPECT_EQ(r.quad.layer, 1);
+    EXPECT_EQ(r.quad.layer, 3); // written only when the instance's layer differs
     EXPECT_EQ(r.type, tork::ENTITY);
     // By name here, unlike a full entity: "Height" is the height and "Noise" the noise.
     EXPECT_EQ(r.quad.waterHeight, 4.0f);
@@ -589,6 +589,7 @@ TEST_F(RendererTest, PrefabWriteAndReadRoundTrip) {
     er.textureStates[0].file = "C:/game/res/frog2.png";
     er.addTextureState("res/frog_swim.png", tork::animation::SWIM);
     er.quad.width = 12;
+    er.quad.layer = 2;
     er.setActive(false);
     Json::Value first;
     er.serialize(first);

@@ -1,0 +1,206 @@
+// What the inspector does to a placed prefab (the sample's Chicken) survives Save Scene and Load
+// Scene: every kind of edit, saved through the file dialog and loaded again, gives back the
+// same entity, value for value.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <json/json.h>
+
+#include "editor/AnimationEditor.h"
+#include "editor/FileDialog.h"
+#include "editor/PanelFixture.h"
+#include "entity/Entity.h"
+#include "graphics/Animator.h"
+#include "graphics/Renderer.h"
+#include "simulation/Collider.h"
+
+namespace tork::test {
+namespace {
+
+constexpr const char* ANIM_WINDOW = "Animation Editor";
+
+class PrefabInstanceTest;
+
+struct Edit {
+    const char* what;
+    std::function<void(PrefabInstanceTest&)> apply;
+    const char* name;     // the entity's name afterwards
+    bool staysAnInstance; // the level entry can still say it as an instance of Chicken
+};
+
+void PrintTo(const Edit& edit, std::ostream* out) {
+    *out << edit.what;
+}
+
+class PrefabInstanceTest : public PanelFixture, public ::testing::WithParamInterface<Edit> {
+public:
+    PrefabInstanceTest() {
+        std::filesystem::copy_file(std::filesystem::path(QUILLISK_SOURCE_DIR) / "res/json/BP/Chicken.json",
+                                   dir.path + "/BP/Chicken.json");
+        factory.loadBlueprints();
+        Animation strip;
+        strip.frames = 3;
+        strip.speed = 0.2f;
+        strip.loop = true;
+        strip.frameUVs.resize(3);
+        useAnimationList({{"res/run.png", strip}});
+    }
+    ~PrefabInstanceTest() override { editor::resetPanelState(); }
+
+    // The edits of the table, each through the inspector's own widgets.
+    void rename(const char* name) {
+        ASSERT_TRUE(gui.click(INSPECTOR, "Name"));
+        gui.clearField();
+        ASSERT_TRUE(gui.type(INSPECTOR, "Name", name));
+    }
+    void type(const std::string& panel, const std::string& widget, const std::string& text) {
+        openPanel(panel);
+        typeValue(panel + "/" + widget, text);
+    }
+    void addComponent(const char* kind) {
+        ASSERT_TRUE(gui.click(INSPECTOR, "Add Component"));
+        ASSERT_TRUE(gui.click("", kind)) << kind; // the popup is a window of its own
+        gui.frame();
+    }
+    void openPanel(const std::string& title) {
+        setPanelOpen(title, true);
+        ASSERT_NE(gui.find(INSPECTOR, title + "/Remove Component"), nullptr) << title;
+    }
+    // A panel draws its widgets only while its header is open.
+    void setPanelOpen(const std::string& title, bool open) {
+        gui.frame();
+        if ((gui.find(INSPECTOR, title + "/Remove Component") != nullptr) == open) return;
+        gui.click(INSPECTOR, title);
+        gui.frame();
+    }
+    void removeComponent(const std::string& title, bool open = true) {
+        if (open) openPanel(title);
+        ASSERT_TRUE(gui.click(INSPECTOR, title + "/Remove Component")) << title;
+        gui.frame();
+    }
+    void setAnimation(const char* state, const char* strip) {
+        openPanel("Animator Component");
+        ASSERT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
+        gui.frame();
+        chooseInAnimationEditor("states", state);
+        chooseInAnimationEditor("animations", strip);
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    }
+
+protected:
+    Entity& startChicken() {
+        Entity& chicken = startWith(R"({"Prefab": "Chicken", "Active": true, "ID": 0, "Name": "Chicken",
+            "TransformComponent": {"x": 120.0}})",
+                                    "Chicken");
+        // The Chicken's panels do not all fit the inspector: each edit opens the one it uses. A
+        // header below the visible part takes no click until those above it are closed.
+        for (int round = 0; round < 3; ++round)
+            for (const char* title :
+                 {"AI Component", "Animator Component", "Body Component", "Collider Component",
+                  "Renderer Component", "Script Component", "Transform Component"})
+                setPanelOpen(title, false);
+        const auto inspector = extraDraw;
+        extraDraw = [inspector] {
+            if (inspector) inspector();
+            ImGui::SetWindowPos(ANIM_WINDOW, ImVec2(20.0f, 40.0f));
+            ImGui::SetWindowSize(ANIM_WINDOW, ImVec2(500.0f, 500.0f));
+        };
+        gui.frame();
+        return chicken;
+    }
+
+    // Everything the level file can say about the entity, every component in its full form.
+    static Json::Value fullForm(Entity& entity) {
+        Json::Value out(Json::objectValue);
+        const std::string prefab = entity.prefabName;
+        entity.prefabName.clear();
+        for (const auto& component : entity.getComponents())
+            if (component.second) component.second->serialize(out);
+        entity.prefabName = prefab;
+        out["Name"] = entity.name;
+        out["Prefab"] = prefab;
+        out["Active"] = entity.active;
+        out["Tag"] = entity.tag;
+        return out;
+    }
+
+    void saveSceneAs(const std::string& name) {
+        clickMenu("File", "Save Scene");
+        ASSERT_TRUE(gui.type(FileDialog::TITLE_SAVE, "File name", name, true));
+        gui.frame();
+        ASSERT_FALSE(FileDialog::isOpen());
+    }
+
+    void loadScene(const std::string& name) {
+        clickMenu("File", "Load Scene");
+        ASSERT_TRUE(gui.click(FileDialog::TITLE_OPEN, name)) << name;
+        ASSERT_TRUE(gui.click(FileDialog::TITLE_OPEN, "Open"));
+        gui.frame();
+        ASSERT_FALSE(FileDialog::isOpen());
+    }
+
+    void chooseInAnimationEditor(const char* combo, const char* item) {
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, combo)) << combo;
+        ASSERT_TRUE(gui.click("", item)) << item;
+    }
+};
+
+TEST_P(PrefabInstanceTest, EveryInspectorEditSurvivesSaveSceneAndLoadScene) {
+    const Edit& edit = GetParam();
+    startChicken();
+    testing::internal::CaptureStdout();
+    edit.apply(*this);
+    gui.frame();
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(HasFailure()) << said;
+    Entity* edited = entityNamed(edit.name);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->prefabName, edit.staysAnInstance ? "Chicken" : "");
+    const Json::Value before = fullForm(*edited);
+    const std::string prefab = edited->prefabName;
+    const std::uint32_t number = edited->id;
+
+    testing::internal::CaptureStdout();
+    saveSceneAs("round.json");
+    loadScene("round.json");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    Entity* loaded = entityNamed(edit.name);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->id, number) << "not read again";
+    EXPECT_EQ(loaded->prefabName, prefab);
+    EXPECT_EQ(fullForm(*loaded).toStyledString(), before.toStyledString());
+}
+
+// clang-format off
+const Edit EDITS[] = {
+    {"rename", [](PrefabInstanceTest& t) { t.rename("Henrietta"); }, "Henrietta", true},
+    {"move", [](PrefabInstanceTest& t) { t.type("Transform Component", "X", "333"); }, "Chicken", true},
+    {"add a Lure", [](PrefabInstanceTest& t) { t.addComponent("Lure"); }, "Chicken", true},
+    {"add a Text", [](PrefabInstanceTest& t) { t.addComponent("Text"); }, "Chicken", true},
+    {"add a Goo then remove it", [](PrefabInstanceTest& t) {
+         t.addComponent("Goo");
+         t.removeComponent("Goo Component", false); // a new panel is open
+     }, "Chicken", true},
+    {"remove the Collider", [](PrefabInstanceTest& t) { t.removeComponent("Collider Component"); }, "Chicken", false},
+    {"remove the Animator", [](PrefabInstanceTest& t) { t.removeComponent("Animator Component"); }, "Chicken", false},
+    {"change the layer", [](PrefabInstanceTest& t) { t.type("Renderer Component", "Layer", "2"); }, "Chicken", true},
+    {"set an animation", [](PrefabInstanceTest& t) { t.setAnimation("WALK", "res/run.png"); }, "Chicken", true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PrefabInstanceTest, ::testing::ValuesIn(EDITS),
+                         [](const ::testing::TestParamInfo<Edit>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+} // namespace
+} // namespace tork::test
