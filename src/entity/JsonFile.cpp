@@ -5,8 +5,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "core/FileReader.h"
@@ -86,14 +88,64 @@ bool readJsonText(const std::string& path, std::string& text, std::string& reaso
     return FileReader::read(path, FileReader::JSON_LIMIT, text, reason);
 }
 
+namespace {
+
+// Where value holds numbers that are not finite, the first one's place ("entities[2].x") and how many.
+std::size_t countNonFinite(const Json::Value& value, const std::string& place, std::string& first) {
+    if (value.isDouble()) {
+        if (std::isfinite(value.asDouble())) return 0;
+        if (first.empty()) first = place.empty() ? "the root" : place;
+        return 1;
+    }
+    std::size_t count = 0;
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+            count += countNonFinite(value[i], place + "[" + std::to_string(i) + "]", first);
+    } else if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            count += countNonFinite(*it, place.empty() ? it.name() : place + "." + it.name(), first);
+    }
+    return count;
+}
+
+void makeFinite(Json::Value& value) {
+    if (value.isDouble()) {
+        const double v = value.asDouble();
+        if (std::isnan(v))
+            value = 0.0;
+        else if (std::isinf(v))
+            value = static_cast<double>(v > 0 ? std::numeric_limits<float>::max()
+                                              : std::numeric_limits<float>::lowest());
+        return;
+    }
+    if (value.isArray() || value.isObject())
+        for (Json::Value& member : value)
+            makeFinite(member);
+}
+
+// The library writes an infinity as 1e+9999, which no reader takes back, and a NaN as null. The
+// values come from floats, so the nearest finite float stands in: the file stays readable.
+std::string textToWrite(const Json::Value& value, const std::string& path) {
+    std::string first;
+    const std::size_t count = countNonFinite(value, "", first);
+    if (count == 0) return json::toText(value);
+    std::cerr << path << ": " << count << (count == 1 ? " number that is" : " numbers that are")
+              << " not finite written as the nearest finite float (first: " << first << ")" << std::endl;
+    Json::Value copy = value;
+    makeFinite(copy);
+    return json::toText(copy);
+}
+
+} // namespace
+
 bool saveJsonFile(const Json::Value& value, const std::string& path) {
-    if (!writeFileSafely(path, json::toText(value))) return false;
+    if (!writeFileSafely(path, textToWrite(value, path))) return false;
     std::cout << "Saved data to: " << path << std::endl;
     return true;
 }
 
 bool writeJsonFile(const Json::Value& value, const std::string& path) {
-    return writeFileSafely(path, json::toText(value), true);
+    return writeFileSafely(path, textToWrite(value, path), true);
 }
 
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
@@ -267,7 +319,17 @@ bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, con
 }
 
 bool readFloat(const Json::Value& obj, const std::string& key, float& out, const std::string& where) {
-    return readMember(obj, key, out, where, "a number", [](const Json::Value& v) { return v.asFloat(); });
+    float value = out;
+    if (!readMember(obj, key, value, where, "a number", [](const Json::Value& v) { return v.asFloat(); }))
+        return false;
+    // 1e39 is a fine JSON number but an infinite float, which the writer could not write back.
+    if (!std::isfinite(value)) {
+        std::cerr << where << ": member '" << key << "' (" << obj[key].asDouble()
+                  << ") does not fit in a float; kept " << out << std::endl;
+        return false;
+    }
+    out = value;
+    return true;
 }
 
 bool readString(const Json::Value& obj, const std::string& key, std::string& out, const std::string& where) {

@@ -61,11 +61,30 @@ float readNumber(const Json::Value& object, const char* key) {
         std::cerr << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
         return 0.0f;
     }
-    return static_cast<float>(value.asDouble());
+    const float read = static_cast<float>(value.asDouble());
+    if (!std::isfinite(read)) {
+        std::cerr << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
+                  << ") does not fit in a float; read as 0" << std::endl;
+        return 0.0f;
+    }
+    return read;
 }
 
 float scaleOrOne(float read) {
     return read == 0.0f ? 1.0f : read;
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Once per transform: a script that keeps asking every frame would flood the error stream.
+void refuseNonFinite(Transform& t, const char* what) {
+    if (t.nonFiniteReported) return;
+    t.nonFiniteReported = true;
+    const Entity* owner = t.getGameObject();
+    std::cerr << "Transform of \"" << (owner ? owner->name : std::string()) << "\": a " << what
+              << " that is not a finite number refused; it keeps its last finite one" << std::endl;
 }
 
 // A NaN on either side counts as a difference.
@@ -176,18 +195,27 @@ void Transform::readPrefab(Entity& entity, const Json::Value& object, const Read
     if (readX || readY) transform->setScale(scaleX, scaleY);
 }
 
+// Every operation below refuses a result that is not finite (an infinity from a script, an
+// overflow): such a value could not be saved and read back. The transform keeps its last value
+// and still carries on to its children, which test their own results.
+
 void Transform::setPosition(const Vec3& p) {
+    if (!finite(p)) return refuseNonFinite(*this, "position");
     position = p;
 }
 
 void Transform::setPositionRecursive(const Vec3& p) {
     const Vec3 target = p;
+    if (!finite(target)) return refuseNonFinite(*this, "position");
     const Vec3 delta = target - position;
     Visited visited;
     if (owner) visited.insert(owner);
     applyToChildren(*this, visited, [&delta](Transform& t) {
-        t.position.x += delta.x;
-        t.position.y += delta.y;
+        const Vec3 moved(t.position.x + delta.x, t.position.y + delta.y, t.position.z);
+        if (finite(moved))
+            t.position = moved;
+        else
+            refuseNonFinite(t, "position");
         return true;
     });
     position = target;
@@ -196,8 +224,11 @@ void Transform::setPositionRecursive(const Vec3& p) {
 void Transform::move(const Vec3& delta) {
     const Vec3 by = delta;
     applyRecursive(*this, [by](Transform& t) {
-        t.position.x += by.x;
-        t.position.y += by.y;
+        const Vec3 moved(t.position.x + by.x, t.position.y + by.y, t.position.z);
+        if (finite(moved))
+            t.position = moved;
+        else
+            refuseNonFinite(t, "position");
         return true;
     });
 }
@@ -208,6 +239,10 @@ void Transform::rotate(const float& delta, const float& limit) {
         const float candidate = t.rotation + d;
         // An equal distance is allowed; a NaN anywhere refuses.
         if (!(l < 0.0f) && !(l >= std::fabs(candidate - t.initialRotation))) return false;
+        if (!std::isfinite(candidate)) {
+            refuseNonFinite(t, "rotation");
+            return false;
+        }
         t.rotation = candidate;
         return true;
     });
@@ -215,6 +250,7 @@ void Transform::rotate(const float& delta, const float& limit) {
 
 void Transform::setRotation(const float& r) {
     const float value = r;
+    if (!std::isfinite(value)) return refuseNonFinite(*this, "rotation");
     applyRecursive(*this, [value](Transform& t) {
         t.rotation = value;
         return true;
@@ -224,8 +260,11 @@ void Transform::setRotation(const float& r) {
 void Transform::scaleBy(const Vec2& d) {
     const Vec2 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        t.scale.x += by.x;
-        t.scale.y += by.y;
+        const Vec3 scaled(t.scale.x + by.x, t.scale.y + by.y, t.scale.z);
+        if (finite(scaled))
+            t.scale = scaled;
+        else
+            refuseNonFinite(t, "scale");
         return true;
     });
 }
@@ -233,13 +272,18 @@ void Transform::scaleBy(const Vec2& d) {
 void Transform::scaleBy(const Vec3& d) {
     const Vec3 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        t.scale += by;
+        const Vec3 scaled = t.scale + by;
+        if (finite(scaled))
+            t.scale = scaled;
+        else
+            refuseNonFinite(t, "scale");
         return true;
     });
 }
 
 void Transform::setScale(const float& x, const float& y) {
     const float sx = x, sy = y;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return refuseNonFinite(*this, "scale");
     applyRecursive(*this, [sx, sy](Transform& t) {
         t.scale.x = sx;
         t.scale.y = sy;

@@ -40,6 +40,9 @@ public:
     float getRotation() const { return rotation; }
     Vec3 getScale() const { return scale; }
 
+    // Each operation below refuses a value or result that is not a finite number (one line, once
+    // per transform) and keeps the last finite one: nothing could save and read it back.
+
     // This transform only; the children stay where they are.
     void setPosition(const Vec3& p);
     // Sets x, y and z; the children move by the same displacement in x and y.
@@ -62,6 +65,8 @@ public:
     float rotation = 0.0f;
     // Nothing reads z from a file, so it starts at 1, the neutral factor.
     Vec3 scale;
+    // A value that is not finite has been refused for this transform and said so, once.
+    bool nonFiniteReported = false;
 };
 
 } // namespace tork
