@@ -1,6 +1,7 @@
 #include "entity/JsonFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -149,14 +150,24 @@ bool writeJsonFile(const Json::Value& value, const std::string& path) {
 }
 
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
+    // A FIFO or a device under the file's name is not replaced by a file: it is not ours.
+    const std::string notRegular = FileReader::notRegularReason(path);
+    if (!notRegular.empty()) {
+        std::cerr << path << ": not written: " << notRegular << std::endl;
+        return false;
+    }
     // Beside the target, so the final rename stays within one file system and is atomic.
+    // Non-blocking: a FIFO left under the temporary name would otherwise wait for a reader.
     const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
         std::cout << "Failed to open:" << path << std::endl;
-        std::cerr << path << ": not written: cannot create " << temp << ": " << std::strerror(error)
-                  << std::endl;
+        std::cerr << path << ": not written: cannot create " << temp << ": "
+                  << (error != 0 ? std::strerror(error) : "not a regular file") << std::endl;
         return false;
     }
     if (announceOpen) std::cout << "File opened successfully" << std::endl;

@@ -143,6 +143,9 @@ public:
     // Runs after each editor frame's GUI pass (render included): what the windows asked to
     // destroy is destroyed here, never while the GUI walks the frame.
     void setEditorFrameEnd(std::function<void()> frameEnd);
+    // Runs while the GUI context still exists, just before the GUI shuts down: the last moment
+    // its settings can be saved.
+    void setEditorGuiClosing(std::function<void()> closing);
     // Runs once the GUI context is gone (its settings written for the last time).
     void setEditorGuiShutdown(std::function<void()> shutdown);
     // The editor GUI is drawn and has a text field or window holding the keyboard: keys typed
@@ -232,6 +235,7 @@ private:
     std::vector<std::function<void()>> editorWindows;
     std::function<void()> editorGuiSetup;
     std::function<void()> editorFrameEnd;
+    std::function<void()> editorGuiClosing;
     std::function<void()> editorGuiShutdown;
     bool debugDraw = false;
     bool editorUI = true;
