@@ -54,16 +54,17 @@ template <class Op> void applyRecursive(Transform& t, const Op& op) {
 
 // Reads a number member as a float; a missing member reads 0, a member of another type
 // also reads 0 after one line on the error stream.
-float readNumber(const Json::Value& object, const char* key) {
+float readNumber(const Json::Value& object, const char* key, const std::string& where) {
     if (!object.isObject() || !object.isMember(key)) return 0.0f;
     const Json::Value& value = object[key];
+    const std::string prefix = where.empty() ? std::string() : where + ": ";
     if (!value.isNumeric()) {
-        std::cerr << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
+        std::cerr << prefix << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
         return 0.0f;
     }
     const float read = static_cast<float>(value.asDouble());
     if (!std::isfinite(read)) {
-        std::cerr << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
+        std::cerr << prefix << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
                   << ") does not fit in a float; read as 0" << std::endl;
         return 0.0f;
     }
@@ -131,15 +132,15 @@ void Transform::serialize(Json::Value& entityObject) const {
     entityObject[MEMBER] = object;
 }
 
-void Transform::deserialize(const Json::Value& object) {
+void Transform::deserialize(const Json::Value& object, const std::string& where) {
     if (!object.isObject() && !object.isNull())
         std::cerr << MEMBER << ": not an object; every member reads as missing" << std::endl;
-    position.x = readNumber(object, "x");
-    position.y = readNumber(object, "y");
-    position.z = readNumber(object, "z");
-    rotation = readNumber(object, "rot");
-    scale.x = scaleOrOne(readNumber(object, "scalex"));
-    scale.y = scaleOrOne(readNumber(object, "scaley"));
+    position.x = readNumber(object, "x", where);
+    position.y = readNumber(object, "y", where);
+    position.z = readNumber(object, "z", where);
+    rotation = readNumber(object, "rot", where);
+    scale.x = scaleOrOne(readNumber(object, "scalex", where));
+    scale.y = scaleOrOne(readNumber(object, "scaley", where));
 }
 
 namespace {
@@ -160,7 +161,7 @@ void Transform::readFull(Entity& entity, const Json::Value& object, const ReadCo
                   << std::endl;
         return;
     }
-    transform->deserialize(usableObject(object, ctx) ? object : Json::Value());
+    transform->deserialize(usableObject(object, ctx) ? object : Json::Value(), ctx.where);
     entity.addComponent(transform);
 }
 

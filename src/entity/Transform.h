@@ -24,8 +24,9 @@ public:
     // Transform to compare with, it writes every key.
     void serialize(Json::Value& entityObject) const override;
     // Reads a level entity's "TransformComponent" into a Transform built with the defaults:
-    // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept.
-    void deserialize(const Json::Value& object);
+    // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept. where,
+    // when given, names the file in the lines about members that are refused.
+    void deserialize(const Json::Value& object, const std::string& where = std::string());
     void drawInspector() override; // src/editor/TransformPanel.cpp
 
     // The factory's readers of "TransformComponent". Full: a default Transform, then

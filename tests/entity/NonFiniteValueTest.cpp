@@ -84,6 +84,11 @@ protected:
 TEST_F(NonFiniteValueTest, ALevelFullOfInfinitiesSavesAReadableLevelWithTheSameEntities) {
     const std::string err = load(DATA + "level.json");
     EXPECT_NE(err.find("member 'x' (1e+39) does not fit in a float; kept"), std::string::npos) << err;
+    EXPECT_NE(
+        err.find(DATA +
+                 "level.json: TransformComponent: member \"x\" (1e+39) does not fit in a float; read as 0"),
+        std::string::npos)
+        << err;
     EXPECT_EQ(err.find("not valid JSON"), std::string::npos) << err;
     ASSERT_EQ(factory->getActiveEntities().size(), 6u);
 
