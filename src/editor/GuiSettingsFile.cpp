@@ -189,7 +189,10 @@ void GuiSettingsFile::saveIfWanted() {
 }
 
 bool GuiSettingsFile::save() {
-    if (!ImGui::GetCurrentContext()) return false;
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    // Nothing loaded and no frame drawn (the editor off from the start): there is no layout to
+    // keep, and an empty file would only be taken for a damaged one at the next start.
+    if (!context || !context->SettingsLoaded) return false;
     ImGui::GetIO().WantSaveIniSettings = false;
     const std::string notRegular = FileReader::notRegularReason(path);
     if (!notRegular.empty()) {

@@ -29,7 +29,8 @@ public:
     // Saves when the GUI has asked for it (a changed layout, a few seconds later).
     void saveIfWanted();
     // Writes the GUI's settings through a temporary file renamed over the old one, and only over
-    // a regular file or none. True when written.
+    // a regular file or none. Nothing is written before the settings were loaded or a frame was
+    // drawn. True when written.
     bool save();
 
     // What of text the GUI can take: its "Window" and "Table" records (a table's column count in

@@ -201,5 +201,16 @@ TEST_F(GuiSettingsFileTest, ASoundLayoutIsReadAndWrittenBack) {
     EXPECT_EQ(loadAndRun(none), "");
 }
 
+// With the editor off from the start no frame is drawn: with no file to load, nothing is written.
+TEST_F(GuiSettingsFileTest, NothingIsWrittenBeforeThereIsALayout) {
+    GuiSettingsFile file(path());
+    file.load();
+    EXPECT_FALSE(file.save());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    gui.runFrames(1);
+    EXPECT_EQ(save(file), "");
+    EXPECT_TRUE(isRegularFile(path()));
+}
+
 } // namespace
 } // namespace tork::test
