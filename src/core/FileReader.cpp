@@ -101,6 +101,12 @@ bool FileReader::isMissing(const std::string& path) {
     return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+std::string FileReader::notRegularReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
+    return std::string(kindOf(info.st_mode)) + ", not a regular file";
+}
+
 bool FileReader::isResourcePath(const std::string& path) {
     if (path.compare(0, 4, "res/") != 0) return false;
     if (path.find('\0') != std::string::npos) return false;

@@ -27,6 +27,10 @@ public:
     // True when there is no file at path at all (as opposed to one that exists and is refused).
     static bool isMissing(const std::string& path);
 
+    // Why what path names (following symlinks) is no regular file, as read says it ("a FIFO, not
+    // a regular file"); empty when it is one or when there is nothing there.
+    static std::string notRegularReason(const std::string& path);
+
     // A relative path that starts with "res/" and has no ".." part, so it cannot leave res/.
     static bool isResourcePath(const std::string& path);
 };

@@ -3,6 +3,7 @@
 #include "editor/DiagnosticWindows.h"
 #include "editor/DockSettings.h"
 #include "editor/EditorActions.h"
+#include "editor/GuiSettingsFile.h"
 #include "editor/MainMenuBar.h"
 #include "graphics/Graphics.h"
 
@@ -13,8 +14,17 @@ void installEditor(Graphics& graphics) {
     graphics.addEditorWindow(drawProfilerWindow);
     graphics.addEditorWindow(drawCameraWindow);
     graphics.addEditorWindow(drawMainMenuBar);
-    graphics.setEditorFrameEnd(EditorActions::runPending);
-    graphics.setEditorGuiSetup(registerDockSettings);
+    // The layout file is read and written here, never by the GUI library itself.
+    static GuiSettingsFile layout;
+    graphics.setEditorFrameEnd([] {
+        EditorActions::runPending();
+        layout.saveIfWanted();
+    });
+    graphics.setEditorGuiSetup([] {
+        registerDockSettings();
+        layout.load();
+    });
+    graphics.setEditorGuiClosing([] { layout.save(); });
     graphics.setEditorGuiShutdown(shutdownDocks);
 }
 

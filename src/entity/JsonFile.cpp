@@ -1,12 +1,15 @@
 #include "entity/JsonFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "core/FileReader.h"
@@ -86,25 +89,85 @@ bool readJsonText(const std::string& path, std::string& text, std::string& reaso
     return FileReader::read(path, FileReader::JSON_LIMIT, text, reason);
 }
 
+namespace {
+
+// Where value holds numbers that are not finite, the first one's place ("entities[2].x") and how many.
+std::size_t countNonFinite(const Json::Value& value, const std::string& place, std::string& first) {
+    if (value.isDouble()) {
+        if (std::isfinite(value.asDouble())) return 0;
+        if (first.empty()) first = place.empty() ? "the root" : place;
+        return 1;
+    }
+    std::size_t count = 0;
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+            count += countNonFinite(value[i], place + "[" + std::to_string(i) + "]", first);
+    } else if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            count += countNonFinite(*it, place.empty() ? it.name() : place + "." + it.name(), first);
+    }
+    return count;
+}
+
+void makeFinite(Json::Value& value) {
+    if (value.isDouble()) {
+        const double v = value.asDouble();
+        if (std::isnan(v))
+            value = 0.0;
+        else if (std::isinf(v))
+            value = static_cast<double>(v > 0 ? std::numeric_limits<float>::max()
+                                              : std::numeric_limits<float>::lowest());
+        return;
+    }
+    if (value.isArray() || value.isObject())
+        for (Json::Value& member : value)
+            makeFinite(member);
+}
+
+// The library writes an infinity as 1e+9999, which no reader takes back, and a NaN as null. The
+// values come from floats, so the nearest finite float stands in: the file stays readable.
+std::string textToWrite(const Json::Value& value, const std::string& path) {
+    std::string first;
+    const std::size_t count = countNonFinite(value, "", first);
+    if (count == 0) return json::toText(value);
+    std::cerr << path << ": " << count << (count == 1 ? " number that is" : " numbers that are")
+              << " not finite written as the nearest finite float (first: " << first << ")" << std::endl;
+    Json::Value copy = value;
+    makeFinite(copy);
+    return json::toText(copy);
+}
+
+} // namespace
+
 bool saveJsonFile(const Json::Value& value, const std::string& path) {
-    if (!writeFileSafely(path, json::toText(value))) return false;
+    if (!writeFileSafely(path, textToWrite(value, path))) return false;
     std::cout << "Saved data to: " << path << std::endl;
     return true;
 }
 
 bool writeJsonFile(const Json::Value& value, const std::string& path) {
-    return writeFileSafely(path, json::toText(value), true);
+    return writeFileSafely(path, textToWrite(value, path), true);
 }
 
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
+    // A FIFO or a device under the file's name is not replaced by a file: it is not ours.
+    const std::string notRegular = FileReader::notRegularReason(path);
+    if (!notRegular.empty()) {
+        std::cerr << path << ": not written: " << notRegular << std::endl;
+        return false;
+    }
     // Beside the target, so the final rename stays within one file system and is atomic.
+    // Non-blocking: a FIFO left under the temporary name would otherwise wait for a reader.
     const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
         std::cout << "Failed to open:" << path << std::endl;
-        std::cerr << path << ": not written: cannot create " << temp << ": " << std::strerror(error)
-                  << std::endl;
+        std::cerr << path << ": not written: cannot create " << temp << ": "
+                  << (error != 0 ? std::strerror(error) : "not a regular file") << std::endl;
         return false;
     }
     if (announceOpen) std::cout << "File opened successfully" << std::endl;
@@ -267,7 +330,17 @@ bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, con
 }
 
 bool readFloat(const Json::Value& obj, const std::string& key, float& out, const std::string& where) {
-    return readMember(obj, key, out, where, "a number", [](const Json::Value& v) { return v.asFloat(); });
+    float value = out;
+    if (!readMember(obj, key, value, where, "a number", [](const Json::Value& v) { return v.asFloat(); }))
+        return false;
+    // 1e39 is a fine JSON number but an infinite float, which the writer could not write back.
+    if (!std::isfinite(value)) {
+        std::cerr << where << ": member '" << key << "' (" << obj[key].asDouble()
+                  << ") does not fit in a float; kept " << out << std::endl;
+        return false;
+    }
+    out = value;
+    return true;
 }
 
 bool readString(const Json::Value& obj, const std::string& key, std::string& out, const std::string& where) {

@@ -21,6 +21,8 @@ bool readJsonText(const std::string& path, std::string& text, std::string& reaso
 
 // Writes value to path (tab indentation, 17 significant digits, members in key order) without ever
 // leaving a partly written file, then prints "Saved data to: <path>". False when nothing was written.
+// A number that is not finite, which no reader could take back, is written as the nearest finite
+// float (NaN as 0), with one line on the error stream saying how many there were.
 bool saveJsonFile(const Json::Value& value, const std::string& path);
 
 // Writes value like saveJsonFile, but says "File opened successfully" on standard output as soon as
@@ -30,8 +32,9 @@ bool writeJsonFile(const Json::Value& value, const std::string& path);
 // Replaces the content of path with text through a temporary file beside it that is renamed over
 // the target once complete, so the old file survives any failure. A failure is reported in one line
 // on the error stream (and "Failed to open:<path>" on standard output when the file cannot be
-// created); no temporary file is left behind. With announceOpen, "File opened successfully" goes
-// to standard output once the temporary file is open.
+// created); no temporary file is left behind. A path that names something other than a regular
+// file (a FIFO, a device, a folder) is left alone and reported. With announceOpen, "File opened
+// successfully" goes to standard output once the temporary file is open.
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false);
 
 namespace json {
@@ -66,6 +69,8 @@ bool canHoldMember(const Json::Value& entityObject, const char* member);
 bool readBool(const Json::Value& obj, const std::string& key, bool& out, const std::string& where);
 bool readInt(const Json::Value& obj, const std::string& key, int& out, const std::string& where);
 bool readUInt(const Json::Value& obj, const std::string& key, unsigned& out, const std::string& where);
+// A number beyond a float's range (1e39 reads as an infinite float) is reported like a refused
+// conversion and leaves out as it was.
 bool readFloat(const Json::Value& obj, const std::string& key, float& out, const std::string& where);
 bool readString(const Json::Value& obj, const std::string& key, std::string& out, const std::string& where);
 

@@ -1,5 +1,6 @@
 #include "entity/SaveData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -92,6 +93,14 @@ void SaveData::setInt(const std::string& key, int value) {
 }
 
 void SaveData::setFloat(const std::string& key, float value) {
+    // An infinity or NaN could not be written so that the next run reads it back.
+    if (!std::isfinite(value)) {
+        if (!nonFiniteReported)
+            std::cerr << path << ": setFloat(\"" << key << "\", " << value
+                      << ") refused: not a finite number; the key keeps its value" << std::endl;
+        nonFiniteReported = true;
+        return;
+    }
     root[key] = static_cast<double>(value);
 }
 

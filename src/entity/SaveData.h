@@ -24,6 +24,7 @@ public:
     int getInt(const std::string& key);
     float getFloat(const std::string& key);
     void setInt(const std::string& key, int value);
+    // A value that is not finite is refused (said once) and the key keeps what it held.
     void setFloat(const std::string& key, float value);
 
     // Writes the data to the file; true when it was written. With nothing read or set there is
@@ -43,6 +44,7 @@ private:
     Json::Value root;
     // False when a bad file could not be moved aside: saving over it would lose it for good.
     bool mayWrite = true;
+    bool nonFiniteReported = false;
 };
 
 } // namespace tork

@@ -54,18 +54,38 @@ template <class Op> void applyRecursive(Transform& t, const Op& op) {
 
 // Reads a number member as a float; a missing member reads 0, a member of another type
 // also reads 0 after one line on the error stream.
-float readNumber(const Json::Value& object, const char* key) {
+float readNumber(const Json::Value& object, const char* key, const std::string& where) {
     if (!object.isObject() || !object.isMember(key)) return 0.0f;
     const Json::Value& value = object[key];
+    const std::string prefix = where.empty() ? std::string() : where + ": ";
     if (!value.isNumeric()) {
-        std::cerr << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
+        std::cerr << prefix << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
         return 0.0f;
     }
-    return static_cast<float>(value.asDouble());
+    const float read = static_cast<float>(value.asDouble());
+    if (!std::isfinite(read)) {
+        std::cerr << prefix << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
+                  << ") does not fit in a float; read as 0" << std::endl;
+        return 0.0f;
+    }
+    return read;
 }
 
 float scaleOrOne(float read) {
     return read == 0.0f ? 1.0f : read;
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Once per transform: a script that keeps asking every frame would flood the error stream.
+void refuseNonFinite(Transform& t, const char* what) {
+    if (t.nonFiniteReported) return;
+    t.nonFiniteReported = true;
+    const Entity* owner = t.getGameObject();
+    std::cerr << "Transform of \"" << (owner ? owner->name : std::string()) << "\": a " << what
+              << " that is not a finite number refused; it keeps its last finite one" << std::endl;
 }
 
 // A NaN on either side counts as a difference.
@@ -112,15 +132,15 @@ void Transform::serialize(Json::Value& entityObject) const {
     entityObject[MEMBER] = object;
 }
 
-void Transform::deserialize(const Json::Value& object) {
+void Transform::deserialize(const Json::Value& object, const std::string& where) {
     if (!object.isObject() && !object.isNull())
         std::cerr << MEMBER << ": not an object; every member reads as missing" << std::endl;
-    position.x = readNumber(object, "x");
-    position.y = readNumber(object, "y");
-    position.z = readNumber(object, "z");
-    rotation = readNumber(object, "rot");
-    scale.x = scaleOrOne(readNumber(object, "scalex"));
-    scale.y = scaleOrOne(readNumber(object, "scaley"));
+    position.x = readNumber(object, "x", where);
+    position.y = readNumber(object, "y", where);
+    position.z = readNumber(object, "z", where);
+    rotation = readNumber(object, "rot", where);
+    scale.x = scaleOrOne(readNumber(object, "scalex", where));
+    scale.y = scaleOrOne(readNumber(object, "scaley", where));
 }
 
 namespace {
@@ -141,7 +161,7 @@ void Transform::readFull(Entity& entity, const Json::Value& object, const ReadCo
                   << std::endl;
         return;
     }
-    transform->deserialize(usableObject(object, ctx) ? object : Json::Value());
+    transform->deserialize(usableObject(object, ctx) ? object : Json::Value(), ctx.where);
     entity.addComponent(transform);
 }
 
@@ -176,18 +196,27 @@ void Transform::readPrefab(Entity& entity, const Json::Value& object, const Read
     if (readX || readY) transform->setScale(scaleX, scaleY);
 }
 
+// Every operation below refuses a result that is not finite (an infinity from a script, an
+// overflow): such a value could not be saved and read back. The transform keeps its last value
+// and still carries on to its children, which test their own results.
+
 void Transform::setPosition(const Vec3& p) {
+    if (!finite(p)) return refuseNonFinite(*this, "position");
     position = p;
 }
 
 void Transform::setPositionRecursive(const Vec3& p) {
     const Vec3 target = p;
+    if (!finite(target)) return refuseNonFinite(*this, "position");
     const Vec3 delta = target - position;
     Visited visited;
     if (owner) visited.insert(owner);
     applyToChildren(*this, visited, [&delta](Transform& t) {
-        t.position.x += delta.x;
-        t.position.y += delta.y;
+        const Vec3 moved(t.position.x + delta.x, t.position.y + delta.y, t.position.z);
+        if (finite(moved))
+            t.position = moved;
+        else
+            refuseNonFinite(t, "position");
         return true;
     });
     position = target;
@@ -196,8 +225,11 @@ void Transform::setPositionRecursive(const Vec3& p) {
 void Transform::move(const Vec3& delta) {
     const Vec3 by = delta;
     applyRecursive(*this, [by](Transform& t) {
-        t.position.x += by.x;
-        t.position.y += by.y;
+        const Vec3 moved(t.position.x + by.x, t.position.y + by.y, t.position.z);
+        if (finite(moved))
+            t.position = moved;
+        else
+            refuseNonFinite(t, "position");
         return true;
     });
 }
@@ -208,6 +240,10 @@ void Transform::rotate(const float& delta, const float& limit) {
         const float candidate = t.rotation + d;
         // An equal distance is allowed; a NaN anywhere refuses.
         if (!(l < 0.0f) && !(l >= std::fabs(candidate - t.initialRotation))) return false;
+        if (!std::isfinite(candidate)) {
+            refuseNonFinite(t, "rotation");
+            return false;
+        }
         t.rotation = candidate;
         return true;
     });
@@ -215,6 +251,7 @@ void Transform::rotate(const float& delta, const float& limit) {
 
 void Transform::setRotation(const float& r) {
     const float value = r;
+    if (!std::isfinite(value)) return refuseNonFinite(*this, "rotation");
     applyRecursive(*this, [value](Transform& t) {
         t.rotation = value;
         return true;
@@ -224,8 +261,11 @@ void Transform::setRotation(const float& r) {
 void Transform::scaleBy(const Vec2& d) {
     const Vec2 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        t.scale.x += by.x;
-        t.scale.y += by.y;
+        const Vec3 scaled(t.scale.x + by.x, t.scale.y + by.y, t.scale.z);
+        if (finite(scaled))
+            t.scale = scaled;
+        else
+            refuseNonFinite(t, "scale");
         return true;
     });
 }
@@ -233,13 +273,18 @@ void Transform::scaleBy(const Vec2& d) {
 void Transform::scaleBy(const Vec3& d) {
     const Vec3 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        t.scale += by;
+        const Vec3 scaled = t.scale + by;
+        if (finite(scaled))
+            t.scale = scaled;
+        else
+            refuseNonFinite(t, "scale");
         return true;
     });
 }
 
 void Transform::setScale(const float& x, const float& y) {
     const float sx = x, sy = y;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return refuseNonFinite(*this, "scale");
     applyRecursive(*this, [sx, sy](Transform& t) {
         t.scale.x = sx;
         t.scale.y = sy;

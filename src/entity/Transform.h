@@ -24,8 +24,9 @@ public:
     // Transform to compare with, it writes every key.
     void serialize(Json::Value& entityObject) const override;
     // Reads a level entity's "TransformComponent" into a Transform built with the defaults:
-    // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept.
-    void deserialize(const Json::Value& object);
+    // a missing or non-number key reads as 0, a scale of 0 as 1. initialRotation is kept. where,
+    // when given, names the file in the lines about members that are refused.
+    void deserialize(const Json::Value& object, const std::string& where = std::string());
     void drawInspector() override; // src/editor/TransformPanel.cpp
 
     // The factory's readers of "TransformComponent". Full: a default Transform, then
@@ -39,6 +40,9 @@ public:
     Vec3 getPosition() const { return position; }
     float getRotation() const { return rotation; }
     Vec3 getScale() const { return scale; }
+
+    // Each operation below refuses a value or result that is not a finite number (one line, once
+    // per transform) and keeps the last finite one: nothing could save and read it back.
 
     // This transform only; the children stay where they are.
     void setPosition(const Vec3& p);
@@ -62,6 +66,8 @@ public:
     float rotation = 0.0f;
     // Nothing reads z from a file, so it starts at 1, the neutral factor.
     Vec3 scale;
+    // A value that is not finite has been refused for this transform and said so, once.
+    bool nonFiniteReported = false;
 };
 
 } // namespace tork

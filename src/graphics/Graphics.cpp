@@ -160,6 +160,7 @@ void Graphics::startGui() {
 
 void Graphics::stopGui() {
     platform::setNativeEventHook(nullptr);
+    if (editorGuiClosing) editorGuiClosing();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -676,6 +677,10 @@ void Graphics::setEditorGuiSetup(std::function<void()> setup) {
 
 void Graphics::setEditorFrameEnd(std::function<void()> frameEnd) {
     editorFrameEnd = std::move(frameEnd);
+}
+
+void Graphics::setEditorGuiClosing(std::function<void()> closing) {
+    editorGuiClosing = std::move(closing);
 }
 
 void Graphics::setEditorGuiShutdown(std::function<void()> shutdown) {

@@ -145,6 +145,9 @@ public:
     // Runs after each editor frame's GUI pass (render included): what the windows asked to
     // destroy is destroyed here, never while the GUI walks the frame.
     void setEditorFrameEnd(std::function<void()> frameEnd);
+    // Runs while the GUI context still exists, just before the GUI shuts down: the last moment
+    // its settings can be saved.
+    void setEditorGuiClosing(std::function<void()> closing);
     // Runs once the GUI context is gone (its settings written for the last time).
     void setEditorGuiShutdown(std::function<void()> shutdown);
     // The editor GUI is drawn and a text field in it is being typed into: keys typed there are
@@ -237,6 +240,7 @@ private:
     std::vector<std::function<void()>> editorWindows;
     std::function<void()> editorGuiSetup;
     std::function<void()> editorFrameEnd;
+    std::function<void()> editorGuiClosing;
     std::function<void()> editorGuiShutdown;
     bool debugDraw = false;
     bool editorUI = true;

@@ -161,6 +161,19 @@ TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
              return dir.file("out.json");
          },
          false},
+        // Neither waits for a reader, and the FIFO is not replaced by a file.
+        {"target is a FIFO",
+         [](const TempDir& dir) {
+             ::mkfifo(dir.file("out.json").c_str(), 0600);
+             return dir.file("out.json");
+         },
+         false},
+        {"temporary name taken by a FIFO",
+         [](const TempDir& dir) {
+             ::mkfifo(dir.file("out.json.tmp").c_str(), 0600);
+             return dir.write("out.json", "old");
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

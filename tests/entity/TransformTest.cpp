@@ -221,6 +221,41 @@ TEST_F(TransformTest, SetPositionLeavesChildrenSetPositionRecursiveMovesThemInXY
     expectVec(tf(child).getPosition(), 14.0f, 26.0f, 1.0f);
 }
 
+// What is not finite could not be saved and read back: every operation refuses it, for the
+// parent and for each child whose own result it would be, and each transform says so once.
+TEST_F(TransformTest, NoOperationLeavesAValueThatIsNotFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Op> ops = {
+        {"setPosition", [=](Transform& t) { t.setPosition(Vec3(inf, 0.0f, 0.0f)); }},
+        {"setPositionRecursive", [=](Transform& t) { t.setPositionRecursive(Vec3(0.0f, nan, 0.0f)); }},
+        {"move", [=](Transform& t) { t.move(Vec3(-inf, 0.0f, 0.0f)); }},
+        {"move beyond a float", [](Transform& t) { t.move(Vec3(3e38f, 0.0f, 0.0f)); }},
+        {"rotate", [=](Transform& t) { t.rotate(inf, -1.0f); }},
+        {"setRotation", [=](Transform& t) { t.setRotation(nan); }},
+        {"scaleBy 2-D", [=](Transform& t) { t.scaleBy(Vec2(inf, 0.0f)); }},
+        {"scaleBy 3-D", [=](Transform& t) { t.scaleBy(Vec3(0.0f, 0.0f, nan)); }},
+        {"setScale", [=](Transform& t) { t.setScale(1.0f, -inf); }},
+    };
+    Entity& parent = make("Parent", true, 3e38f, 2.0f);
+    Entity& child = make("Child", true, 3e38f, 5.0f);
+    ASSERT_TRUE(parent.addChild(&child));
+    const Transform parentBefore = tf(parent);
+    const Transform childBefore = tf(child);
+    testing::internal::CaptureStderr();
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        op.run(tf(parent));
+        EXPECT_TRUE(same(tf(parent), parentBefore));
+        EXPECT_TRUE(same(tf(child), childBefore));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Transform of \"Parent\": a position that is not a finite number refused; it keeps its last "
+              "finite one\n"
+              "Transform of \"Child\": a position that is not a finite number refused; it keeps its last "
+              "finite one\n");
+}
+
 TEST_F(TransformTest, SetScaleAndSetRotationAreAbsoluteScaleByAdds) {
     Entity& parent = make("Parent");
     Entity& child = make("Child");

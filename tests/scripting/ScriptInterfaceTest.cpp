@@ -497,6 +497,28 @@ TEST_F(ScriptInterfaceTest, CollisionQueriesThroughTheCollisionGlobal) {
     EXPECT_EQ(tork::collision::CollisionSystem::get(), &collision);
 }
 
+// An infinity from a script would be saved with the level and make it unreadable: the transform
+// keeps its last finite values, and says so once.
+TEST_F(ScriptInterfaceTest, TransformsRefuseWhatIsNotFiniteFromScripts) {
+    Entity& hero = makeFullEntity();
+    LuaRef env = environmentOf(hero);
+    auto& transform = *hero.getComponent<tork::Transform>();
+    run("transform:setPosition(Vec3.new(3, 4, 1)); transform:setScale(2, 2)", env);
+    testing::internal::CaptureStderr();
+    for (const char* code :
+         {"transform:setPosition(Vec3.new(1e309, 0, 0))", "transform:move(Vec3.new(0, -1/0, 0))",
+          "transform:move(Vec3.new(3e38, 0, 0)); transform:move(Vec3.new(3e38, 0, 0))",
+          "transform:setScale(0/0, 1)", "transform:setPosition(Vec3.new(1e39, 1e39, 1e39))"})
+        run(code, env);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Transform of \"" + hero.name +
+                       "\": a position that is not a finite number refused; it keeps its last finite one\n");
+    EXPECT_FLOAT_EQ(transform.position.x, 3.0f + 3e38f);
+    EXPECT_FLOAT_EQ(transform.position.y, 4.0f);
+    EXPECT_FLOAT_EQ(transform.scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(transform.scale.y, 2.0f);
+}
+
 TEST_F(ScriptInterfaceTest, SaveDataThroughTheUsertype) {
     run("SaveData:setInt('scriptInterfaceTest.level', 3); SaveData:setFloat('scriptInterfaceTest.volume', "
         "0.8)");
