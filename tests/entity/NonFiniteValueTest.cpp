@@ -110,9 +110,8 @@ TEST_F(NonFiniteValueTest, ALevelFullOfInfinitiesSavesAReadableLevelWithTheSameE
         "Sparks: Active ID Name ParticleEmitterComponent Prefab TransformComponent",
         "Ground: Active ID Name Prefab TilesComponent TransformComponent",
         // A prefab instance writes what differs from its blueprint: with the values refused, its
-        // Transform and Body are the blueprint's.
-        "Boulder: AIComponent Active AnimatorComponent ColliderComponent ElevatorComponent GooComponent ID "
-        "Name "
+        // Transform and Body are the blueprint's, and so is its animation list.
+        "Boulder: AIComponent Active ColliderComponent ElevatorComponent GooComponent ID Name "
         "ParticleEmitterComponent Prefab RendererComponent TextComponent TilesComponent",
         "Score: Active ID Name Prefab RendererComponent TextComponent TransformComponent",
     };
