@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +108,38 @@ TEST_F(CollisionSystemTest, AFallingBodyLandsAndRestsOnAPlatform) {
     EXPECT_NEAR(transform(box).position.x, 0.0f, 2.0f) << "contacts are resolved one after the other";
     EXPECT_LT(std::fabs(body(box).velocity.y), 11.0f) << "resting: at most one step of gravity";
     EXPECT_EQ(transform(ground).position, Vec3(0.0f, 0.0f, 1.0f)) << "static bodies never move";
+}
+
+// Tilted, a box lands on a corner and rocks against its rotation limit, or, placed turned in the
+// editor beyond that limit, cannot turn at all. Either way it must come to rest on the platform:
+// it used to bounce a little every step without being pushed out, or creep sideways on the spin
+// it could never make, until it sank below the one-way line and fell for ever.
+TEST_F(CollisionSystemTest, ATiltedBoxComesToRestOnItsCornerAndStays) {
+    struct Case {
+        float rotation;
+        bool placedBeyondItsLimit; // initialRotation left at 0, as the level reader leaves it
+    };
+    const Case cases[] = {{0.2f, true},  {0.785f, true},  {1.3f, true},  {-0.5f, true},
+                          {0.2f, false}, {0.785f, false}, {1.3f, false}, {-0.5f, false}};
+    for (const Case& c : cases) {
+        Entity* ground = platformAt(0.0f, 0.0f);
+        Entity* box = fallingAt(0.0f, 120.0f);
+        transform(box).rotation = c.rotation;
+        if (!c.placedBeyondItsLimit) transform(box).initialRotation = c.rotation;
+        float lowest = 120.0f;
+        for (int i = 0; i < 900; ++i) {
+            frame();
+            lowest = std::min(lowest, transform(box).position.y);
+        }
+        const std::string what =
+            std::to_string(c.rotation) + (c.placedBeyondItsLimit ? " placed beyond its limit" : "");
+        EXPECT_EQ(collider(box).collidingWith, ground) << what;
+        EXPECT_GT(lowest, 40.0f) << what << ": at least half its side above the top at 32";
+        EXPECT_LT(std::fabs(transform(box).position.x), 8.0f) << what << ": no creeping off";
+        EXPECT_LT(std::fabs(body(box).velocity.x), 0.5f) << what;
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 }
 
 TEST_F(CollisionSystemTest, RisingBodiesPassThroughEvenSolidPlatformsAndKeepTheirGround) {
