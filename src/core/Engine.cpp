@@ -1,5 +1,7 @@
 #include "core/Engine.h"
 
+#include <iostream>
+
 #include "core/FrameRateController.h"
 #include "core/MemoryManager.h"
 #include "core/Profiler.h"
@@ -58,6 +60,46 @@ void Engine::init() {
     profiler.finishCalibration();
 }
 
+void Engine::stepTogether(const std::vector<system::ISystem*>& group) {
+    lockstep.clear();
+    if (group.size() < 2) return;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        if (systems[i].get() != group[0]) continue;
+        bool consecutive = i + group.size() <= systems.size();
+        for (std::size_t k = 1; consecutive && k < group.size(); ++k)
+            consecutive = group[k] && systems[i + k].get() == group[k];
+        if (consecutive) lockstep = group;
+        break;
+    }
+    if (lockstep.empty())
+        std::cerr << "Engine: systems to step together must follow each other in the list; each "
+                     "keeps taking all of a frame's steps at once"
+                  << std::endl;
+}
+
+std::size_t Engine::lockstepAt(std::size_t i) const {
+    if (lockstep.empty() || systems[i].get() != lockstep[0]) return 0;
+    // The list may have changed since the group was set: every member must still follow.
+    if (i + lockstep.size() > systems.size()) return 0;
+    for (std::size_t k = 1; k < lockstep.size(); ++k)
+        if (systems[i + k].get() != lockstep[k]) return 0;
+    return lockstep.size();
+}
+
+void Engine::updateTogether(std::size_t first, std::size_t size, int steps) {
+    if (steps <= 0) {
+        for (std::size_t k = 0; k < size; ++k)
+            systems[first + k]->update(fixedDeltaTime(), &steps);
+        return;
+    }
+    for (int step = 0; step < steps; ++step) {
+        for (std::size_t k = 0; k < size; ++k) {
+            int one = 1;
+            systems[first + k]->update(fixedDeltaTime(), &one);
+        }
+    }
+}
+
 int Engine::mainLoop() {
     Profiler& profiler = Profiler::getInstance();
     while (running) {
@@ -66,8 +108,15 @@ int Engine::mainLoop() {
         profiler.beginFrame();
         // The count is taken once: a frame updates exactly the systems that existed when it began.
         const size_t count = systems.size();
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
+            const std::size_t together = lockstepAt(i);
+            if (together > 1 && i + together <= count) {
+                updateTogether(i, together, steps);
+                i += together - 1;
+                continue;
+            }
             systems[i]->update(fixedDeltaTime(), &steps);
+        }
         profiler.endFrame();
         FrameRateController::endFrame();
     }
@@ -82,6 +131,7 @@ void Engine::broadcastMessage(msg::Message* message) {
 }
 
 void Engine::destroySystems() {
+    lockstep.clear();
     for (size_t i = systems.size(); i-- > 0;)
         systems[i].reset();
     systems.clear();

@@ -1,6 +1,7 @@
 // The engine: owner of the ordered system list, the memory block and the main loop.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -33,6 +34,14 @@ public:
         append(std::move(system));
         return added;
     }
+    // Systems whose steps feed each other (creature impulses, integration, contacts), already
+    // in the list one after the other in this order, take a frame's due steps together: all of
+    // them run the first step, then all of them the second, and so on, each update told of one
+    // step. A frame of several steps then simulates exactly as that many frames of one, so a
+    // busy machine moves nothing differently. A frame without a due step still calls each of
+    // them once, with the count 0. A group whose members do not stand so in the list is
+    // refused with one line and the frames stay as they were.
+    void stepTogether(const std::vector<system::ISystem*>& group);
     // Each system's init, then its registration with the profiler; the profiler calibrates last.
     void init();
     // Runs frames until the running flag is cleared; returns 1.
@@ -53,8 +62,12 @@ public:
 
 private:
     void append(std::unique_ptr<system::ISystem> system);
+    // How many systems from index i on form the lockstep group; 0 when none starts there.
+    std::size_t lockstepAt(std::size_t i) const;
+    void updateTogether(std::size_t first, std::size_t size, int steps);
 
     bool running = true;
+    std::vector<system::ISystem*> lockstep; // not owning
     std::vector<std::unique_ptr<system::ISystem>> systems;
     memory::AllocBlock memoryBlock;
 };

@@ -24,6 +24,7 @@ std::int64_t (*clockNow)() = steadyNow;
 
 FrameTimer timer;
 int stepsDue = 0;
+int fixedStepsPerFrame = 0;
 float averageFrameTime = 0.0f;
 float accumulator = 0.0f;
 float frameTimeSum = 0.0f;
@@ -63,6 +64,7 @@ void beginFrame() {
         accumulator -= kFixedStep;
         ++stepsDue;
     }
+    if (fixedStepsPerFrame > 0) stepsDue = fixedStepsPerFrame;
 }
 
 int getSteps() {
@@ -92,6 +94,10 @@ float getAccumulator() {
 
 void setClock(std::int64_t (*nowNanoseconds)()) {
     clockNow = nowNanoseconds ? nowNanoseconds : steadyNow;
+}
+
+void setStepsPerFrame(int steps) {
+    fixedStepsPerFrame = steps > 0 ? steps : 0;
 }
 
 void resetForTests() {

@@ -26,6 +26,10 @@ float getAccumulator();
 
 // Test seams. The clock returns nanoseconds; null restores the steady clock.
 void setClock(std::int64_t (*nowNanoseconds)());
+// Every frame takes exactly this many steps, whatever the clock says (the frame floor still
+// holds), so that a run plays the same on a busy machine as on an idle one; 0 restores the
+// clock's count.
+void setStepsPerFrame(int steps);
 void resetForTests();
 
 } // namespace FrameRateController

@@ -237,8 +237,16 @@ void CursorObject::releaseHeld() {
         if (Entity* lure = heldLure()) {
             if (Lure* l = lure->getComponent<Lure>()) l->grabbed = false;
             if (Collider* collider = lure->getComponent<Collider>()) collider->setActive(true);
+            liftOutOfGround(*lure);
         }
     forgetHeld();
+}
+
+// Let go inside the ground, a lure would be below where a platform holds things up and fall
+// through it for ever: it is set on the ground's top instead.
+void CursorObject::liftOutOfGround(Entity& lure) {
+    if (collision::CollisionSystem* collision = collision::CollisionSystem::get())
+        collision->liftOntoPlatforms(lure);
 }
 
 void CursorObject::forgetHeld() {
@@ -265,6 +273,7 @@ void CursorObject::useGlove(const Vec3& p) {
                 l->updatePlaceNum();
             }
             if (Collider* collider = lure->getComponent<Collider>()) collider->setActive(true);
+            liftOutOfGround(*lure);
             forgetHeld();
         }
         return;

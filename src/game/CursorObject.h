@@ -62,6 +62,8 @@ public:
     void releaseHeld();
     // Forgets the held lure without touching it: for when the level's entities are about to go.
     void forgetHeld();
+    // A lure let go inside a platform that is not solid is set on its top.
+    static void liftOutOfGround(Entity& lure);
 
     // Registers "CursorState" and "CursorObject".
     static void registerLuaBindings(LuaState& lua);

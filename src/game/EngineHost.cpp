@@ -117,9 +117,12 @@ int EngineHost::init(const std::string& caption) {
         [](bool focused) { Sound::getInstance()->setMusicVolume(focused ? 1.0f : 0.0f); });
     auto* input = engine->addSystem(std::make_unique<input::InputSystem>());
     // The simulation runs before drawing, so a frame shows the steps it has just taken.
-    engine->addSystem(std::make_unique<ai::AISystem>());
-    engine->addSystem(std::make_unique<physics::PhysicsSystem>());
-    engine->addSystem(std::make_unique<collision::CollisionSystem>());
+    auto* ai = engine->addSystem(std::make_unique<ai::AISystem>());
+    auto* physics = engine->addSystem(std::make_unique<physics::PhysicsSystem>());
+    auto* collision = engine->addSystem(std::make_unique<collision::CollisionSystem>());
+    // Step by step, so that a frame that catches up several steps moves nothing differently:
+    // integrating them all before the first contact let a falling body pass through the ground.
+    engine->stepTogether({ai, physics, collision});
     auto* graphics = engine->addSystem(std::make_unique<Graphics>());
     installEditor(*graphics);
     connectInputAndDrawing(*input);

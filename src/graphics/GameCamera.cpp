@@ -86,7 +86,8 @@ void GameCamera::updatePerspective() {
 }
 
 void GameCamera::updateView() {
-    view = Matrix4::lookAt(Vec3(x, y, z), Vec3(x, y, z - 10.0f), Vec3(0.0f, 1.0f, 0.0f));
+    const float eyeX = x + shakeX, eyeY = y + shakeY;
+    view = Matrix4::lookAt(Vec3(eyeX, eyeY, z), Vec3(eyeX, eyeY, z - 10.0f), Vec3(0.0f, 1.0f, 0.0f));
 }
 
 const Matrix4& GameCamera::currentProjection() const {
@@ -109,13 +110,16 @@ void GameCamera::update() {
         const float r1 = unitRandom(), r2 = unitRandom(), r3 = unitRandom(), r4 = unitRandom();
         const float sx = r1 > 0.5f ? -1.0f : 1.0f;
         const float sy = r2 < 0.5f ? -1.0f : 1.0f;
-        x += r3 * shakeIntensity * sx;
-        y += r4 * shakeIntensity * sy;
+        shakeX += r3 * shakeIntensity * sx;
+        shakeY += r4 * shakeIntensity * sy;
         shakeDuration -= STEP_SECONDS;
-        if (shakeDuration >= 0.0f)
-            dirty = true;
-        else
+        if (shakeDuration < 0.0f) {
+            // Over: the view goes back to where the shake found it.
             shaking = false;
+            shakeX = 0.0f;
+            shakeY = 0.0f;
+        }
+        dirty = true;
     }
     if (!dirty) return;
     if (projectionDirty) {

@@ -28,7 +28,9 @@ public:
     virtual ~GameCamera() = default;
 
     // One fixed step: the shake's jitter, then, when something moved the camera, the matrices
-    // rebuilt and handed to the world programs.
+    // rebuilt and handed to the world programs. A shake's jitters add up in the view only,
+    // never in the position, and the view returns to the position when the shake ends: the
+    // camera ends a shake where it began, and the mouse aims through the position throughout.
     virtual void update();
 
     // Created on first use, lives until the process ends.
@@ -94,6 +96,9 @@ public:
 
     float shakeDuration = 0.0f;
     float shakeIntensity = 0.0f;
+    // The running shake's displacement of the view from the position; 0 without a shake.
+    float shakeX = 0.0f;
+    float shakeY = 0.0f;
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;

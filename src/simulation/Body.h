@@ -92,6 +92,12 @@ public:
     float restitution = 0.0f;
     // A non-finite value has been refused for this body and said so; it is said only once.
     bool nonFiniteReported = false;
+    // Where the body last stood on a static collider, kept by the collision system so that a
+    // body that falls far below every static collider can be brought back (never written).
+    Vec3 restingPlace;
+    bool hasRestingPlace = false;
+    // Held at rest far below the level, having never stood anywhere; said once.
+    bool heldBelowLevel = false;
 };
 
 } // namespace tork

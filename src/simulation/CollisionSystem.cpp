@@ -145,6 +145,10 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
         dynamicEntities.push_back(entity);
         dynamicParts.emplace_back(entity);
         ++dynamicCount;
+        // A pooled copy starts a new life: where an earlier one stood is no place to return to.
+        Body* moving = entity->getComponent<Body>();
+        moving->hasRestingPlace = false;
+        moving->heldBelowLevel = false;
     } else {
         staticEntities.push_back(entity);
         staticParts.emplace_back(entity);
@@ -203,6 +207,107 @@ void CollisionSystem::update(float dt, int* steps) {
         walkingDynamic = false;
         resolvePending();
         if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
+        catchFallenBodies();
+    }
+}
+
+float CollisionSystem::lowestStaticPoint() {
+    bool any = false;
+    float lowest = 0.0f;
+    for (EntityParts& s : staticParts) {
+        if (!s.getEntity()->getActive()) continue;
+        const Collider* cs = s.collider();
+        if (!cs || !cs->active) continue;
+        for (const Vec3& v : cs->box.vertices) {
+            if (any && !(v.y < lowest)) continue;
+            lowest = v.y;
+            any = true;
+        }
+    }
+    return lowest;
+}
+
+void CollisionSystem::catchFallenBodies() {
+    float floor = 0.0f;
+    bool floorKnown = false;
+    for (EntityParts& parts : dynamicParts) {
+        Entity& d = *parts.getEntity();
+        Transform* td = parts.transform();
+        Body* bd = parts.body();
+        if (!d.getActive() || !td || !bd || !bd->enabled) continue;
+        if (!floorKnown) {
+            floor = lowestStaticPoint() - FALL_DEPTH;
+            floorKnown = true;
+        }
+        if (!(td->position.y < floor)) continue;
+        const Vec3 to = bd->hasRestingPlace ? bd->restingPlace : Vec3(td->position.x, floor);
+        if (bd->hasRestingPlace)
+            std::cerr << "Collision: entity \"" << d.name
+                      << "\" fell out of the level; put back where it last stood" << std::endl;
+        else if (!bd->heldBelowLevel)
+            std::cerr << "Collision: entity \"" << d.name
+                      << "\" fell out of the level without ever standing anywhere; held at rest where it is"
+                      << std::endl;
+        bd->heldBelowLevel = !bd->hasRestingPlace;
+        // The children (a carried creature) come along.
+        td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
+        bd->velocity = Vec3();
+        bd->angularVelocity = 0.0f;
+        bd->clearForce();
+        if (Collider* cd = parts.collider()) {
+            cd->update(td->position, td->rotation);
+            cd->collidingWith = nullptr;
+        }
+    }
+}
+
+namespace {
+
+// The highest point of the box's outline on the vertical line at x; false when the line misses.
+bool topAt(const BoxShape& box, float x, float& top) {
+    bool found = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& p = box.vertices[i];
+        const Vec3& q = box.vertices[(i + 1) % 4];
+        const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
+        if (x < low || x > high) continue;
+        const float y = high > low ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        if (!found || y > top) top = y;
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+void CollisionSystem::liftOntoPlatforms(Entity& entity) {
+    Collider* c = entity.getComponent<Collider>();
+    Transform* t = entity.getComponent<Transform>();
+    if (!c || !t) return;
+    c->update(t->position, t->rotation);
+    // Each round climbs at least one platform; one more than there are ends any stack.
+    for (std::size_t round = 0; round <= staticParts.size(); ++round) {
+        bool lifted = false;
+        for (EntityParts& s : staticParts) {
+            if (!s.getEntity()->getActive() || s.getEntity() == &entity) continue;
+            Collider* cs = s.collider();
+            Transform* ts = s.transform();
+            if (!cs || !ts || !cs->active || cs->solid) continue;
+            const float half = cs->box.width / 2.0f;
+            if (!(t->position.x > ts->position.x - half && t->position.x < ts->position.x + half)) continue;
+            cs->update(ts->position, ts->rotation);
+            if (!boxesOverlap(c->box, cs->box)) continue;
+            float top = 0.0f;
+            if (!topAt(cs->box, t->position.x, top)) continue;
+            float bottom = c->box.vertices[0].y;
+            for (const Vec3& v : c->box.vertices)
+                bottom = std::min(bottom, v.y);
+            if (!(bottom < top)) continue;
+            t->move(Vec3(0.0f, top - bottom));
+            c->update(t->position, t->rotation);
+            lifted = true;
+        }
+        if (!lifted) return;
     }
 }
 
@@ -355,6 +460,13 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     m.transformB = &ts;
     if (!computeManifold(cd, cs, m)) return PairResult::NoContact;
     cd.collidingWith = &s;
+    // Standing on it (the static lies below): where the body comes back to should it ever fall
+    // out of the level.
+    if (m.normal.y < -0.5f) {
+        bd.restingPlace = td.position;
+        bd.hasRestingPlace = true;
+        bd.heldBelowLevel = false;
+    }
     land(parts, bd, td, cs);
     // The landing's effect may have taken the entity out of collision: it is done with.
     if (!isWalked(*parts.getEntity())) return PairResult::Done;

@@ -49,6 +49,10 @@ public:
     // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
     static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;
+    // A dynamic body this far below the lowest static collider (a screen's height) has fallen
+    // out of the level: it is put back where it last stood, or held there at rest when it never
+    // stood anywhere, so that nothing falls without end.
+    static constexpr float FALL_DEPTH = 1080.0f;
 
     // Becomes the process-wide collision system (the Lua global "Collision").
     CollisionSystem();
@@ -87,6 +91,14 @@ public:
     bool hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) const;
     // Whether a creature of this width at x stands strictly inside the ground's span.
     bool isWithinGround(float x, float width, Entity* ground) const;
+    // Raises an entity whose box sinks into the top of a platform that is not solid, with its
+    // x within the platform's span, until it rests on that top: the one-way rule only stops
+    // what comes from above, so a thing let go inside such a platform would fall through it.
+    // Platforms stacked on each other are climbed one after the other.
+    void liftOntoPlatforms(Entity& entity);
+    // The lowest point of every active static collider's box; 0 when there is none.
+    float lowestStaticPoint();
+
     // The contact of two colliders' boxes by separating axes; true with at least one contact.
     bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
 
@@ -135,6 +147,8 @@ private:
     void resolvePending();
     // Every static collider refreshed once for the step, with its bounds in the grid.
     void prepareStatics();
+    // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
+    void catchFallenBodies();
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.

@@ -129,7 +129,11 @@ void PhysicsSystem::integrate(Body& body, Transform& transform) {
     body.velocity = velocity;
     body.angularVelocity = angularVelocity;
     transform.move(delta);
+    const float rotation = transform.rotation;
     transform.rotate(turn, ROTATION_LIMIT);
+    // The limit stops the spin with the turn: kept, a spin that is never made would grow with
+    // every contact and push the body sideways through the contacts' friction.
+    if (turn != 0.0f && transform.rotation == rotation) body.angularVelocity = 0.0f;
 }
 
 void PhysicsSystem::postStep() {
@@ -151,8 +155,10 @@ namespace {
 class Resolution {
 public:
     // False when there is nothing to resolve.
-    bool prepare(Manifold& manifold, float stepLength) {
+    // mayTurn false resolves A as a body that cannot turn (see overturns).
+    bool prepare(Manifold& manifold, float stepLength, bool mayTurn = true) {
         m = &manifold;
+        step = stepLength;
         a = m->bodyA;
         b = m->bodyB;
         running = false;
@@ -174,25 +180,59 @@ public:
         restingSpeedSquared = g.lengthSquared() + 0.0001f;
         // A static body has neither inverse, so impulses on it would only add zeros.
         bMoves = b->invMass != 0.0f || b->invInertia != 0.0f;
+        turnA = mayTurn ? a->invInertia : 0.0f;
         // What does not change from pass to pass: the arms and each contact's share of an
         // impulse, 1 / k / contactCount with k the effective inverse mass along the normal.
         for (int c = 0; c < count; ++c) {
             ra[c] = m->contacts[c] - pa;
             rb[c] = m->contacts[c] - pb;
             const float raN = cross(ra[c], m->normal), rbN = cross(rb[c], m->normal);
-            const float k = a->invMass + b->invMass + raN * raN * a->invInertia + rbN * rbN * b->invInertia;
+            const float k = a->invMass + b->invMass + raN * raN * turnA + rbN * rbN * b->invInertia;
             // Two bodies without mass (a static body reached as dynamic) cannot share an impulse.
             usable[c] = k > 0.0f && std::isfinite(k);
             share[c] = usable[c] ? 1.0f / k / static_cast<float>(count) : 0.0f;
         }
         ma = Motion(*a);
+        ma.invInertia = turnA;
         mb = Motion(*b);
         running = true;
         separated = false;
+        // Whether the first pass stops before its first impulse: only then is the body moving
+        // away already. A contact that separates because of the impulses is still pushed out
+        // of its overlap, or a body resting on one corner would bounce a little every step,
+        // never be corrected and sink through the ground.
+        movingApart = false;
+        for (int c = 0; c < count; ++c) {
+            float rvx = 0.0f, rvy = 0.0f;
+            relativeVelocity(ma, mb, ra[c], rb[c], rvx, rvy);
+            if (rvx * nx + rvy * ny > 0.0f) {
+                movingApart = true;
+                break;
+            }
+            if (usable[c]) break;
+        }
         return true;
     }
 
     bool isRunning() const { return running; }
+
+    // Whether the spin the passes gave A is one its Transform will refuse: a turn past the
+    // rotation limit (a body resting against its limit, or placed beyond it in the editor) is
+    // never made. Such a contact must be resolved again without turning A, or the contact
+    // point's velocity, cancelled through a spin that never happens, leaves the body creeping
+    // sideways off its corner and in the end down through the ground.
+    bool overturns() const {
+        if (turnA == 0.0f) return false;
+        const Transform& t = *m->transformA;
+        const float turn = (ma.w + a->invInertia * a->torque * step) * step;
+        return !(PhysicsSystem::ROTATION_LIMIT >= std::fabs(t.rotation + turn - t.initialRotation));
+    }
+
+    void run() {
+        for (int pass = 0; pass < PhysicsSystem::RESOLUTION_PASSES && running; ++pass)
+            this->pass();
+    }
+    Manifold* manifold() const { return m; }
     // Whether B takes impulses: false for a static body.
     bool movesB() const { return bMoves; }
 
@@ -243,7 +283,7 @@ public:
         ma.store(*a);
         mb.store(*b);
         const float invMassSum = a->invMass + b->invMass;
-        if (!separated && invMassSum > 0.0f) {
+        if (!(separated && movingApart) && invMassSum > 0.0f) {
             const float s =
                 std::max(m->penetration, 0.0f) / invMassSum * PhysicsSystem::POSITIONAL_CORRECTION;
             const Vec3 shift = m->normal * (-s * a->invMass);
@@ -279,6 +319,9 @@ private:
     bool bMoves = false;
     bool running = false;
     bool separated = false;
+    bool movingApart = false;
+    float turnA = 0.0f; // A's inverse inertia in this resolution
+    float step = 0.0f;
     Vec3 velocityA, velocityB;
     float spinA = 0.0f, spinB = 0.0f;
 };
@@ -335,8 +378,11 @@ private:
 void PhysicsSystem::resolveCollision(Manifold& m) {
     Resolution r;
     if (!r.prepare(m, stepLength)) return;
-    for (int pass = 0; pass < RESOLUTION_PASSES && r.isRunning(); ++pass)
-        r.pass();
+    r.run();
+    if (r.overturns()) {
+        r.prepare(m, stepLength, false);
+        r.run();
+    }
     r.finish();
 }
 
@@ -352,8 +398,11 @@ void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
             if (r[i].movesB()) {
                 // The lanes take B as standing still; a moving B (against the contract) is
                 // resolved on its own, which no other manifold of the batch can notice.
-                for (int pass = 0; pass < RESOLUTION_PASSES && r[i].isRunning(); ++pass)
-                    r[i].pass();
+                r[i].run();
+                if (r[i].overturns()) {
+                    r[i].prepare(manifolds[first + i], stepLength, false);
+                    r[i].run();
+                }
                 r[i].finish();
                 continue;
             }
@@ -362,8 +411,13 @@ void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
         LaneBatch lanes(ready, readyCount);
         lanes.run(RESOLUTION_PASSES, wideLanes);
         lanes.unpack();
-        for (int i = 0; i < readyCount; ++i)
+        for (int i = 0; i < readyCount; ++i) {
+            if (ready[i]->overturns()) {
+                ready[i]->prepare(*ready[i]->manifold(), stepLength, false);
+                ready[i]->run();
+            }
             ready[i]->finish();
+        }
     }
 }
 

@@ -55,11 +55,14 @@ public:
     void removeEntity(bool isDynamic, unsigned id);
     void clearEntities();
 
-    // velocity += force, then the Transform moves and turns by one step.
+    // velocity += force, then the Transform moves and turns by one step; a turn the rotation
+    // limit refuses stops the body's spin.
     void integrate(Body& body, Transform& transform);
     // Every dynamic body: integrate again, refresh its collider, empty its accumulator.
     void postStep();
-    // Impulses along the normal with friction, 15 passes, then the positional correction.
+    // Impulses along the normal with friction, 15 passes, then the positional correction, which
+    // only a contact already moving apart before any impulse goes without. A body the passes
+    // would spin past its rotation limit is resolved again as a body that cannot turn.
     void resolveCollision(Manifold& manifold);
     // resolveCollision of each, in order, with their passes interleaved (faster, the same
     // result). Their dynamic bodies must all differ and their static bodies must not move

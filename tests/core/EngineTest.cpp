@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -131,6 +132,74 @@ TEST_F(EngineTest, QuitInsideAFrameLetsEveryLaterSystemFinishThatFrame) {
     // Every system gets the fixed step and the same pointer to the frame's step count.
     EXPECT_FLOAT_EQ(0.016666668f, second->lastDt);
     EXPECT_EQ(first->lastSteps, second->lastSteps);
+    engine.destroySystems();
+}
+
+// Writes its name and the step count of every update.
+class StepRecorder : public tork::system::ISystem {
+public:
+    explicit StepRecorder(std::string n) : name(std::move(n)) {}
+    void update(float, int* steps) override {
+        journal.push_back(name + " " + std::to_string(*steps));
+        if (name == "Graphics" && ++frames == 3) tork::Engine::get()->quit();
+    }
+    std::string getName() const override { return name; }
+    std::string name;
+    int frames = 0;
+};
+
+// A frame that catches up several steps gives the grouped systems one step at a time, in turn,
+// as that many frames of one step would; the others still see the frame's count once.
+TEST_F(EngineTest, SystemsSteppedTogetherTakeEachDueStepInTurn) {
+    tork::Engine engine;
+    std::vector<tork::system::ISystem*> added;
+    for (const char* name : {"Input", "AI", "Physics", "Collision", "Graphics"})
+        added.push_back(engine.addSystem(std::make_unique<StepRecorder>(name)));
+    engine.stepTogether({added[1], added[2], added[3]});
+    engine.init();
+    journal.clear();
+    engine.mainLoop();
+    std::vector<std::string> expected;
+    std::size_t at = 0;
+    int multiStepFrames = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_LT(at, journal.size());
+        const std::string input = journal[at];
+        ASSERT_EQ(input.rfind("Input ", 0), 0u) << input;
+        const int steps = std::stoi(input.substr(6));
+        multiStepFrames += steps > 1;
+        expected.push_back(input);
+        for (int s = 0; s < steps; ++s)
+            for (const char* name : {"AI 1", "Physics 1", "Collision 1"})
+                expected.push_back(name);
+        if (steps == 0)
+            for (const char* name : {"AI 0", "Physics 0", "Collision 0"})
+                expected.push_back(name);
+        expected.push_back("Graphics " + std::to_string(steps));
+        at = expected.size();
+    }
+    EXPECT_EQ(expected, journal);
+    EXPECT_GT(multiStepFrames, 0) << "the clock must give frames of several steps";
+    engine.destroySystems();
+}
+
+TEST_F(EngineTest, AGroupThatDoesNotFollowInTheListIsRefused) {
+    tork::Engine engine;
+    auto* a = engine.addSystem(std::make_unique<StepRecorder>("AI"));
+    auto* graphics = engine.addSystem(std::make_unique<StepRecorder>("Graphics"));
+    auto* physics = engine.addSystem(std::make_unique<StepRecorder>("Physics"));
+    testing::internal::CaptureStderr();
+    engine.stepTogether({a, physics});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    engine.init();
+    journal.clear();
+    engine.mainLoop();
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ(journal[0].substr(0, 3), "AI ");
+    EXPECT_EQ(journal[1].substr(0, 9), "Graphics ");
+    EXPECT_EQ(journal[0].substr(3), journal[1].substr(9)) << "every system sees the frame's count";
+    (void)graphics;
     engine.destroySystems();
 }
 

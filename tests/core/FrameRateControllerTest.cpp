@@ -34,6 +34,7 @@ protected:
     }
     void TearDown() override {
         frc::setClock(nullptr);
+        frc::setStepsPerFrame(0);
         frc::resetForTests();
     }
 
@@ -69,6 +70,18 @@ TEST_F(FrameRateControllerTest, TakesEveryDueStepAndKeepsTheRemainder) {
         EXPECT_EQ(c.steps, frc::getSteps());
         EXPECT_NEAR(c.remainder, frc::getAccumulator(), 2e-5f);
     }
+}
+
+// For runs that must play the same on any machine: the count is fixed, whatever the frame took.
+TEST_F(FrameRateControllerTest, AFixedStepCountReplacesTheClocksUntilSetBackToZero) {
+    frc::setStepsPerFrame(4);
+    for (std::int64_t frame : {std::int64_t{1}, 16 * kMs, 40 * kMs, 100 * kMs}) {
+        frameAfter(frame);
+        EXPECT_EQ(frc::getSteps(), 4) << frame;
+    }
+    frc::setStepsPerFrame(0);
+    frameAfter(40 * kMs);
+    EXPECT_EQ(frc::getSteps(), 2) << "the clock's count again";
 }
 
 TEST_F(FrameRateControllerTest, StallIsDroppedNotCaughtUp) {

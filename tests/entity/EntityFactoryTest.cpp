@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -378,6 +379,43 @@ std::multiset<std::string> namesIn(const std::vector<Entity*>& entities) {
     for (const Entity* e : entities)
         names.insert(e->name);
     return names;
+}
+
+// A corn placed in the editor turned and scaled keeps both in the level file, and its Transform
+// reads back with the turn beyond the limit its rotation may rock within. Dropped onto the meadow,
+// it used to creep off its corner and sink through; it must come to rest on the meadow's top.
+TEST_F(EntityFactoryTest, ACornPlacedTurnedAndScaledRestsOnTheMeadow) {
+    tork::physics::PhysicsSystem physics;
+    tork::collision::CollisionSystem collision;
+    physics.setSceneStateSource([] { return tork::SceneState::PLAY; });
+    collision.setSceneStateSource([] { return tork::SceneState::PLAY; });
+    collision.setEffectSpawner([](const std::string&, const Vec3&) {});
+    const std::string level = dir.write("level.json", R"({"entities": [
+        {"ID": 0, "Name": "Meadow", "Prefab": "", "Active": true,
+         "TransformComponent": {"x": -320, "y": -492},
+         "ColliderComponent": {"width": 1280, "height": 64}, "StaticbodyComponent": null},
+        {"ID": 1, "Name": "Corn", "Prefab": "", "Active": true,
+         "TransformComponent": {"x": 0, "y": -300, "rot": 0.6, "scalex": 1.7, "scaley": 1.7},
+         "ColliderComponent": {"width": 32, "height": 32, "layer": "CORN"}, "RigidbodyComponent": {},
+         "LureComponent": {"type": "CORN"}}
+    ]})");
+    EntityFactory& f = make();
+    testing::internal::CaptureStdout();
+    f.loadLevel(level);
+    testing::internal::GetCapturedStdout();
+    Entity* corn = f.getActiveEntities()[1];
+    ASSERT_EQ(corn->name, "Corn");
+    const Transform& t = *corn->getComponent<Transform>();
+    for (int i = 0; i < 900; ++i) {
+        int one = 1;
+        physics.update(1.0f / 60.0f, &one);
+        collision.update(1.0f / 60.0f, &one);
+    }
+    EXPECT_EQ(corn->getComponent<tork::Collider>()->collidingWith, f.getActiveEntities()[0]);
+    // Resting on a corner: its lowest corner on the top at -460, 16 (cos 0.6 + sin 0.6) below it.
+    EXPECT_NEAR(t.position.y, -460.0f + 16.0f * (std::cos(0.6f) + std::sin(0.6f)), 3.0f);
+    EXPECT_NEAR(t.position.x, 0.0f, 3.0f) << "no creeping off";
+    f.unloadLevel();
 }
 
 // Bodies with colliders move and collide: a level entity in its collider's layer ("DEFAULT"

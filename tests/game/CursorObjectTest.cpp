@@ -192,6 +192,45 @@ TEST_F(CursorObjectTest, TheGloveCarriesALureAndDropsItWithTheNextPlacementNumbe
     EXPECT_FALSE(apple->getComponent<tork::Lure>()->grabbed);
 }
 
+// Let go inside a platform that only holds up what comes from above, a lure would fall through
+// it for ever: it is set on the platform's top. Anywhere else it stays where it was let go.
+TEST_F(CursorObjectTest, ALureLetGoInsideTheGroundIsSetOnItsTop) {
+    Entity* ground = tork::memory::create<Entity>();
+    ground->id = factory->takeId();
+    ground->addComponent(tork::allocateComponent<tork::Transform>(ground, 0.0f, -100.0f));
+    ground->addComponent(tork::allocateComponent<tork::Body>(ground, false));
+    ground->addComponent(tork::allocateComponent<tork::Collider>(
+        ground, 400.0f, 64.0f, Vec3(0, -100, 0), Vec3(), false, std::string("DEFAULT"), false));
+    ASSERT_TRUE(factory->addToLevel(ground));
+    collision.addEntity(false, ground, "DEFAULT");
+    const struct {
+        const char* what;
+        Vec3 at;
+        float y; // where the corn (40 high) is afterwards; the ground's top is at -68
+    } cases[] = {
+        {"inside, below the height that holds it up", Vec3(0, -90, 0), -48.0f},
+        {"inside, just under the top", Vec3(50, -60, 0), -48.0f},
+        {"above the ground", Vec3(0, 30, 0), 30.0f},
+        {"beside the ground", Vec3(230, -90, 0), -90.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity* corn = place("CORN", Vec3(300, 300, 0), tork::CORN);
+        frame(true, Vec3(300, 300, 0));
+        ASSERT_TRUE(cursor->isHolding());
+        frame(true, c.at);
+        frame(false, c.at);
+        ASSERT_FALSE(cursor->isHolding());
+        const Vec3 p = corn->getComponent<tork::Transform>()->position;
+        EXPECT_FLOAT_EQ(p.x, c.at.x);
+        EXPECT_FLOAT_EQ(p.y, c.y);
+        EXPECT_FLOAT_EQ(corn->getComponent<tork::Collider>()->box.vertices[1].y, c.y - 20.0f)
+            << "the collider came along";
+        factory->destroy(corn);
+        collision.removeEntity(true, corn->id);
+    }
+}
+
 TEST_F(CursorObjectTest, AFrogUnderTheGloveSingsDismountsOrIsLeftAlone) {
     Entity* frog = place("FROG", Vec3(0, 0, 0));
     Entity* corn = place("CORN", Vec3(0, 0, 0), tork::CORN);
@@ -264,6 +303,7 @@ TEST_F(CursorObjectTest, FiveSharedHammerBlowsBreakARock) {
     EXPECT_TRUE(second->active);
     click(Vec3(500, 0, 0));
     EXPECT_FALSE(second->active) << "the count is shared: the second rock breaks on its second blow";
+    ASSERT_FALSE(factory->getPendingDestroy().empty());
     EXPECT_EQ(factory->getPendingDestroy().back(), second);
     EXPECT_EQ(tork::hammerHitCount, 0);
     EXPECT_EQ(cursor->getHeldEntity(), nullptr);

@@ -208,6 +208,95 @@ TEST(SamplePlayGl, TheGloveCarriesCornToAChickenThatEatsItAndCountsAsFed) {
     EXPECT_NE(seen.titleBefore.find("fed 0/2"), std::string::npos) << seen.titleBefore;
     EXPECT_NE(seen.titleAfter.find("fed 1/2"), std::string::npos) << seen.titleAfter;
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("fell out of the level"), std::string::npos) << errors;
+}
+
+// --- A busy machine: every frame catches up eight steps ---
+
+struct BusySeen {
+    std::vector<float> restingY; // where the corn rests after each drop
+    std::string failure;
+} busySeen;
+
+// Frames of several steps once let a falling corn pass through the meadow, and a corn let go inside
+// the meadow fell through it at once. The glove drops the ledge corn from high above the meadow
+// and then inside it; both times it must come to rest on the meadow's top.
+class BusyGame : public tork::test::PlayedGame {
+public:
+    BusyGame() : PlayedGame(1500, busySeen.failure) {}
+
+    void act() override {
+        switch (step) {
+        case 0:
+            if (frames < 30) return;
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::Lure>() && positionOf(e).y > -260.0f &&
+                    positionOf(e).x < -200.0f)
+                    corn = e;
+            if (!corn) return fail("no ledge corn");
+            ++step;
+            return;
+        case 1: // pick it up where it lies, carry it to the drop point and let go
+            hand.aimAt(positionOf(corn));
+            ++step;
+            return;
+        case 2:
+            hand.buttonDown();
+            ++step;
+            return;
+        case 3:
+            if (!getCursor().isHolding()) return fail("the glove did not take the corn");
+            hand.aimAt(drops[busySeen.restingY.size()], 4);
+            ++step;
+            return;
+        case 4:
+            hand.buttonUp();
+            watchFrom = frames;
+            ++step;
+            return;
+        case 5: { // it lands, then a few frames to settle
+            const tork::Lure* lure = corn->getComponent<tork::Lure>();
+            const tork::Collider* collider = corn->getComponent<tork::Collider>();
+            if (frames - watchFrom > 120) return fail("the corn did not land");
+            if (!lure || !lure->landed || !collider || !collider->collidingWith) return;
+            watchFrom = frames;
+            ++step;
+            return;
+        }
+        case 6:
+            if (frames - watchFrom < 5) return;
+            busySeen.restingY.push_back(positionOf(corn).y);
+            step = busySeen.restingY.size() < 2 ? 1 : 7;
+            return;
+        default:
+            quit();
+        }
+    }
+
+    std::string where() override {
+        return corn ? ": corn at " + std::to_string(positionOf(corn).x) + ", " +
+                          std::to_string(positionOf(corn).y)
+                    : std::string();
+    }
+
+    // High above the meadow's far left, away from the chickens, then inside the meadow there.
+    const Vec3 drops[2] = {Vec3(-900.0f, 300.0f, 0.0f), Vec3(-890.0f, -485.0f, 0.0f)};
+    Entity* corn = nullptr;
+    int watchFrom = 0;
+};
+
+TEST(SamplePlayGl, OnABusyMachineADroppedCornStillComesToRestOnTheMeadow) {
+    PlayerFolder folder;
+    busySeen = BusySeen();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<BusyGame>(), tork::test::playerKeys(), 8));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(busySeen.failure, "");
+    ASSERT_EQ(busySeen.restingY.size(), 2u);
+    // The meadow's top is at -460; the corn is 32 high.
+    for (float y : busySeen.restingY)
+        EXPECT_NEAR(y, -444.0f, 4.0f);
+    EXPECT_EQ(errors.find("fell out of the level"), std::string::npos) << errors;
 }
 
 // --- The other tools, chosen with the keys ---

@@ -278,33 +278,74 @@ TEST_F(GameCameraTest, WheelMovesTheEyeOrTheZoomByOneStepWhateverTheDelta) {
     ImGui::DestroyContext();
 }
 
-TEST_F(GameCameraTest, ShakeJittersWithinItsIntensityThenStops) {
+// Where the view looks from: its translation, the eye negated.
+Vec2 eyeOf(const Matrix4& view) {
+    return Vec2(-view.m[12], -view.m[13]);
+}
+
+TEST_F(GameCameraTest, ShakeJittersTheViewWithinItsIntensityThenReturnsItToWhereItBegan) {
     tork::resetRand15ForTests();
     GameCamera c = wideCamera();
+    c.setPosition(Vec2(100.0f, 50.0f));
+    c.update();
+    const Matrix4 rest = c.view;
+    uploads.clear();
     c.shake(0.05f, 8.0f);
     c.shake(10.0f, 100.0f);
     EXPECT_EQ(c.shakeDuration, 0.05f) << "a running shake is not restarted";
     EXPECT_EQ(c.shakeIntensity, 8.0f);
-    float px = c.x, py = c.y;
+    Vec2 previous(100.0f, 50.0f);
     int steps = 0;
     bool moved = false;
     while (c.shaking && steps < 10) {
         c.update();
         ++steps;
-        EXPECT_LE(std::fabs(c.x - px), 8.0f);
-        EXPECT_LE(std::fabs(c.y - py), 8.0f);
-        moved = moved || c.x != px || c.y != py;
-        px = c.x;
-        py = c.y;
+        EXPECT_EQ(c.x, 100.0f) << "the jitter is in the view, not the position the mouse aims through";
+        EXPECT_EQ(c.y, 50.0f);
+        ASSERT_EQ(uploads.size(), static_cast<std::size_t>(steps)) << "every step of a shake is shown";
+        const Vec2 eye = eyeOf(uploads.back().view);
+        if (c.shaking) {
+            EXPECT_LE(std::fabs(eye.x - previous.x), 8.0f);
+            EXPECT_LE(std::fabs(eye.y - previous.y), 8.0f);
+            moved = moved || eye.x != previous.x || eye.y != previous.y;
+        }
+        previous = eye;
     }
     EXPECT_TRUE(moved);
     EXPECT_EQ(steps, 3) << "0.05 s of 1/60 s steps";
-    EXPECT_EQ(uploads.size(), 2u) << "the last jitter is not uploaded";
-    const float x = c.x;
+    EXPECT_TRUE(sameMatrix(uploads.back().view, rest)) << "the shake ends where it began, and shows it";
+    EXPECT_EQ(c.shakeX, 0.0f);
+    EXPECT_EQ(c.shakeY, 0.0f);
     c.update();
-    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(uploads.size(), 3u) << "nothing more to show";
     c.shake(1.0f, 2.0f);
     EXPECT_EQ(c.shakeIntensity, 2.0f) << "a new shake once the last ended";
+}
+
+// The five blows a rock takes once left the view wherever their jitters had added up to.
+TEST_F(GameCameraTest, ShakesInARowNeverMoveTheCameraAndAPanDuringOneKeepsItsEffect) {
+    tork::resetRand15ForTests();
+    GameCamera c = wideCamera();
+    c.setPosition(Vec2(-30.0f, 12.0f));
+    c.update();
+    const Matrix4 rest = c.view;
+    for (int blow = 0; blow < 5; ++blow) {
+        c.shake(0.5f, 5.0f);
+        while (c.shaking)
+            c.update();
+        EXPECT_EQ(c.x, -30.0f) << "blow " << blow;
+        EXPECT_EQ(c.y, 12.0f) << "blow " << blow;
+        EXPECT_TRUE(sameMatrix(c.view, rest)) << "blow " << blow;
+    }
+    c.shake(0.5f, 5.0f);
+    c.update();
+    c.panRight(60.0f); // one step: 1 unit
+    while (c.shaking)
+        c.update();
+    EXPECT_FLOAT_EQ(c.x, -29.0f);
+    const Vec2 eye = eyeOf(c.view);
+    EXPECT_FLOAT_EQ(eye.x, -29.0f) << "the view rests on the panned position";
+    EXPECT_FLOAT_EQ(eye.y, 12.0f);
 }
 
 TEST_F(GameCameraTest, EdgeScrollingMovesTowardTheEdgeTheMouseIsNear) {

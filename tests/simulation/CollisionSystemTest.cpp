@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -107,6 +108,38 @@ TEST_F(CollisionSystemTest, AFallingBodyLandsAndRestsOnAPlatform) {
     EXPECT_NEAR(transform(box).position.x, 0.0f, 2.0f) << "contacts are resolved one after the other";
     EXPECT_LT(std::fabs(body(box).velocity.y), 11.0f) << "resting: at most one step of gravity";
     EXPECT_EQ(transform(ground).position, Vec3(0.0f, 0.0f, 1.0f)) << "static bodies never move";
+}
+
+// Tilted, a box lands on a corner and rocks against its rotation limit, or, placed turned in the
+// editor beyond that limit, cannot turn at all. Either way it must come to rest on the platform:
+// it used to bounce a little every step without being pushed out, or creep sideways on the spin
+// it could never make, until it sank below the one-way line and fell for ever.
+TEST_F(CollisionSystemTest, ATiltedBoxComesToRestOnItsCornerAndStays) {
+    struct Case {
+        float rotation;
+        bool placedBeyondItsLimit; // initialRotation left at 0, as the level reader leaves it
+    };
+    const Case cases[] = {{0.2f, true},  {0.785f, true},  {1.3f, true},  {-0.5f, true},
+                          {0.2f, false}, {0.785f, false}, {1.3f, false}, {-0.5f, false}};
+    for (const Case& c : cases) {
+        Entity* ground = platformAt(0.0f, 0.0f);
+        Entity* box = fallingAt(0.0f, 120.0f);
+        transform(box).rotation = c.rotation;
+        if (!c.placedBeyondItsLimit) transform(box).initialRotation = c.rotation;
+        float lowest = 120.0f;
+        for (int i = 0; i < 900; ++i) {
+            frame();
+            lowest = std::min(lowest, transform(box).position.y);
+        }
+        const std::string what =
+            std::to_string(c.rotation) + (c.placedBeyondItsLimit ? " placed beyond its limit" : "");
+        EXPECT_EQ(collider(box).collidingWith, ground) << what;
+        EXPECT_GT(lowest, 40.0f) << what << ": at least half its side above the top at 32";
+        EXPECT_LT(std::fabs(transform(box).position.x), 8.0f) << what << ": no creeping off";
+        EXPECT_LT(std::fabs(body(box).velocity.x), 0.5f) << what;
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 }
 
 TEST_F(CollisionSystemTest, RisingBodiesPassThroughEvenSolidPlatformsAndKeepTheirGround) {
@@ -512,6 +545,131 @@ TEST_F(CollisionSystemTest, ABoxLinedUpWithThePlatformsEndStillLands) {
     Manifold m;
     ASSERT_TRUE(collision.computeManifold(collider(box), collider(ground), m));
     EXPECT_EQ(m.contactCount, 2);
+}
+
+// Nothing falls without end: a body that falls a screen's height below the lowest static collider
+// is put back, at rest, where it last stood; one that never stood anywhere is held at rest there.
+// Either is said in one line naming it, once per fall.
+TEST_F(CollisionSystemTest, ABodyFallenOutOfTheLevelIsPutBackWhereItLastStood) {
+    Entity* ground = platformAt(0.0f, 0.0f); // lowest point -32
+    platformAt(600.0f, 300.0f, true);
+    Entity* box = fallingAt(0.0f, 80.0f);
+    box->name = "corn";
+    for (int i = 0; i < 120; ++i)
+        frame();
+    ASSERT_EQ(collider(box).collidingWith, ground);
+    const Vec3 stood = transform(box).position;
+    Entity* rider = makeEntityAt(stood.x, stood.y + 30.0f);
+    box->addChild(rider); // carried along when it is put back
+    // Off the platform's end: it falls.
+    transform(box).move(Vec3(300.0f, 0.0f));
+    const float floor = -32.0f - CollisionSystem::FALL_DEPTH;
+    float deepest = 0.0f;
+    bool back = false;
+    std::string err;
+    const int lines = errorLines(
+        [&] {
+            for (int i = 0; i < 600 && !back; ++i) {
+                frame();
+                back = deepest < -500.0f && transform(box).position.y > 0.0f;
+                if (!back) deepest = std::min(deepest, transform(box).position.y);
+            }
+        },
+        &err);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(lines, 1) << err;
+    EXPECT_NE(err.find("\"corn\""), std::string::npos) << err;
+    EXPECT_GT(deepest, floor) << "caught in the step it passed the depth";
+    EXPECT_LT(deepest, floor + 40.0f);
+    // Where it last stood, at rest, with its collider and what it carries.
+    EXPECT_NEAR(transform(box).position.x, stood.x, 0.5f);
+    EXPECT_NEAR(transform(box).position.y, stood.y, 1.0f);
+    EXPECT_LT(std::fabs(body(box).velocity.y), 11.0f) << "at rest but for this step's gravity";
+    EXPECT_EQ(body(box).velocity.x, 0.0f);
+    EXPECT_NEAR(transform(rider).position.x, transform(box).position.x, 1e-3f)
+        << "the carried one came along";
+    EXPECT_NEAR(transform(rider).position.y, transform(box).position.y + 30.0f, 1e-3f);
+    Vec3 centre;
+    for (const Vec3& v : collider(box).box.vertices)
+        centre = centre + v * 0.25f;
+    EXPECT_NEAR(centre.x, transform(box).position.x, 1e-3f) << "its collider too";
+    EXPECT_NEAR(centre.y, transform(box).position.y, 1e-3f) << "its collider too";
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_EQ(collider(box).collidingWith, ground) << "and it stands there again";
+}
+
+TEST_F(CollisionSystemTest, ABodyThatNeverStoodAnywhereIsHeldAtRestBelowTheLevelSaidOnce) {
+    platformAt(0.0f, 0.0f); // lowest point -32
+    Entity* box = fallingAt(500.0f, 0.0f);
+    std::string err;
+    EXPECT_EQ(errorLines(
+                  [&] {
+                      for (int i = 0; i < 900; ++i)
+                          frame();
+                  },
+                  &err),
+              1)
+        << err;
+    const float floor = -32.0f - CollisionSystem::FALL_DEPTH;
+    EXPECT_NEAR(transform(box).position.y, floor, 0.5f);
+    EXPECT_EQ(transform(box).position.x, 500.0f);
+    EXPECT_GT(body(box).velocity.y, -10.5f) << "at rest but for this step's gravity";
+
+    // Without any static collider the depth is measured from 0.
+    physics.clearEntities();
+    collision.clearEntities();
+    Entity* alone = fallingAt(0.0f, 0.0f);
+    errorLines([&] {
+        for (int i = 0; i < 900; ++i)
+            frame();
+    });
+    EXPECT_NEAR(transform(alone).position.y, -CollisionSystem::FALL_DEPTH, 0.5f);
+}
+
+// Something set down inside a platform that only stops what comes from above is raised onto that
+// platform's top (at its own x, so a turned platform's slope counts), and onto the one above when
+// that sinks it into another; solid colliders push out by themselves and are left to the contacts.
+TEST_F(CollisionSystemTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float expectedY;
+    };
+    // The box is 40 x 40; the platform at (0, 0) is 200 x 64, top at 32.
+    const Case cases[] = {
+        {"deep inside", Vec3(0.0f, -20.0f), 52.0f},
+        {"just sunk into the top", Vec3(50.0f, 45.0f), 52.0f},
+        {"resting on it already", Vec3(0.0f, 52.0f), 52.0f},
+        {"above it", Vec3(0.0f, 90.0f), 90.0f},
+        {"centre beyond its end", Vec3(105.0f, 0.0f), 0.0f},
+        {"into a platform stacked on top", Vec3(-60.0f, 20.0f), 112.0f},
+        {"into the turned platform", Vec3(400.0f, 0.0f), 0.0f},
+        {"inside a solid block", Vec3(-300.0f, 0.0f), 0.0f},
+    };
+    for (const Case& c : cases) {
+        platformAt(0.0f, 0.0f);
+        platformAt(-100.0f, 60.0f); // spans -200 .. 0, top at 92
+        Entity* turned = platformAt(400.0f, 0.0f);
+        transform(turned).rotation = 0.3f;
+        platformAt(-300.0f, 0.0f, true);
+        Entity* box = fallingAt(c.at.x, c.at.y);
+        collision.liftOntoPlatforms(*box);
+        float expected = c.expectedY;
+        if (std::string(c.what) == "into the turned platform") {
+            // The turned top at x 400 is the platform's centre line: 32 / cos 0.3 above it; the
+            // box's lowest corner is 20 below its centre.
+            expected = 32.0f / std::cos(0.3f) + 20.0f;
+        }
+        EXPECT_NEAR(transform(box).position.y, expected, 1e-3f) << c.what;
+        EXPECT_EQ(transform(box).position.x, c.at.x) << c.what;
+        float bottom = collider(box).box.vertices[0].y;
+        for (const Vec3& v : collider(box).box.vertices)
+            bottom = std::min(bottom, v.y);
+        EXPECT_NEAR(bottom, transform(box).position.y - 20.0f, 1e-3f) << c.what << ": the collider follows";
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 }
 
 } // namespace

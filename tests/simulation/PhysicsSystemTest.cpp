@@ -162,14 +162,17 @@ TEST_F(PhysicsSystemTest, WalkApproachesTheWalkSpeedAndStops) {
     }
 }
 
-TEST_F(PhysicsSystemTest, RotationStaysWithinItsLimitOfTheInitialRotation) {
+TEST_F(PhysicsSystemTest, RotationStaysWithinItsLimitOfTheInitialRotationAndAStoppedTurnEndsTheSpin) {
     Entity* e = dynamicAt(0.0f, 0.0f);
     body(e).angularVelocity = 60.0f * 0.05f; // 0.05 rad a step
     step();
     EXPECT_NEAR(transform(e).rotation, 0.05f, 1e-6f)
         << "turns in the update; the post-step's turn would pass 0.087";
+    EXPECT_EQ(body(e).angularVelocity, 0.0f)
+        << "the limit stops the turn, and the spin with it: kept, it would feed every contact";
+    body(e).angularVelocity = -60.0f * 0.05f;
     step();
-    EXPECT_NEAR(transform(e).rotation, 0.05f, 1e-6f) << "a turn past the limit is not made";
+    EXPECT_NEAR(transform(e).rotation, -0.05f, 1e-6f) << "back through the initial rotation";
 }
 
 TEST_F(PhysicsSystemTest, OutsidePlayNothingMovesAndTheStepLengthStays) {
@@ -268,8 +271,10 @@ TEST_F(ResolutionTest, FallingBouncesByRestitutionRestingStops) {
         float expectedShift; // of A's position, from the positional correction
     };
     const Case cases[] = {
-        // j = 1.2 * 100 / 0.005; A gets +120; the next pass separates and ends the resolution.
-        {"falling at 100 bounces at 20, no correction", -100.0f, 20.0f, 0.0f},
+        // j = 1.2 * 100 / 0.005; A gets +120; the next pass separates and ends the resolution,
+        // and A is still pushed out by 0.4 of its overlap: a body bouncing a little on one
+        // corner every step would otherwise never be corrected and sink through the ground.
+        {"falling at 100 bounces at 20", -100.0f, 20.0f, 0.8f},
         // Slower than one step of gravity: restitution 0, stopped dead, pushed out by 0.4 of 2.
         {"resting", -4.0f, 0.0f, 0.8f},
     };
@@ -285,6 +290,102 @@ TEST_F(ResolutionTest, FallingBouncesByRestitutionRestingStops) {
         EXPECT_EQ(body(b).velocity, Vec3()) << c.what << ": a static body never moves";
         EXPECT_EQ(transform(b).position, Vec3(0.0f, 0.0f, 1.0f)) << c.what;
     }
+}
+
+// The contact of two bodies bounces with the smaller of their restitutions.
+TEST_F(ResolutionTest, RestitutionIsTheSmallerOfTheTwoBodies) {
+    struct Case {
+        float a, b;
+        float bounce; // velocity.y after falling onto B at 100
+    };
+    const Case cases[] = {{0.2f, 0.8f, 20.0f}, {0.8f, 0.2f, 20.0f}, {0.5f, 0.5f, 50.0f}, {0.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        Entity* a = dynamicAt(0.0f, 20.0f);
+        Entity* b = staticAt(0.0f, 0.0f);
+        body(a).restitution = c.a;
+        body(b).restitution = c.b;
+        body(a).velocity = Vec3(0.0f, -100.0f);
+        Manifold m = contact(a, b, 0.0f);
+        physics.resolveCollision(m);
+        EXPECT_NEAR(body(a).velocity.y, c.bounce, 1e-3f) << c.a << " on " << c.b;
+    }
+}
+
+// Friction along the contact: the tangent speed is cancelled (the contact sticks) while it is
+// below the normal impulse times the static friction, sqrt(sfA * sfB); above it the contact
+// slides and loses the normal impulse times the dynamic friction, sqrt(dfA * dfB). The normal
+// impulse here is (1 + e) * |vy| / invMass, with e = 0.2, or 0 once slower than a step of gravity.
+TEST_F(ResolutionTest, AContactSticksBelowStaticFrictionAndSlidesAboveSlowedByDynamicFriction) {
+    struct Case {
+        const char* what;
+        float vx, vy;
+        float staticA, staticB; // dynamic friction stays 0.35 on both
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"falling, 50 sideways under 1.2 * 100 * 0.55 = 66: sticks", 50.0f, -100.0f, 0.55f, 0.55f, 0.0f},
+        {"falling, 80 sideways over 66: slides, loses 1.2 * 100 * 0.35", 80.0f, -100.0f, 0.55f, 0.55f, 38.0f},
+        {"falling, 50 over 1.2 * 100 * sqrt(0.9 * 0.1) = 36: slides", 50.0f, -100.0f, 0.9f, 0.1f, 8.0f},
+        {"falling to the left, sticks the same", -50.0f, -100.0f, 0.55f, 0.55f, 0.0f},
+        {"resting, 2 under 4 * 0.55 = 2.2: sticks", 2.0f, -4.0f, 0.55f, 0.55f, 0.0f},
+        {"resting, 2.9 over 2.2: slides, loses 4 * 0.35", 2.9f, -4.0f, 0.55f, 0.55f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        Entity* a = dynamicAt(0.0f, 20.0f);
+        Entity* b = staticAt(0.0f, 0.0f);
+        body(a).staticFriction = c.staticA;
+        body(b).staticFriction = c.staticB;
+        body(a).velocity = Vec3(c.vx, c.vy);
+        Manifold m = contact(a, b, 0.0f);
+        physics.resolveCollision(m);
+        EXPECT_NEAR(body(a).velocity.x, c.expectedX, 1e-3f) << c.what;
+    }
+}
+
+// A contact off the centre turns the body: pushed up right of its centre, it turns
+// counter-clockwise (positive), left of it clockwise, by the same amount; under the centre not at all.
+TEST_F(ResolutionTest, AnOffCentreContactSpinsTheBodyAwayFromIt) {
+    struct Case {
+        float armX;
+        int sign;
+    };
+    const Case cases[] = {{10.0f, 1}, {-10.0f, -1}, {0.0f, 0}};
+    float spins[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        Entity* a = dynamicAt(0.0f, 20.0f);
+        Entity* b = staticAt(0.0f, 0.0f);
+        body(a).velocity = Vec3(0.0f, -100.0f);
+        Manifold m = contact(a, b, 0.0f);
+        m.contacts[0].x += cases[i].armX;
+        physics.resolveCollision(m);
+        spins[i] = body(a).angularVelocity;
+        if (cases[i].sign == 0)
+            EXPECT_EQ(spins[i], 0.0f);
+        else
+            EXPECT_GT(spins[i] * static_cast<float>(cases[i].sign), 0.01f) << cases[i].armX;
+    }
+    EXPECT_FLOAT_EQ(spins[0], -spins[1]) << "mirror contacts, mirror spins";
+    // The spin shows at the next integration.
+    Entity* a = dynamicAt(0.0f, 20.0f);
+    body(a).angularVelocity = spins[0];
+    step();
+    EXPECT_GT(transform(a).rotation, 0.0f);
+}
+
+// A body turned beyond its rotation limit (placed so in the editor) cannot turn: a contact
+// resolves it as a body without spin, or the contact point's velocity, cancelled through a spin
+// that never happens, would leave it creeping sideways off its corner.
+TEST_F(ResolutionTest, ABodyThatCannotTurnTakesNoSpinFromAContact) {
+    Entity* a = dynamicAt(0.0f, 20.0f);
+    Entity* b = staticAt(0.0f, 0.0f);
+    transform(a).rotation = 0.5f; // initialRotation stays 0
+    body(a).velocity = Vec3(0.0f, -4.0f);
+    Manifold m = contact(a, b, 0.0f);
+    m.contacts[0].x += 10.0f;
+    physics.resolveCollision(m);
+    EXPECT_EQ(body(a).angularVelocity, 0.0f);
+    EXPECT_NEAR(body(a).velocity.x, 0.0f, 1e-5f) << "no sideways creep";
+    EXPECT_NEAR(body(a).velocity.y, 0.0f, 1e-4f) << "stopped as a body without spin";
 }
 
 TEST_F(ResolutionTest, SeparatingContactChangesNothing) {

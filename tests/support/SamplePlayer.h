@@ -71,8 +71,7 @@ inline std::string hintText() {
 }
 
 // Queues a pointer motion to a world point, in client pixels through the viewport and the camera
-// the input system maps with. The camera's position matters: every hammer blow shakes it, and
-// the shake's jitters add up, so after a few blows the view no longer sits at the origin.
+// the input system maps with, from the camera's position (a shake jitters only the view).
 inline bool pointAt(const Vec3& at) {
     Graphics* graphics = Graphics::get();
     WindowSystem* window = WindowSystem::get();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/FrameRateController.h"
 #include "game/CurrentScene.h"
 #include "game/EngineHost.h"
 #include "game/GameSceneBase.h"
@@ -14,8 +15,15 @@
 namespace tork::test {
 
 // The scene becomes the current one; keys, when given, replace the key snapshot the input system
-// polls. Returns what the start-up returned (0 when the game ran).
-inline int runSample(std::unique_ptr<GameSceneBase> scene, input::InputSystem::KeySource keys = {}) {
+// polls. Every frame takes stepsPerFrame fixed steps, whatever time it took, so that a run plays
+// the same on a busy machine as on an idle one. Returns what the start-up returned (0 when the
+// game ran).
+inline int runSample(std::unique_ptr<GameSceneBase> scene, input::InputSystem::KeySource keys = {},
+                     int stepsPerFrame = 1) {
+    struct FixedSteps {
+        explicit FixedSteps(int steps) { FrameRateController::setStepsPerFrame(steps); }
+        ~FixedSteps() { FrameRateController::setStepsPerFrame(0); }
+    } fixedSteps(stepsPerFrame);
     EngineHost host("res/json/config.json");
     setCurrentScene(scene.get());
     host.setScene(std::move(scene));
