@@ -218,9 +218,9 @@ struct BusySeen {
     std::string failure;
 } busySeen;
 
-// Frames of several steps once let a falling corn pass through the meadow, and a corn let go inside
-// the meadow fell through it at once. The glove drops the ledge corn from high above the meadow
-// and then inside it; both times it must come to rest on the meadow's top.
+// Frames of several steps once let a falling corn pass through the ground, and a corn let go inside
+// the ground fell through it at once. The glove drops the ledge corn from high above the right
+// island and then inside it; both times it must come to rest on the ground's top.
 class BusyGame : public tork::test::PlayedGame {
 public:
     BusyGame() : PlayedGame(1500, busySeen.failure) {}
@@ -279,13 +279,13 @@ public:
                     : std::string();
     }
 
-    // High above the meadow's far left, away from the chickens, then inside the meadow there.
-    const Vec3 drops[2] = {Vec3(-900.0f, 300.0f, 0.0f), Vec3(-890.0f, -485.0f, 0.0f)};
+    // High above the right island, out of every chicken's sight, then inside the ground there.
+    const Vec3 drops[2] = {Vec3(700.0f, 300.0f, 0.0f), Vec3(710.0f, -485.0f, 0.0f)};
     Entity* corn = nullptr;
     int watchFrom = 0;
 };
 
-TEST(SamplePlayGl, OnABusyMachineADroppedCornStillComesToRestOnTheMeadow) {
+TEST(SamplePlayGl, OnABusyMachineADroppedCornStillComesToRestOnTheGround) {
     PlayerFolder folder;
     busySeen = BusySeen();
     testing::internal::CaptureStderr();
@@ -293,7 +293,7 @@ TEST(SamplePlayGl, OnABusyMachineADroppedCornStillComesToRestOnTheMeadow) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(busySeen.failure, "");
     ASSERT_EQ(busySeen.restingY.size(), 2u);
-    // The meadow's top is at -460; the corn is 32 high.
+    // The island's top is at -460, as the meadow's; the corn is 32 high.
     for (float y : busySeen.restingY)
         EXPECT_NEAR(y, -444.0f, 4.0f);
     EXPECT_EQ(errors.find("fell out of the level"), std::string::npos) << errors;
