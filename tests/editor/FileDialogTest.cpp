@@ -186,6 +186,8 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     dir.write("res/json/list.json", "[1, 2]");
     dir.write("res/json/broken.json", R"({"entities": [)");
     dir.write("res/json/bare.json", "{}");
+    // Nested past the reader's depth limit, which the reader throws rather than returns.
+    dir.write("res/json/deep.json", std::string(2000, '[') + std::string(2000, ']'));
     entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
     const struct {
         const char* folder;
@@ -193,7 +195,8 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     } cases[] = {{nullptr, "saveData.json"},
                  {"[json]", "list.json"},
                  {"[json]", "broken.json"},
-                 {"[json]", "bare.json"}};
+                 {"[json]", "bare.json"},
+                 {"[json]", "deep.json"}};
     for (const auto& c : cases) {
         clickMenu("File", "Load Scene");
         if (c.folder) gui.click(loadTitle(), c.folder);
