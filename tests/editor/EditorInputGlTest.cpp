@@ -32,6 +32,7 @@
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
 
 namespace {
 
@@ -227,12 +228,6 @@ ImVec2 windowCentre(const char* name) {
     return ImVec2(window->Pos.x + window->Size.x / 2.0f, window->Pos.y + window->Size.y / 2.0f);
 }
 
-Entity* named(const std::string& name) {
-    for (Entity* entity : tork::factory::EntityFactory::get()->getActiveEntities())
-        if (entity && entity->name == name) return entity;
-    return nullptr;
-}
-
 // A script of steps: each runs once in the scene's update, then the next one waits the frames
 // the step asked for, so the events it queued have gone through a whole frame.
 class DesignedGame : public Game {
@@ -340,13 +335,13 @@ private:
             seen.stateAfterPlay = static_cast<int>(state);
             // The Debug window over the fly tool's button, its left edge just left of it, so
             // the hammer's button beside it stays in the open.
-            if (Entity* fly = named("ToolFly")) {
+            if (Entity* fly = tork::test::named("ToolFly")) {
                 covered = centreOf(*fly);
                 ImGui::SetWindowPos("Debug Window [D]", ImVec2(covered.x - 10.0f, covered.y - 10.0f));
                 ImGui::SetWindowCollapsed("Debug Window [D]", false);
                 ImGui::SetWindowFocus("Debug Window [D]");
             }
-            if (Entity* hammer = named("ToolHammer")) beside = centreOf(*hammer);
+            if (Entity* hammer = tork::test::named("ToolHammer")) beside = centreOf(*hammer);
         });
         then(3, [] {});
         then(0, [this] {

@@ -35,6 +35,7 @@
 #include "platform/WindowSystem.h"
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -102,21 +103,6 @@ struct Seen {
 ImVec2 playCentre;
 ImVec2 stopCentre;
 
-tork::Entity* namedEntity(const std::string& name) {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    if (!entities) return nullptr;
-    for (tork::Entity* entity : entities->getActiveEntities())
-        if (entity && entity->name == name) return entity;
-    return nullptr;
-}
-
-std::string titleNow() {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    tork::Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-    tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
-    return text ? text->text : std::string();
-}
-
 class EditedGame : public Game {
 public:
     explicit EditedGame(std::string shotPath) : shotPath(std::move(shotPath)) {}
@@ -134,7 +120,7 @@ public:
         }
         if (frames == 11) {
             // The designer's edit, not saved anywhere.
-            if (tork::Entity* backdrop = namedEntity("Backdrop")) {
+            if (tork::Entity* backdrop = tork::test::named("Backdrop")) {
                 backdrop->name = EDITED_NAME;
                 if (tork::Transform* transform = backdrop->getComponent<tork::Transform>())
                     transform->setPosition(tork::Vec3(EDITED_X, 0.0f, 0.0f));
@@ -151,7 +137,7 @@ public:
         switch (phase) {
         case Phase::Playing:
             seen.stateAfterClick = static_cast<int>(state);
-            seen.title = titleNow();
+            seen.title = tork::test::titleText();
             if (seen.title.rfind("Level 1:", 0) == 0) {
                 // The click on "Play" left the menu bar with the keyboard: the designer clicks
                 // into the game view, as a player would, before the game's keys reach it.
@@ -181,8 +167,8 @@ public:
             break;
         case Phase::Changing:
             // The new level's script writes its title in its first update.
-            if (titleNow().rfind("Level 2:", 0) == 0) {
-                seen.nextTitle = titleNow();
+            if (tork::test::titleText().rfind("Level 2:", 0) == 0) {
+                seen.nextTitle = tork::test::titleText();
                 seen.stateInNext = static_cast<int>(state);
                 seen.editorOnInNext = tork::Graphics::get()->isEditorUIOn();
                 moveTo(stopCentre);
@@ -204,10 +190,11 @@ public:
             if (--wait > 0) break;
             seen.stateAfterStop = static_cast<int>(state);
             seen.levelPathAfterStop = levelPath;
-            if (const tork::Entity* edited = namedEntity(EDITED_NAME))
+            if (const tork::Entity* edited = tork::test::named(EDITED_NAME))
                 if (const tork::Transform* transform = edited->getComponent<tork::Transform>())
                     seen.editBack = transform->getPosition().x == EDITED_X;
-            seen.nextGone = titleNow().rfind("Level 2:", 0) != 0 && !namedEntity("Backdrop");
+            seen.nextGone =
+                tork::test::titleText().rfind("Level 2:", 0) != 0 && !tork::test::named("Backdrop");
             tork::Engine::get()->quit();
             break;
         }
