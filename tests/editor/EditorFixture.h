@@ -6,14 +6,19 @@
 
 #include <unistd.h>
 
+#include <imgui.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "editor/DirectoryWindow.h"
 #include "editor/EditorActions.h"
+#include "editor/EditorPayloads.h"
 #include "editor/EditorState.h"
 #include "editor/FileDialog.h"
+#include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "editor/MainMenuBar.h"
 #include "game/SceneFixture.h"
@@ -96,6 +101,22 @@ protected:
         return R"({"Active": true, "ID": )" + std::to_string(id) + R"(, "Name": ")" + name +
                R"(", "Prefab": "", "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": )" +
                std::to_string(x) + R"(, "y": 0.0, "z": 0.0})" + extra + "}";
+    }
+
+    // For extraDraw: a window at the lower right with one button, label, from which the
+    // blueprint's prefab is dragged as the directory window offers it.
+    static std::function<void()> prefabSource(const std::string& label, const std::string& blueprint) {
+        return [label, blueprint] {
+            ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
+            ImGui::Begin("Source");
+            ImGui::Button(label.c_str());
+            editor::probeItem(label.c_str());
+            if (ImGui::BeginDragDropSource()) {
+                offerPrefabPayload(blueprint);
+                ImGui::EndDragDropSource();
+            }
+            ImGui::End();
+        };
     }
 
     std::filesystem::path startDirectory;

@@ -4,8 +4,6 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/EditorGizmo.h"
-#include "editor/EditorPayloads.h"
-#include "editor/GuiProbe.h"
 #include "entity/Transform.h"
 #include "graphics/GameCamera.h"
 #include "simulation/Tiles.h"
@@ -307,17 +305,7 @@ TEST_F(EditorViewPickTest, ADroppedPrefabLandsUnderThePointer) {
         "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
         "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
     factory.loadBlueprints();
-    extraDraw = [] {
-        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
-        ImGui::Begin("Source");
-        ImGui::Button("crate source");
-        tork::editor::probeItem("crate source");
-        if (ImGui::BeginDragDropSource()) {
-            offerPrefabPayload("Crate");
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    };
+    extraDraw = prefabSource("crate source", "Crate");
     gui.frame();
     const ImVec2 target(700.0f, 300.0f);
     for (int i = 0; i < 2; ++i) {

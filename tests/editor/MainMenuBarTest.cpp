@@ -3,7 +3,6 @@
 
 #include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
-#include "editor/EditorPayloads.h"
 #include "editor/EditorState.h"
 #include "editor/MainMenuBar.h"
 #include "entity/JsonFile.h"
@@ -350,17 +349,7 @@ TEST_F(MainMenuBarTest, APrefabDroppedDuringPlayIsPlacedAndRegisteredAtOnce) {
     level = writeLevel("level.json", "[]");
     useLevel(level);
     start();
-    extraDraw = [] {
-        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
-        ImGui::Begin("Source");
-        ImGui::Button("crate source");
-        tork::editor::probeItem("crate source");
-        if (ImGui::BeginDragDropSource()) {
-            offerPrefabPayload("Crate");
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    };
+    extraDraw = prefabSource("crate source", "Crate");
     gui.frame();
     gui.click("##MainMenuBar", "Play");
     ASSERT_EQ(scene.getState(), SceneState::PLAY);
