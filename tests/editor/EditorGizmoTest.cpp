@@ -7,6 +7,7 @@
 #include "entity/Transform.h"
 #include "graphics/GameCamera.h"
 #include "simulation/Tiles.h"
+#include "support/WindowEvents.h"
 
 namespace tork::test {
 namespace {
@@ -20,11 +21,7 @@ const std::string SPRITE = R"(, "RendererComponent": {"active": true, "depth": 1
 class EditorGizmoTest : public EditorFixture {
 protected:
     void SetUp() override {
-        platform::Event resized;
-        resized.type = platform::EventType::Resized;
-        resized.width = 1920;
-        resized.height = 1080;
-        window.handleEvent(resized);
+        resize(window, 1920, 1080);
         // One world unit a pixel, the origin in the middle of the 1920 x 1080 window: the
         // orthographic view at zoom 1 over the whole window.
         input.setViewportSource([] { return input::Viewport{0.0f, 0.0f, 1920, 1080}; });
@@ -43,11 +40,7 @@ protected:
 
     // The mouse on a pixel of the 1920 x 1080 window (y down), for the game and for the GUI.
     void mouseAtPixel(int x, int y) {
-        platform::Event moved;
-        moved.type = platform::EventType::MouseMoved;
-        moved.x = x;
-        moved.y = y;
-        window.handleEvent(moved);
+        moveMouse(window, x, y);
         gui.moveMouse(ImVec2(static_cast<float>(x), static_cast<float>(y)));
     }
 
