@@ -33,6 +33,7 @@
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
 #include "support/SamplePlayer.h"
+#include "support/SdlEvents.h"
 
 namespace {
 
@@ -176,49 +177,13 @@ std::vector<Entity*> pickTargets() {
     return chosen;
 }
 
-SDL_Window* nativeWindow() {
-    return tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-}
-
-void moveTo(ImVec2 at) {
-    SDL_WarpMouseInWindow(nativeWindow(), int(at.x), int(at.y));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(nativeWindow());
-    motion.motion.x = int(at.x);
-    motion.motion.y = int(at.y);
-    SDL_PushEvent(&motion);
-}
-
-void button(Uint32 type, ImVec2 at) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.windowID = SDL_GetWindowID(nativeWindow());
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = int(at.x);
-    event.button.y = int(at.y);
-    SDL_PushEvent(&event);
-}
-
 void wheel(ImVec2 at) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = SDL_GetWindowID(nativeWindow());
+    event.wheel.windowID = SDL_GetWindowID(tork::test::nativeWindow());
     event.wheel.y = 1;
     event.wheel.mouseX = int(at.x);
     event.wheel.mouseY = int(at.y);
-    SDL_PushEvent(&event);
-}
-
-void key(SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = SDL_GetWindowID(nativeWindow());
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&event);
 }
 
@@ -255,18 +220,18 @@ private:
     void then(int frames, std::function<void()> step) { script.emplace_back(std::move(step), frames); }
 
     void clickAt(ImVec2 at) {
-        then(2, [at] { moveTo(at); });
-        then(1, [at] { button(SDL_MOUSEBUTTONDOWN, at); });
-        then(3, [at] { button(SDL_MOUSEBUTTONUP, at); });
+        then(2, [at] { tork::test::pushMouseMotion(at); });
+        then(1, [at] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, at); });
+        then(3, [at] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, at); });
     }
 
     void pick(std::size_t index) {
         then(0, [this, index] {
             aim = index < targets.size() && targets[index] ? centreOf(*targets[index]) : ImVec2(-1.0f, -1.0f);
         });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(3, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(3, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [this, index] {
             if (index >= targets.size() || !targets[index]) return;
             Picked picked;
@@ -309,13 +274,13 @@ private:
             seen.inspectorFound = aim.x >= 0.0f;
             seen.zBeforeWheel = tork::GameCamera::getInstance()->z;
         });
-        then(2, [this] { moveTo(aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [this] {
             seen.zAfterWheelOverInspector = tork::GameCamera::getInstance()->z;
             aim = targets.empty() ? ImVec2(-1.0f, -1.0f) : centreOf(*targets[0]);
         });
-        then(2, [this] { moveTo(aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [] { seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z; });
         // The camera has moved: the last pick is chosen and aimed through the view as it is now
@@ -328,9 +293,9 @@ private:
 
         // Play.
         then(0, [this] { aim = playCentre; });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(60, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(60, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [this] {
             seen.stateAfterPlay = static_cast<int>(state);
             // The Debug window over the fly tool's button, its left edge just left of it, so
@@ -350,28 +315,28 @@ private:
             seen.toolBefore = static_cast<int>(getCursor().getState());
             watching = true;
         });
-        then(2, [this] { moveTo(covered); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, covered); });
-        then(5, [this] { button(SDL_MOUSEBUTTONUP, covered); });
+        then(2, [this] { tork::test::pushMouseMotion(covered); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, covered); });
+        then(5, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, covered); });
         then(0, [this] {
             watching = false;
             seen.toolAfterCoveredClick = static_cast<int>(getCursor().getState());
         });
-        then(2, [this] { moveTo(beside); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, beside); });
-        then(5, [this] { button(SDL_MOUSEBUTTONUP, beside); });
+        then(2, [this] { tork::test::pushMouseMotion(beside); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, beside); });
+        then(5, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, beside); });
         then(0, [this] { seen.toolAfterUncoveredClick = static_cast<int>(getCursor().getState()); });
 
         // The inspector takes the keyboard (a window, no text field): F still chooses the fly.
         then(0, [this] { aim = windowCentre("Inspector Window"); });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(3, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(3, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [] {
             seen.windowHadKeyboard = ImGui::GetIO().WantCaptureKeyboard;
             seen.textInput = ImGui::GetIO().WantTextInput;
         });
-        then(4, [] { key(SDL_SCANCODE_F); });
+        then(4, [] { tork::test::pushKey(SDL_KEYDOWN, SDL_SCANCODE_F); });
         then(0, [this] { seen.toolAfterKey = static_cast<int>(getCursor().getState()); });
     }
 

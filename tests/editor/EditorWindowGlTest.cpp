@@ -36,6 +36,7 @@
 #include "support/GlDriver.h"
 #include "support/SampleFolder.h"
 #include "support/SamplePlayer.h"
+#include "support/SdlEvents.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -126,12 +127,12 @@ public:
                     transform->setPosition(tork::Vec3(EDITED_X, 0.0f, 0.0f));
             }
         }
-        if (frames == 12) moveTo(playCentre);
+        if (frames == 12) tork::test::pushMouseMotion(playCentre);
         if (frames == 14) {
             seen.stateBeforeClick = static_cast<int>(state);
-            button(SDL_MOUSEBUTTONDOWN, playCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, playCentre);
         }
-        if (frames == 15) button(SDL_MOUSEBUTTONUP, playCentre);
+        if (frames == 15) tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, playCentre);
         if (frames > 900) tork::Engine::get()->quit();
         if (frames <= 15) return;
         switch (phase) {
@@ -141,28 +142,28 @@ public:
             if (seen.title.rfind("Level 1:", 0) == 0) {
                 // The click on "Play" left the menu bar with the keyboard: the designer clicks
                 // into the game view, as a player would, before the game's keys reach it.
-                moveTo(gameSpot());
+                tork::test::pushMouseMotion(gameSpot());
                 phase = Phase::GameClickDown;
                 wait = 3;
             }
             break;
         case Phase::GameClickDown:
             if (--wait > 0) break;
-            button(SDL_MOUSEBUTTONDOWN, gameSpot());
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, gameSpot());
             phase = Phase::GameClickUp;
             break;
         case Phase::GameClickUp:
-            button(SDL_MOUSEBUTTONUP, gameSpot());
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, gameSpot());
             phase = Phase::EnterPress;
             wait = 3;
             break;
         case Phase::EnterPress:
             if (--wait > 0) break;
-            key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+            tork::test::pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
             phase = Phase::EnterDown;
             break;
         case Phase::EnterDown:
-            key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+            tork::test::pushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
             phase = Phase::Changing;
             break;
         case Phase::Changing:
@@ -171,18 +172,18 @@ public:
                 seen.nextTitle = tork::test::titleText();
                 seen.stateInNext = static_cast<int>(state);
                 seen.editorOnInNext = tork::Graphics::get()->isEditorUIOn();
-                moveTo(stopCentre);
+                tork::test::pushMouseMotion(stopCentre);
                 phase = Phase::StopDown;
                 wait = 3;
             }
             break;
         case Phase::StopDown:
             if (--wait > 0) break;
-            button(SDL_MOUSEBUTTONDOWN, stopCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, stopCentre);
             phase = Phase::StopUp;
             break;
         case Phase::StopUp:
-            button(SDL_MOUSEBUTTONUP, stopCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, stopCentre);
             phase = Phase::Stopped;
             wait = 5;
             break;
@@ -214,41 +215,6 @@ private:
         seen.inspectorText = textIn("Inspector Window");
         seen.hierarchyText = textIn("Scene Hierarchy Window");
         seen.directoryText = textIn("Directory Window");
-    }
-
-    void moveTo(ImVec2 at) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_WarpMouseInWindow(window, int(at.x), int(at.y));
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = SDL_GetWindowID(window);
-        motion.motion.x = int(at.x);
-        motion.motion.y = int(at.y);
-        SDL_PushEvent(&motion);
-    }
-
-    void button(Uint32 type, ImVec2 at) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = SDL_GetWindowID(window);
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = int(at.x);
-        event.button.y = int(at.y);
-        SDL_PushEvent(&event);
-    }
-
-    void key(Uint32 type, SDL_Scancode scancode) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = SDL_GetWindowID(window);
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        SDL_PushEvent(&event);
     }
 
     // A spot of the game view that no editor window covers.
