@@ -21,8 +21,6 @@
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
-#include "game/EngineHost.h"
 #include "game/Game.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
@@ -30,9 +28,9 @@
 #include "graphics/ShaderRegistry.h"
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
-#include "support/GlDriver.h"
 #include "support/SampleFolder.h"
 #include "support/SamplePlayer.h"
+#include "support/SampleRun.h"
 #include "support/SdlEvents.h"
 
 namespace {
@@ -371,16 +369,8 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     });
 
     testing::internal::CaptureStderr();
-    {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<DesignedGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) host.run();
-        EXPECT_EQ(started, 0);
-    }
+    // Steps as the clock counts them (0), as a designer's session runs.
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<DesignedGame>(), {}, 0));
     testing::internal::GetCapturedStderr();
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();

@@ -27,15 +27,13 @@
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
-#include "game/EngineHost.h"
 #include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "graphics/Text.h"
 #include "platform/WindowSystem.h"
-#include "support/GlDriver.h"
 #include "support/SampleFolder.h"
 #include "support/SamplePlayer.h"
+#include "support/SampleRun.h"
 #include "support/SdlEvents.h"
 #include "support/TempDir.h"
 
@@ -277,16 +275,8 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorPlaysOnThroughALevelChangeAndStops
     });
 
     testing::internal::CaptureStderr();
-    {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<EditedGame>(dir.path + "/editor.ppm");
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) host.run();
-        EXPECT_EQ(started, 0);
-    }
+    // Steps as the clock counts them (0), as a designer's session runs.
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<EditedGame>(dir.path + "/editor.ppm"), {}, 0));
     const std::string errors = testing::internal::GetCapturedStderr();
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();
