@@ -31,6 +31,11 @@ class EditorFixture : public SceneFixture {
 protected:
     static constexpr const char* EMPTY_LEVEL =
         R"({"Blueprints": [], "NumberOfBlueprints": 0, "entities": []})";
+    // A plain 20 x 20 sprite at the origin, for a blueprint file.
+    static constexpr const char* CRATE_BLUEPRINT =
+        R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})";
 
     EditorFixture() {
         startDirectory = std::filesystem::current_path();

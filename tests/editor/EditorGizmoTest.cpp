@@ -294,9 +294,7 @@ TEST_F(EditorViewPickTest, AClickOnTheDrawnPixelsOfAnEntitySelectsIt) {
 }
 
 TEST_F(EditorViewPickTest, ADroppedPrefabLandsUnderThePointer) {
-    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
-        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
-        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Crate.json", CRATE_BLUEPRINT);
     factory.loadBlueprints();
     extraDraw = prefabSource("crate source", "Crate");
     gui.frame();
