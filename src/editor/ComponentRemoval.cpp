@@ -85,17 +85,20 @@ template <class T> void leaveBlueprint(Entity& entity) {
     entity.prefabName.clear();
 }
 
+// Removes the component (which says so when there is none) and, when one went, lets a prefab
+// instance that lost a component of its blueprint leave that blueprint.
+template <class T> void removeFrom(Entity& entity) {
+    const bool had = entity.hasComponent<T>();
+    entity.removeComponent<T>();
+    if (had) leaveBlueprint<T>(entity);
+}
+
 template <class T> void defer(Entity* owner, void (*before)(Entity&)) {
     EditorActions::deferForEntity(owner, [before](Entity& target) {
-        if (!target.hasComponent<T>()) {
-            target.removeComponent<T>(); // says that there is none
-            return;
-        }
         // Blueprints are never handed to the systems, and their numbers may be those of level
         // entities: only a level entity leaves the systems.
-        if (before && !target.isBlueprint) before(target);
-        target.removeComponent<T>();
-        leaveBlueprint<T>(target);
+        if (before && !target.isBlueprint && target.hasComponent<T>()) before(target);
+        removeFrom<T>(target);
     });
 }
 
@@ -109,9 +112,7 @@ template <> void removeAfterFrame<Transform>(Entity* owner) {
                           << std::endl;
                 return;
             }
-        const bool had = target.hasComponent<Transform>();
-        target.removeComponent<Transform>();
-        if (had) leaveBlueprint<Transform>(target);
+        removeFrom<Transform>(target);
     });
 }
 
@@ -131,9 +132,7 @@ template <class T> void leaveRenderSlot(Entity* owner) {
         const bool hadSlot =
             graphics && !target.isBlueprint && target.hasComponent<T>() && graphics->findSlot(target.id) >= 0;
         if (hadSlot) graphics->removeEntity(target.id);
-        const bool had = target.hasComponent<T>();
-        target.removeComponent<T>();
-        if (had) leaveBlueprint<T>(target);
+        removeFrom<T>(target);
         if (hadSlot && (target.hasComponent<Renderer>() || target.hasComponent<Text>()))
             graphics->addEntity(&target);
     });

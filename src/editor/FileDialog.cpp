@@ -132,32 +132,25 @@ void FileDialog::confirm() {
         refuse("Not a file name: \"" + typed + "\" (empty, or holds '/', '\\' or \"..\")");
         return;
     }
-    const fs::path chosen = folder / (mode == Mode::Save ? withFilterExtension(typed, filter) : typed);
+    const std::string chosen =
+        (folder / (mode == Mode::Save ? withFilterExtension(typed, filter) : typed)).generic_string();
     std::error_code error;
-    const bool exists = fs::exists(chosen, error);
-    if (mode == Mode::Open) {
-        if (!exists) {
-            refuse(chosen.generic_string() + ": no such file");
-            return;
-        }
-        if (fs::is_directory(chosen, error)) {
-            refuse(chosen.generic_string() + ": a folder, not a file");
-            return;
-        }
-        if (passesCheck(chosen.generic_string())) finish(chosen.generic_string());
+    if (fs::is_directory(chosen, error)) {
+        refuse(chosen + ": a folder, not a file");
         return;
     }
-    if (fs::is_directory(chosen, error)) {
-        refuse(chosen.generic_string() + ": a folder, not a file");
+    const bool exists = fs::exists(chosen, error);
+    if (mode == Mode::Open && !exists) {
+        refuse(chosen + ": no such file");
         return;
     }
     // Asked about this very file: a name typed after the question is asked about again.
-    if (exists && !(askOverwrite && pendingPath == chosen.generic_string())) {
+    if (mode == Mode::Save && exists && !(askOverwrite && pendingPath == chosen)) {
         askOverwrite = true;
-        pendingPath = chosen.generic_string();
+        pendingPath = chosen;
         return;
     }
-    if (passesCheck(chosen.generic_string())) finish(chosen.generic_string());
+    if (passesCheck(chosen)) finish(chosen);
 }
 
 void FileDialog::draw() {

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <memory>
-
-#include <json/json.h>
 
 #include "core/Engine.h"
 #include "core/NameTables.h"
@@ -73,13 +70,8 @@ std::string whyNotALevel(const std::string& path) {
     std::string text;
     std::string reason;
     if (!readJsonText(path, text, reason)) return "Load Scene: " + path + ": " + reason + "; nothing loaded";
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-        return "Load Scene: " + path + " is not valid JSON; nothing loaded";
+    if (!json::parse(text, root, path)) return "Load Scene: " + path + " is not valid JSON; nothing loaded";
     static const char* const LEVEL_MEMBERS[] = {"entities", "ui", "NumberOfBlueprints", "Blueprints"};
     if (root.isObject())
         for (const char* member : LEVEL_MEMBERS)

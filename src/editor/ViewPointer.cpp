@@ -82,11 +82,6 @@ bool viewPointOnEntityPlane(const Entity& entity, float ndcX, float ndcY, Vec3& 
     return viewPointOnPlane(drawnMatrixOf(entity), ndcX, ndcY, depth, out);
 }
 
-bool pointerOnEntityPlane(const Entity& entity, Vec3& out) {
-    float ndcX = 0.0f, ndcY = 0.0f;
-    return pointerInViewport(ndcX, ndcY) && viewPointOnEntityPlane(entity, ndcX, ndcY, out);
-}
-
 Vec3 wholeUnits(const Vec3& point) {
     return Vec3(static_cast<float>(truncateToInt(point.x)), static_cast<float>(truncateToInt(point.y)),
                 point.z);

@@ -25,11 +25,9 @@ bool viewPointOnPlane(const Matrix4& drawn, float ndcX, float ndcY, float depth,
 // camera's as last drawn.
 Matrix4 drawnMatrixOf(const Entity& entity);
 
-// The pointer on the plane of the entity's position, in the entity's drawing space, with z the
-// entity's own; false as for viewPointOnPlane.
-bool pointerOnEntityPlane(const Entity& entity, Vec3& out);
-
-// The same from a viewport point taken earlier (the start of a drag).
+// The point under a viewport point (the pointer now, or at the start of a drag) on the plane of
+// the entity's position, in the entity's drawing space, with z the entity's own; false as for
+// viewPointOnPlane.
 bool viewPointOnEntityPlane(const Entity& entity, float ndcX, float ndcY, Vec3& out);
 
 // The point in whole units, x and y truncated toward zero as the editor places things; z kept.

@@ -6,14 +6,19 @@
 
 #include <unistd.h>
 
+#include <imgui.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "editor/DirectoryWindow.h"
 #include "editor/EditorActions.h"
+#include "editor/EditorPayloads.h"
 #include "editor/EditorState.h"
 #include "editor/FileDialog.h"
+#include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "editor/MainMenuBar.h"
 #include "game/SceneFixture.h"
@@ -26,6 +31,11 @@ class EditorFixture : public SceneFixture {
 protected:
     static constexpr const char* EMPTY_LEVEL =
         R"({"Blueprints": [], "NumberOfBlueprints": 0, "entities": []})";
+    // A plain 20 x 20 sprite at the origin, for a blueprint file.
+    static constexpr const char* CRATE_BLUEPRINT =
+        R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
+        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
+        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})";
 
     EditorFixture() {
         startDirectory = std::filesystem::current_path();
@@ -96,6 +106,22 @@ protected:
         return R"({"Active": true, "ID": )" + std::to_string(id) + R"(, "Name": ")" + name +
                R"(", "Prefab": "", "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": )" +
                std::to_string(x) + R"(, "y": 0.0, "z": 0.0})" + extra + "}";
+    }
+
+    // For extraDraw: a window at the lower right with one button, label, from which the
+    // blueprint's prefab is dragged as the directory window offers it.
+    static std::function<void()> prefabSource(const std::string& label, const std::string& blueprint) {
+        return [label, blueprint] {
+            ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
+            ImGui::Begin("Source");
+            ImGui::Button(label.c_str());
+            editor::probeItem(label.c_str());
+            if (ImGui::BeginDragDropSource()) {
+                offerPrefabPayload(blueprint);
+                ImGui::EndDragDropSource();
+            }
+            ImGui::End();
+        };
     }
 
     std::filesystem::path startDirectory;

@@ -4,11 +4,10 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/EditorGizmo.h"
-#include "editor/EditorPayloads.h"
-#include "editor/GuiProbe.h"
 #include "entity/Transform.h"
 #include "graphics/GameCamera.h"
 #include "simulation/Tiles.h"
+#include "support/WindowEvents.h"
 
 namespace tork::test {
 namespace {
@@ -22,11 +21,7 @@ const std::string SPRITE = R"(, "RendererComponent": {"active": true, "depth": 1
 class EditorGizmoTest : public EditorFixture {
 protected:
     void SetUp() override {
-        platform::Event resized;
-        resized.type = platform::EventType::Resized;
-        resized.width = 1920;
-        resized.height = 1080;
-        window.handleEvent(resized);
+        resize(window, 1920, 1080);
         // One world unit a pixel, the origin in the middle of the 1920 x 1080 window: the
         // orthographic view at zoom 1 over the whole window.
         input.setViewportSource([] { return input::Viewport{0.0f, 0.0f, 1920, 1080}; });
@@ -45,11 +40,7 @@ protected:
 
     // The mouse on a pixel of the 1920 x 1080 window (y down), for the game and for the GUI.
     void mouseAtPixel(int x, int y) {
-        platform::Event moved;
-        moved.type = platform::EventType::MouseMoved;
-        moved.x = x;
-        moved.y = y;
-        window.handleEvent(moved);
+        moveMouse(window, x, y);
         gui.moveMouse(ImVec2(static_cast<float>(x), static_cast<float>(y)));
     }
 
@@ -303,21 +294,9 @@ TEST_F(EditorViewPickTest, AClickOnTheDrawnPixelsOfAnEntitySelectsIt) {
 }
 
 TEST_F(EditorViewPickTest, ADroppedPrefabLandsUnderThePointer) {
-    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
-        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
-        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Crate.json", CRATE_BLUEPRINT);
     factory.loadBlueprints();
-    extraDraw = [] {
-        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
-        ImGui::Begin("Source");
-        ImGui::Button("crate source");
-        tork::editor::probeItem("crate source");
-        if (ImGui::BeginDragDropSource()) {
-            offerPrefabPayload("Crate");
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    };
+    extraDraw = prefabSource("crate source", "Crate");
     gui.frame();
     const ImVec2 target(700.0f, 300.0f);
     for (int i = 0; i < 2; ++i) {

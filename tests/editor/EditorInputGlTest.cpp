@@ -21,8 +21,6 @@
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
-#include "game/EngineHost.h"
 #include "game/Game.h"
 #include "graphics/GameCamera.h"
 #include "graphics/Graphics.h"
@@ -30,8 +28,10 @@
 #include "graphics/ShaderRegistry.h"
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
-#include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
+#include "support/SampleRun.h"
+#include "support/SdlEvents.h"
 
 namespace {
 
@@ -175,49 +175,13 @@ std::vector<Entity*> pickTargets() {
     return chosen;
 }
 
-SDL_Window* nativeWindow() {
-    return tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-}
-
-void moveTo(ImVec2 at) {
-    SDL_WarpMouseInWindow(nativeWindow(), int(at.x), int(at.y));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(nativeWindow());
-    motion.motion.x = int(at.x);
-    motion.motion.y = int(at.y);
-    SDL_PushEvent(&motion);
-}
-
-void button(Uint32 type, ImVec2 at) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.windowID = SDL_GetWindowID(nativeWindow());
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.clicks = 1;
-    event.button.x = int(at.x);
-    event.button.y = int(at.y);
-    SDL_PushEvent(&event);
-}
-
 void wheel(ImVec2 at) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = SDL_GetWindowID(nativeWindow());
+    event.wheel.windowID = SDL_GetWindowID(tork::test::nativeWindow());
     event.wheel.y = 1;
     event.wheel.mouseX = int(at.x);
     event.wheel.mouseY = int(at.y);
-    SDL_PushEvent(&event);
-}
-
-void key(SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = SDL_GetWindowID(nativeWindow());
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&event);
 }
 
@@ -225,12 +189,6 @@ ImVec2 windowCentre(const char* name) {
     ImGuiWindow* window = ImGui::FindWindowByName(name);
     if (!window || !window->WasActive) return ImVec2(-1.0f, -1.0f);
     return ImVec2(window->Pos.x + window->Size.x / 2.0f, window->Pos.y + window->Size.y / 2.0f);
-}
-
-Entity* named(const std::string& name) {
-    for (Entity* entity : tork::factory::EntityFactory::get()->getActiveEntities())
-        if (entity && entity->name == name) return entity;
-    return nullptr;
 }
 
 // A script of steps: each runs once in the scene's update, then the next one waits the frames
@@ -260,18 +218,18 @@ private:
     void then(int frames, std::function<void()> step) { script.emplace_back(std::move(step), frames); }
 
     void clickAt(ImVec2 at) {
-        then(2, [at] { moveTo(at); });
-        then(1, [at] { button(SDL_MOUSEBUTTONDOWN, at); });
-        then(3, [at] { button(SDL_MOUSEBUTTONUP, at); });
+        then(2, [at] { tork::test::pushMouseMotion(at); });
+        then(1, [at] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, at); });
+        then(3, [at] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, at); });
     }
 
     void pick(std::size_t index) {
         then(0, [this, index] {
             aim = index < targets.size() && targets[index] ? centreOf(*targets[index]) : ImVec2(-1.0f, -1.0f);
         });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(3, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(3, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [this, index] {
             if (index >= targets.size() || !targets[index]) return;
             Picked picked;
@@ -314,13 +272,13 @@ private:
             seen.inspectorFound = aim.x >= 0.0f;
             seen.zBeforeWheel = tork::GameCamera::getInstance()->z;
         });
-        then(2, [this] { moveTo(aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [this] {
             seen.zAfterWheelOverInspector = tork::GameCamera::getInstance()->z;
             aim = targets.empty() ? ImVec2(-1.0f, -1.0f) : centreOf(*targets[0]);
         });
-        then(2, [this] { moveTo(aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [] { seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z; });
         // The camera has moved: the last pick is chosen and aimed through the view as it is now
@@ -333,20 +291,20 @@ private:
 
         // Play.
         then(0, [this] { aim = playCentre; });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(60, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(60, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [this] {
             seen.stateAfterPlay = static_cast<int>(state);
             // The Debug window over the fly tool's button, its left edge just left of it, so
             // the hammer's button beside it stays in the open.
-            if (Entity* fly = named("ToolFly")) {
+            if (Entity* fly = tork::test::named("ToolFly")) {
                 covered = centreOf(*fly);
                 ImGui::SetWindowPos("Debug Window [D]", ImVec2(covered.x - 10.0f, covered.y - 10.0f));
                 ImGui::SetWindowCollapsed("Debug Window [D]", false);
                 ImGui::SetWindowFocus("Debug Window [D]");
             }
-            if (Entity* hammer = named("ToolHammer")) beside = centreOf(*hammer);
+            if (Entity* hammer = tork::test::named("ToolHammer")) beside = centreOf(*hammer);
         });
         then(3, [] {});
         then(0, [this] {
@@ -355,28 +313,28 @@ private:
             seen.toolBefore = static_cast<int>(getCursor().getState());
             watching = true;
         });
-        then(2, [this] { moveTo(covered); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, covered); });
-        then(5, [this] { button(SDL_MOUSEBUTTONUP, covered); });
+        then(2, [this] { tork::test::pushMouseMotion(covered); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, covered); });
+        then(5, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, covered); });
         then(0, [this] {
             watching = false;
             seen.toolAfterCoveredClick = static_cast<int>(getCursor().getState());
         });
-        then(2, [this] { moveTo(beside); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, beside); });
-        then(5, [this] { button(SDL_MOUSEBUTTONUP, beside); });
+        then(2, [this] { tork::test::pushMouseMotion(beside); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, beside); });
+        then(5, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, beside); });
         then(0, [this] { seen.toolAfterUncoveredClick = static_cast<int>(getCursor().getState()); });
 
         // The inspector takes the keyboard (a window, no text field): F still chooses the fly.
         then(0, [this] { aim = windowCentre("Inspector Window"); });
-        then(2, [this] { moveTo(aim); });
-        then(1, [this] { button(SDL_MOUSEBUTTONDOWN, aim); });
-        then(3, [this] { button(SDL_MOUSEBUTTONUP, aim); });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(1, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, aim); });
+        then(3, [this] { tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, aim); });
         then(0, [] {
             seen.windowHadKeyboard = ImGui::GetIO().WantCaptureKeyboard;
             seen.textInput = ImGui::GetIO().WantTextInput;
         });
-        then(4, [] { key(SDL_SCANCODE_F); });
+        then(4, [] { tork::test::pushKey(SDL_KEYDOWN, SDL_SCANCODE_F); });
         then(0, [this] { seen.toolAfterKey = static_cast<int>(getCursor().getState()); });
     }
 
@@ -411,16 +369,8 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     });
 
     testing::internal::CaptureStderr();
-    {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<DesignedGame>();
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) host.run();
-        EXPECT_EQ(started, 0);
-    }
+    // Steps as the clock counts them (0), as a designer's session runs.
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<DesignedGame>(), {}, 0));
     testing::internal::GetCapturedStderr();
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();

@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "editor/EditorFixture.h"
-#include "editor/EditorPayloads.h"
-#include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "entity/Transform.h"
 #include "game/CursorObject.h"
@@ -98,17 +96,7 @@ protected:
 TEST_F(EditorSimulationTest, ADroppedPrefabJoinsEverySystemAtOnceWithItsOwnLayer) {
     dir.write("BP/Hen.json", R"({"TransformComponent": {"x": 0, "y": 0},)" + HEN_PARTS + "}");
     factory.loadBlueprints();
-    extraDraw = [] {
-        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
-        ImGui::Begin("Source");
-        ImGui::Button("hen source");
-        editor::probeItem("hen source");
-        if (ImGui::BeginDragDropSource()) {
-            offerPrefabPayload("Hen");
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    };
+    extraDraw = prefabSource("hen source", "Hen");
     // Before Play the level's scripts have not run yet: Play runs them all. During Play (and a
     // pause) they have, so the new one runs as it arrives.
     const struct {

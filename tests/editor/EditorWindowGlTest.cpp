@@ -27,14 +27,14 @@
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "entity/Transform.h"
-#include "game/CurrentScene.h"
-#include "game/EngineHost.h"
 #include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "graphics/Text.h"
 #include "platform/WindowSystem.h"
-#include "support/GlDriver.h"
 #include "support/SampleFolder.h"
+#include "support/SamplePlayer.h"
+#include "support/SampleRun.h"
+#include "support/SdlEvents.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -102,21 +102,6 @@ struct Seen {
 ImVec2 playCentre;
 ImVec2 stopCentre;
 
-tork::Entity* namedEntity(const std::string& name) {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    if (!entities) return nullptr;
-    for (tork::Entity* entity : entities->getActiveEntities())
-        if (entity && entity->name == name) return entity;
-    return nullptr;
-}
-
-std::string titleNow() {
-    tork::factory::EntityFactory* entities = tork::factory::EntityFactory::get();
-    tork::Entity* title = entities ? entities->findWithTag("Title") : nullptr;
-    tork::Text* text = title ? title->getComponent<tork::Text>() : nullptr;
-    return text ? text->text : std::string();
-}
-
 class EditedGame : public Game {
 public:
     explicit EditedGame(std::string shotPath) : shotPath(std::move(shotPath)) {}
@@ -134,69 +119,69 @@ public:
         }
         if (frames == 11) {
             // The designer's edit, not saved anywhere.
-            if (tork::Entity* backdrop = namedEntity("Backdrop")) {
+            if (tork::Entity* backdrop = tork::test::named("Backdrop")) {
                 backdrop->name = EDITED_NAME;
                 if (tork::Transform* transform = backdrop->getComponent<tork::Transform>())
                     transform->setPosition(tork::Vec3(EDITED_X, 0.0f, 0.0f));
             }
         }
-        if (frames == 12) moveTo(playCentre);
+        if (frames == 12) tork::test::pushMouseMotion(playCentre);
         if (frames == 14) {
             seen.stateBeforeClick = static_cast<int>(state);
-            button(SDL_MOUSEBUTTONDOWN, playCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, playCentre);
         }
-        if (frames == 15) button(SDL_MOUSEBUTTONUP, playCentre);
+        if (frames == 15) tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, playCentre);
         if (frames > 900) tork::Engine::get()->quit();
         if (frames <= 15) return;
         switch (phase) {
         case Phase::Playing:
             seen.stateAfterClick = static_cast<int>(state);
-            seen.title = titleNow();
+            seen.title = tork::test::titleText();
             if (seen.title.rfind("Level 1:", 0) == 0) {
                 // The click on "Play" left the menu bar with the keyboard: the designer clicks
                 // into the game view, as a player would, before the game's keys reach it.
-                moveTo(gameSpot());
+                tork::test::pushMouseMotion(gameSpot());
                 phase = Phase::GameClickDown;
                 wait = 3;
             }
             break;
         case Phase::GameClickDown:
             if (--wait > 0) break;
-            button(SDL_MOUSEBUTTONDOWN, gameSpot());
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, gameSpot());
             phase = Phase::GameClickUp;
             break;
         case Phase::GameClickUp:
-            button(SDL_MOUSEBUTTONUP, gameSpot());
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, gameSpot());
             phase = Phase::EnterPress;
             wait = 3;
             break;
         case Phase::EnterPress:
             if (--wait > 0) break;
-            key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+            tork::test::pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
             phase = Phase::EnterDown;
             break;
         case Phase::EnterDown:
-            key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+            tork::test::pushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
             phase = Phase::Changing;
             break;
         case Phase::Changing:
             // The new level's script writes its title in its first update.
-            if (titleNow().rfind("Level 2:", 0) == 0) {
-                seen.nextTitle = titleNow();
+            if (tork::test::titleText().rfind("Level 2:", 0) == 0) {
+                seen.nextTitle = tork::test::titleText();
                 seen.stateInNext = static_cast<int>(state);
                 seen.editorOnInNext = tork::Graphics::get()->isEditorUIOn();
-                moveTo(stopCentre);
+                tork::test::pushMouseMotion(stopCentre);
                 phase = Phase::StopDown;
                 wait = 3;
             }
             break;
         case Phase::StopDown:
             if (--wait > 0) break;
-            button(SDL_MOUSEBUTTONDOWN, stopCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONDOWN, stopCentre);
             phase = Phase::StopUp;
             break;
         case Phase::StopUp:
-            button(SDL_MOUSEBUTTONUP, stopCentre);
+            tork::test::pushLeftButton(SDL_MOUSEBUTTONUP, stopCentre);
             phase = Phase::Stopped;
             wait = 5;
             break;
@@ -204,10 +189,11 @@ public:
             if (--wait > 0) break;
             seen.stateAfterStop = static_cast<int>(state);
             seen.levelPathAfterStop = levelPath;
-            if (const tork::Entity* edited = namedEntity(EDITED_NAME))
+            if (const tork::Entity* edited = tork::test::named(EDITED_NAME))
                 if (const tork::Transform* transform = edited->getComponent<tork::Transform>())
                     seen.editBack = transform->getPosition().x == EDITED_X;
-            seen.nextGone = titleNow().rfind("Level 2:", 0) != 0 && !namedEntity("Backdrop");
+            seen.nextGone =
+                tork::test::titleText().rfind("Level 2:", 0) != 0 && !tork::test::named("Backdrop");
             tork::Engine::get()->quit();
             break;
         }
@@ -227,41 +213,6 @@ private:
         seen.inspectorText = textIn("Inspector Window");
         seen.hierarchyText = textIn("Scene Hierarchy Window");
         seen.directoryText = textIn("Directory Window");
-    }
-
-    void moveTo(ImVec2 at) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_WarpMouseInWindow(window, int(at.x), int(at.y));
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = SDL_GetWindowID(window);
-        motion.motion.x = int(at.x);
-        motion.motion.y = int(at.y);
-        SDL_PushEvent(&motion);
-    }
-
-    void button(Uint32 type, ImVec2 at) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = SDL_GetWindowID(window);
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = int(at.x);
-        event.button.y = int(at.y);
-        SDL_PushEvent(&event);
-    }
-
-    void key(Uint32 type, SDL_Scancode scancode) {
-        SDL_Window* window = tork::WindowSystem::get()->getPlatformWindow().getNativeHandle();
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = SDL_GetWindowID(window);
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        SDL_PushEvent(&event);
     }
 
     // A spot of the game view that no editor window covers.
@@ -324,16 +275,8 @@ TEST(EditorWindowGl, TheSampleOpensInTheEditorPlaysOnThroughALevelChangeAndStops
     });
 
     testing::internal::CaptureStderr();
-    {
-        tork::EngineHost host("res/json/config.json");
-        auto game = std::make_unique<EditedGame>(dir.path + "/editor.ppm");
-        tork::setCurrentScene(game.get());
-        host.setScene(std::move(game));
-        const int started = host.init("Quillisk!");
-        tork::test::keepGlDriverLoaded();
-        if (started == 0) host.run();
-        EXPECT_EQ(started, 0);
-    }
+    // Steps as the clock counts them (0), as a designer's session runs.
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<EditedGame>(dir.path + "/editor.ppm"), {}, 0));
     const std::string errors = testing::internal::GetCapturedStderr();
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();

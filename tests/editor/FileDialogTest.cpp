@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "editor/EditorFixture.h"
 #include "editor/FileDialog.h"
 #include "entity/Transform.h"
+#include "support/TestText.h"
 
 namespace tork::test {
 namespace {
@@ -98,7 +98,7 @@ TEST_F(FileDialogTest, UnsafeNamesAreRefusedWithTheirLineAndTheDialogStaysOpen) 
             gui.type(title, "File name", bad, true);
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_NE(out.find("Not a file name: \"" + bad + "\""), std::string::npos) << bad << out;
-            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << bad << out;
+            EXPECT_EQ(countLines(out), 1) << bad << out;
             EXPECT_TRUE(FileDialog::isOpen()) << bad;
         }
         EXPECT_TRUE(journal.empty());
@@ -186,6 +186,8 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     dir.write("res/json/list.json", "[1, 2]");
     dir.write("res/json/broken.json", R"({"entities": [)");
     dir.write("res/json/bare.json", "{}");
+    // Nested past the reader's depth limit, which the reader throws rather than returns.
+    dir.write("res/json/deep.json", std::string(2000, '[') + std::string(2000, ']'));
     entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
     const struct {
         const char* folder;
@@ -193,7 +195,8 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     } cases[] = {{nullptr, "saveData.json"},
                  {"[json]", "list.json"},
                  {"[json]", "broken.json"},
-                 {"[json]", "bare.json"}};
+                 {"[json]", "bare.json"},
+                 {"[json]", "deep.json"}};
     for (const auto& c : cases) {
         clickMenu("File", "Load Scene");
         if (c.folder) gui.click(loadTitle(), c.folder);
@@ -205,7 +208,7 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(std::string(c.file) + " is not"), std::string::npos) << out;
         EXPECT_NE(out.find("nothing loaded"), std::string::npos) << out;
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(countLines(out), 1) << out;
         EXPECT_TRUE(FileDialog::isOpen()) << c.file;
         EXPECT_TRUE(journal.empty()) << c.file;
         EXPECT_EQ(scene.levelPath, "res/json/level.json") << c.file;

@@ -401,9 +401,7 @@ TEST_F(HierarchyInspectorTest, ARemovedComponentLeavesNoRenderSlotPointingAtIt) 
 }
 
 TEST_F(HierarchyInspectorTest, APickedPrefabIsShownSavedAndDeletedWhenUnused) {
-    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
-        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
-        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Crate.json", CRATE_BLUEPRINT);
     dir.write("BP/Barrel.json", readText(dir.path + "/BP/Crate.json"));
     factory.loadBlueprints();
     startTree();

@@ -3,7 +3,6 @@
 
 #include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
-#include "editor/EditorPayloads.h"
 #include "editor/EditorState.h"
 #include "editor/MainMenuBar.h"
 #include "entity/JsonFile.h"
@@ -343,24 +342,12 @@ TEST_F(MainMenuBarTest, TheSnapStepStaysBetweenOneAndAHundredHoweverItIsEntered)
 }
 
 TEST_F(MainMenuBarTest, APrefabDroppedDuringPlayIsPlacedAndRegisteredAtOnce) {
-    dir.write("BP/Crate.json", R"({"RendererComponent": {"active": true, "depth": 1, "filename": "",
-        "height": 20.0, "shader": "BasicTexShader", "type": "ENTITY", "width": 20.0},
-        "TransformComponent": {"rot": 0.0, "scalex": 1.0, "scaley": 1.0, "x": 0.0, "y": 0.0, "z": 0.0}})");
+    dir.write("BP/Crate.json", CRATE_BLUEPRINT);
     factory.loadBlueprints();
     level = writeLevel("level.json", "[]");
     useLevel(level);
     start();
-    extraDraw = [] {
-        ImGui::SetNextWindowPos(ImVec2(1700.0f, 900.0f));
-        ImGui::Begin("Source");
-        ImGui::Button("crate source");
-        tork::editor::probeItem("crate source");
-        if (ImGui::BeginDragDropSource()) {
-            offerPrefabPayload("Crate");
-            ImGui::EndDragDropSource();
-        }
-        ImGui::End();
-    };
+    extraDraw = prefabSource("crate source", "Crate");
     gui.frame();
     gui.click("##MainMenuBar", "Play");
     ASSERT_EQ(scene.getState(), SceneState::PLAY);

@@ -20,6 +20,7 @@
 #include "simulation/BoxShape.h"
 #include "simulation/Collider.h"
 #include "support/ComponentFixture.h"
+#include "support/WindowEvents.h"
 
 using tork::allocateComponent;
 using tork::Entity;
@@ -513,13 +514,6 @@ TEST(GraphicsViewport, ResizeKeepsTheEditorsChoiceAndOtherwiseFollowsTheSceneSta
     Graphics& graphics = *engine.addSystem(std::make_unique<Graphics>());
     int state = 3;
     graphics.getHooks().sceneState = [&] { return state; };
-    auto resize = [&window](int width, int height) {
-        tork::platform::Event resized;
-        resized.type = tork::platform::EventType::Resized;
-        resized.width = width;
-        resized.height = height;
-        window.handleEvent(resized);
-    };
 
     struct Case {
         int state;
@@ -531,7 +525,7 @@ TEST(GraphicsViewport, ResizeKeepsTheEditorsChoiceAndOtherwiseFollowsTheSceneSta
                          Case{3, false, 1280}}) {
         state = c.state;
         c.full ? graphics.setFullViewport() : graphics.setEditorViewport();
-        resize(1920, 1080);
+        tork::test::resize(window, 1920, 1080);
         EXPECT_EQ(c.width, graphics.getViewportWidth()) << "state " << c.state << " full " << c.full;
     }
     EXPECT_EQ(343.0f, graphics.getViewportY());
@@ -543,7 +537,7 @@ TEST(GraphicsViewport, ResizeKeepsTheEditorsChoiceAndOtherwiseFollowsTheSceneSta
          {Case{0, false, 1920}, Case{1, true, 1280}, Case{2, false, 1920}, Case{3, true, 1280}}) {
         state = c.state;
         c.full ? graphics.setFullViewport() : graphics.setEditorViewport();
-        resize(1920, 1080);
+        tork::test::resize(window, 1920, 1080);
         EXPECT_EQ(c.width, graphics.getViewportWidth()) << "state " << c.state << " full " << c.full;
     }
 
