@@ -211,7 +211,7 @@ void CollisionSystem::update(float dt, int* steps) {
     }
 }
 
-float CollisionSystem::lowestStaticPoint() {
+bool CollisionSystem::fallFloor(float lowestBody, float& floor) {
     bool any = false;
     float lowest = 0.0f;
     for (EntityParts& s : staticParts) {
@@ -219,26 +219,35 @@ float CollisionSystem::lowestStaticPoint() {
         const Collider* cs = s.collider();
         if (!cs || !cs->active) continue;
         for (const Vec3& v : cs->box.vertices) {
+            // The floor lies at or below v.y - FALL_DEPTH (rounding keeps the order), and no
+            // body is below that: nothing has fallen.
+            if (v.y - FALL_DEPTH <= lowestBody) return false;
             if (any && !(v.y < lowest)) continue;
             lowest = v.y;
             any = true;
         }
     }
-    return lowest;
+    floor = lowest - FALL_DEPTH;
+    return true;
 }
 
 void CollisionSystem::catchFallenBodies() {
+    auto mayFall = [](EntityParts& parts) {
+        const Body* bd = parts.body();
+        return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
+    };
+    // The lowest body first, so that the walk over the statics ends at once wherever nothing
+    // has fallen, as in every step of a sound level. A NaN never counts as below.
+    float lowestBody = std::numeric_limits<float>::infinity();
+    for (EntityParts& parts : dynamicParts)
+        if (mayFall(parts)) lowestBody = std::min(lowestBody, parts.transform()->position.y);
     float floor = 0.0f;
-    bool floorKnown = false;
+    if (!fallFloor(lowestBody, floor)) return;
     for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
         Entity& d = *parts.getEntity();
         Transform* td = parts.transform();
         Body* bd = parts.body();
-        if (!d.getActive() || !td || !bd || !bd->enabled) continue;
-        if (!floorKnown) {
-            floor = lowestStaticPoint() - FALL_DEPTH;
-            floorKnown = true;
-        }
         if (!(td->position.y < floor)) continue;
         const Vec3 to = bd->hasRestingPlace ? bd->restingPlace : Vec3(td->position.x, floor);
         if (bd->hasRestingPlace)
