@@ -45,6 +45,13 @@ bool isPointBox(const BoxShape& box) {
     return box.width == 0.0f && box.height == 0.0f;
 }
 
+// Whether x lies strictly within the platform's width about its position: where a platform
+// that is not solid holds things up.
+bool isOverPlatform(float x, const Collider& platform, const Transform& at) {
+    const float half = platform.box.width / 2.0f;
+    return x > at.position.x - half && x < at.position.x + half;
+}
+
 void project(const BoxShape& box, const Vec3& axis, float& low, float& high) {
     low = high = box.vertices[0].dot(axis);
     for (int i = 1; i < 4; ++i) {
@@ -302,8 +309,7 @@ void CollisionSystem::liftOntoPlatforms(Entity& entity) {
             Collider* cs = s.collider();
             Transform* ts = s.transform();
             if (!cs || !ts || !cs->active || cs->solid) continue;
-            const float half = cs->box.width / 2.0f;
-            if (!(t->position.x > ts->position.x - half && t->position.x < ts->position.x + half)) continue;
+            if (!isOverPlatform(t->position.x, *cs, *ts)) continue;
             cs->update(ts->position, ts->rotation);
             if (!boxesOverlap(c->box, cs->box)) continue;
             float top = 0.0f;
@@ -457,9 +463,8 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
                                                          bool mayDefer) {
     if (!cs.solid) {
         // A platform that is not solid only stops what comes from above it.
-        const float half = cs.box.width / 2.0f;
-        const bool over = td.position.x > ts.position.x - half && td.position.x < ts.position.x + half;
-        if (!over || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE)) return PairResult::NoContact;
+        if (!isOverPlatform(td.position.x, cs, ts) || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE))
+            return PairResult::NoContact;
     }
     if (refresh) cs.update(ts.position, ts.rotation);
     Manifold m;
