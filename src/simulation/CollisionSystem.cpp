@@ -146,16 +146,15 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
     const char* list = isDynamic ? "dynamic" : "static";
     if (!entity->hasComponent<Transform>()) return reportRefused(*entity, list, "Transform");
     if (!entity->hasComponent<Collider>()) return reportRefused(*entity, list, "Collider");
-    const Body* body = entity->getComponent<Body>();
+    Body* body = entity->getComponent<Body>();
     if (!body) return reportRefused(*entity, list, isDynamic ? "Body" : "static Body");
     if (isDynamic) {
         dynamicEntities.push_back(entity);
         dynamicParts.emplace_back(entity);
         ++dynamicCount;
         // A pooled copy starts a new life: where an earlier one stood is no place to return to.
-        Body* moving = entity->getComponent<Body>();
-        moving->hasRestingPlace = false;
-        moving->heldBelowLevel = false;
+        body->hasRestingPlace = false;
+        body->heldBelowLevel = false;
     } else {
         staticEntities.push_back(entity);
         staticParts.emplace_back(entity);
