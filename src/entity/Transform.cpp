@@ -52,20 +52,25 @@ template <class Op> void applyRecursive(Transform& t, const Op& op) {
     applyDown(t, visited, op);
 }
 
+// The start of a line about a refused member: the file when it is known, then the component.
+std::ostream& refusedMember(const std::string& where, const char* key) {
+    if (!where.empty()) std::cerr << where << ": ";
+    return std::cerr << MEMBER << ": member \"" << key << "\"";
+}
+
 // Reads a number member as a float; a missing member reads 0, a member of another type
 // also reads 0 after one line on the error stream.
 float readNumber(const Json::Value& object, const char* key, const std::string& where) {
     if (!object.isObject() || !object.isMember(key)) return 0.0f;
     const Json::Value& value = object[key];
-    const std::string prefix = where.empty() ? std::string() : where + ": ";
     if (!value.isNumeric()) {
-        std::cerr << prefix << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
+        refusedMember(where, key) << " is not a number" << std::endl;
         return 0.0f;
     }
     const float read = static_cast<float>(value.asDouble());
     if (!std::isfinite(read)) {
-        std::cerr << prefix << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
-                  << ") does not fit in a float; read as 0" << std::endl;
+        refusedMember(where, key) << " (" << value.asDouble() << ") does not fit in a float; read as 0"
+                                  << std::endl;
         return 0.0f;
     }
     return read;
