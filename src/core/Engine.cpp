@@ -63,18 +63,13 @@ void Engine::init() {
 void Engine::stepTogether(const std::vector<system::ISystem*>& group) {
     lockstep.clear();
     if (group.size() < 2) return;
-    for (std::size_t i = 0; i < systems.size(); ++i) {
-        if (systems[i].get() != group[0]) continue;
-        bool consecutive = i + group.size() <= systems.size();
-        for (std::size_t k = 1; consecutive && k < group.size(); ++k)
-            consecutive = group[k] && systems[i + k].get() == group[k];
-        if (consecutive) lockstep = group;
-        break;
-    }
-    if (lockstep.empty())
-        std::cerr << "Engine: systems to step together must follow each other in the list; each "
-                     "keeps taking all of a frame's steps at once"
-                  << std::endl;
+    lockstep = group;
+    for (std::size_t i = 0; i < systems.size(); ++i)
+        if (lockstepAt(i) != 0) return;
+    lockstep.clear();
+    std::cerr << "Engine: systems to step together must follow each other in the list; each "
+                 "keeps taking all of a frame's steps at once"
+              << std::endl;
 }
 
 std::size_t Engine::lockstepAt(std::size_t i) const {

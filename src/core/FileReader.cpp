@@ -20,6 +20,10 @@ const char* kindOf(mode_t mode) {
     return "not a plain file";
 }
 
+std::string notRegular(mode_t mode) {
+    return std::string(kindOf(mode)) + ", not a regular file";
+}
+
 std::string sizeText(std::uint64_t bytes) {
     if (bytes % (1ull << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes % (1ull << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
@@ -65,7 +69,7 @@ bool FileReader::read(const std::string& path, std::uint64_t limit, std::string&
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = std::string(kindOf(info.st_mode)) + ", not a regular file";
+        reason = notRegular(info.st_mode);
         return false;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -104,7 +108,7 @@ bool FileReader::isMissing(const std::string& path) {
 std::string FileReader::notRegularReason(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::string();
-    return std::string(kindOf(info.st_mode)) + ", not a regular file";
+    return notRegular(info.st_mode);
 }
 
 bool FileReader::isResourcePath(const std::string& path) {

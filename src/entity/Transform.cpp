@@ -52,20 +52,25 @@ template <class Op> void applyRecursive(Transform& t, const Op& op) {
     applyDown(t, visited, op);
 }
 
+// The start of a line about a refused member: the file when it is known, then the component.
+std::ostream& refusedMember(const std::string& where, const char* key) {
+    if (!where.empty()) std::cerr << where << ": ";
+    return std::cerr << MEMBER << ": member \"" << key << "\"";
+}
+
 // Reads a number member as a float; a missing member reads 0, a member of another type
 // also reads 0 after one line on the error stream.
 float readNumber(const Json::Value& object, const char* key, const std::string& where) {
     if (!object.isObject() || !object.isMember(key)) return 0.0f;
     const Json::Value& value = object[key];
-    const std::string prefix = where.empty() ? std::string() : where + ": ";
     if (!value.isNumeric()) {
-        std::cerr << prefix << MEMBER << ": member \"" << key << "\" is not a number" << std::endl;
+        refusedMember(where, key) << " is not a number" << std::endl;
         return 0.0f;
     }
     const float read = static_cast<float>(value.asDouble());
     if (!std::isfinite(read)) {
-        std::cerr << prefix << MEMBER << ": member \"" << key << "\" (" << value.asDouble()
-                  << ") does not fit in a float; read as 0" << std::endl;
+        refusedMember(where, key) << " (" << value.asDouble() << ") does not fit in a float; read as 0"
+                                  << std::endl;
         return 0.0f;
     }
     return read;
@@ -86,6 +91,20 @@ void refuseNonFinite(Transform& t, const char* what) {
     const Entity* owner = t.getGameObject();
     std::cerr << "Transform of \"" << (owner ? owner->name : std::string()) << "\": a " << what
               << " that is not a finite number refused; it keeps its last finite one" << std::endl;
+}
+
+// field (t's position or scale) takes value only when it is finite.
+void assignFinite(Transform& t, Vec3& field, const Vec3& value, const char* what) {
+    if (finite(value))
+        field = value;
+    else
+        refuseNonFinite(t, what);
+}
+
+// One transform's share of a move: x and y, never z.
+bool moveInPlane(Transform& t, const Vec3& by) {
+    assignFinite(t, t.position, Vec3(t.position.x + by.x, t.position.y + by.y, t.position.z), "position");
+    return true;
 }
 
 // A NaN on either side counts as a difference.
@@ -201,8 +220,7 @@ void Transform::readPrefab(Entity& entity, const Json::Value& object, const Read
 // and still carries on to its children, which test their own results.
 
 void Transform::setPosition(const Vec3& p) {
-    if (!finite(p)) return refuseNonFinite(*this, "position");
-    position = p;
+    assignFinite(*this, position, p, "position");
 }
 
 void Transform::setPositionRecursive(const Vec3& p) {
@@ -211,27 +229,13 @@ void Transform::setPositionRecursive(const Vec3& p) {
     const Vec3 delta = target - position;
     Visited visited;
     if (owner) visited.insert(owner);
-    applyToChildren(*this, visited, [&delta](Transform& t) {
-        const Vec3 moved(t.position.x + delta.x, t.position.y + delta.y, t.position.z);
-        if (finite(moved))
-            t.position = moved;
-        else
-            refuseNonFinite(t, "position");
-        return true;
-    });
+    applyToChildren(*this, visited, [&delta](Transform& t) { return moveInPlane(t, delta); });
     position = target;
 }
 
 void Transform::move(const Vec3& delta) {
     const Vec3 by = delta;
-    applyRecursive(*this, [by](Transform& t) {
-        const Vec3 moved(t.position.x + by.x, t.position.y + by.y, t.position.z);
-        if (finite(moved))
-            t.position = moved;
-        else
-            refuseNonFinite(t, "position");
-        return true;
-    });
+    applyRecursive(*this, [by](Transform& t) { return moveInPlane(t, by); });
 }
 
 void Transform::rotate(const float& delta, const float& limit) {
@@ -261,11 +265,7 @@ void Transform::setRotation(const float& r) {
 void Transform::scaleBy(const Vec2& d) {
     const Vec2 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        const Vec3 scaled(t.scale.x + by.x, t.scale.y + by.y, t.scale.z);
-        if (finite(scaled))
-            t.scale = scaled;
-        else
-            refuseNonFinite(t, "scale");
+        assignFinite(t, t.scale, Vec3(t.scale.x + by.x, t.scale.y + by.y, t.scale.z), "scale");
         return true;
     });
 }
@@ -273,11 +273,7 @@ void Transform::scaleBy(const Vec2& d) {
 void Transform::scaleBy(const Vec3& d) {
     const Vec3 by = d;
     applyRecursive(*this, [by](Transform& t) {
-        const Vec3 scaled = t.scale + by;
-        if (finite(scaled))
-            t.scale = scaled;
-        else
-            refuseNonFinite(t, "scale");
+        assignFinite(t, t.scale, t.scale + by, "scale");
         return true;
     });
 }

@@ -204,6 +204,19 @@ struct AISystem::Creature {
         return !gone();
     }
     void puff(const char* prefab) { system.world->spawnParticle(*entity, prefab); }
+    // A walk or wander that ends in a dust stop.
+    bool stopToIdle() {
+        if (!enter(AIState::IDLE)) return false;
+        puff("PS_Run_Stop");
+        return true;
+    }
+    // A frog that finds itself in water dives in with a splash.
+    bool dive() {
+        if (!enter(AIState::SWIMMING)) return false;
+        system.world->playSound(sound_INGAME_FROG_diveinwater);
+        system.world->spawnParticleAt(transform->position, "PS_Bubbles");
+        return true;
+    }
     bool overlaps(const std::string& layer) {
         return system.world->isIntersectingCollisionLayer(*collider, layer) != nullptr;
     }
@@ -572,35 +585,24 @@ bool AISystem::idling(Creature& c) {
         c.puff("PS_Run_Dust");
         return true;
     }
-    if (c.frog && c.overlaps(WATER)) {
-        if (!c.enter(AIState::SWIMMING)) return false;
-        world->playSound(sound_INGAME_FROG_diveinwater);
-        world->spawnParticleAt(c.transform->position, "PS_Bubbles");
-    }
+    if (c.frog && c.overlaps(WATER) && !c.dive()) return false;
     ai.stateTime += STEP;
     return true;
 }
 
 bool AISystem::wandering(Creature& c) {
     AI& ai = *c.ai;
-    if (ai.stateTime >= ai.stateDuration) {
-        if (!c.enter(AIState::IDLE)) return false;
-        c.puff("PS_Run_Stop");
-        return true;
-    }
+    if (ai.stateTime >= ai.stateDuration) return c.stopToIdle();
     const float before = ai.stateTime;
     ai.stateTime += STEP;
     if (before - ai.lastEffectTime >= PUFF_INTERVAL) {
         c.puff("PS_Run_Dust");
         ai.lastEffectTime = ai.stateTime;
     }
-    if (world->hasGroundAhead(c.transform->position.x, c.collider->box.width, c.collider->collidingWith,
-                              ai.facingLeft)) {
-        world->walk(ai.facingLeft, *c.body);
-    } else {
-        if (!c.enter(AIState::IDLE)) return false;
-        c.puff("PS_Run_Stop");
-    }
+    if (!world->hasGroundAhead(c.transform->position.x, c.collider->box.width, c.collider->collidingWith,
+                               ai.facingLeft))
+        return c.stopToIdle();
+    world->walk(ai.facingLeft, *c.body);
     return true;
 }
 
@@ -612,9 +614,7 @@ bool AISystem::frogWandering(Creature& c) {
     const Transform& transform = *c.transform;
     if (ai.stateTime >= ai.stateDuration) {
         ai.nextHopTime = 0.0f;
-        if (!c.enter(AIState::IDLE)) return false;
-        c.puff("PS_Run_Stop");
-        return true;
+        return c.stopToIdle();
     }
     const float before = ai.stateTime;
     ai.stateTime += STEP;
@@ -626,11 +626,8 @@ bool AISystem::frogWandering(Creature& c) {
     if (!(world->hasGroundAhead(lookX, c.collider->box.width, c.collider->collidingWith, ai.facingLeft) &&
           before > ai.nextHopTime))
         return true;
-    if (c.overlaps(WATER)) {
-        if (!c.enter(AIState::SWIMMING)) return false;
-        world->playSound(sound_INGAME_FROG_diveinwater);
-        world->spawnParticleAt(transform.position, "PS_Bubbles");
-    } else if (!body.airborne) {
+    if (c.overlaps(WATER)) return c.dive();
+    if (!body.airborne) {
         c.frogHop(LAND_HOP_SIDE * w, 0.0f);
         c.puff("PS_Run_Dust");
         c.renderer->setTextureState(carryOr(ai, Carry::HOP, animation::JUMP));
@@ -646,9 +643,7 @@ bool AISystem::walkingToLure(Creature& c) {
     if (!target || !target->active || !lure || !lureAt || lure->grabbed ||
         (c.type == AIType::FOX && lure->beingEaten)) {
         c.dropTarget();
-        if (!c.enter(AIState::IDLE)) return false;
-        c.puff("PS_Run_Stop");
-        return true;
+        return c.stopToIdle();
     }
     Transform& transform = *c.transform;
     const float d = distance2D(transform.position, lureAt->position);

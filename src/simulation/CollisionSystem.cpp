@@ -45,6 +45,13 @@ bool isPointBox(const BoxShape& box) {
     return box.width == 0.0f && box.height == 0.0f;
 }
 
+// Whether x lies strictly within the platform's width about its position: where a platform
+// that is not solid holds things up.
+bool isOverPlatform(float x, const Collider& platform, const Transform& at) {
+    const float half = platform.box.width / 2.0f;
+    return x > at.position.x - half && x < at.position.x + half;
+}
+
 void project(const BoxShape& box, const Vec3& axis, float& low, float& high) {
     low = high = box.vertices[0].dot(axis);
     for (int i = 1; i < 4; ++i) {
@@ -139,16 +146,15 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
     const char* list = isDynamic ? "dynamic" : "static";
     if (!entity->hasComponent<Transform>()) return reportRefused(*entity, list, "Transform");
     if (!entity->hasComponent<Collider>()) return reportRefused(*entity, list, "Collider");
-    const Body* body = entity->getComponent<Body>();
+    Body* body = entity->getComponent<Body>();
     if (!body) return reportRefused(*entity, list, isDynamic ? "Body" : "static Body");
     if (isDynamic) {
         dynamicEntities.push_back(entity);
         dynamicParts.emplace_back(entity);
         ++dynamicCount;
         // A pooled copy starts a new life: where an earlier one stood is no place to return to.
-        Body* moving = entity->getComponent<Body>();
-        moving->hasRestingPlace = false;
-        moving->heldBelowLevel = false;
+        body->hasRestingPlace = false;
+        body->heldBelowLevel = false;
     } else {
         staticEntities.push_back(entity);
         staticParts.emplace_back(entity);
@@ -211,7 +217,7 @@ void CollisionSystem::update(float dt, int* steps) {
     }
 }
 
-float CollisionSystem::lowestStaticPoint() {
+bool CollisionSystem::fallFloor(float lowestBody, float& floor) {
     bool any = false;
     float lowest = 0.0f;
     for (EntityParts& s : staticParts) {
@@ -219,26 +225,35 @@ float CollisionSystem::lowestStaticPoint() {
         const Collider* cs = s.collider();
         if (!cs || !cs->active) continue;
         for (const Vec3& v : cs->box.vertices) {
+            // The floor lies at or below v.y - FALL_DEPTH (rounding keeps the order), and no
+            // body is below that: nothing has fallen.
+            if (v.y - FALL_DEPTH <= lowestBody) return false;
             if (any && !(v.y < lowest)) continue;
             lowest = v.y;
             any = true;
         }
     }
-    return lowest;
+    floor = lowest - FALL_DEPTH;
+    return true;
 }
 
 void CollisionSystem::catchFallenBodies() {
+    auto mayFall = [](EntityParts& parts) {
+        const Body* bd = parts.body();
+        return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
+    };
+    // The lowest body first, so that the walk over the statics ends at once wherever nothing
+    // has fallen, as in every step of a sound level. A NaN never counts as below.
+    float lowestBody = std::numeric_limits<float>::infinity();
+    for (EntityParts& parts : dynamicParts)
+        if (mayFall(parts)) lowestBody = std::min(lowestBody, parts.transform()->position.y);
     float floor = 0.0f;
-    bool floorKnown = false;
+    if (!fallFloor(lowestBody, floor)) return;
     for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
         Entity& d = *parts.getEntity();
         Transform* td = parts.transform();
         Body* bd = parts.body();
-        if (!d.getActive() || !td || !bd || !bd->enabled) continue;
-        if (!floorKnown) {
-            floor = lowestStaticPoint() - FALL_DEPTH;
-            floorKnown = true;
-        }
         if (!(td->position.y < floor)) continue;
         const Vec3 to = bd->hasRestingPlace ? bd->restingPlace : Vec3(td->position.x, floor);
         if (bd->hasRestingPlace)
@@ -293,8 +308,7 @@ void CollisionSystem::liftOntoPlatforms(Entity& entity) {
             Collider* cs = s.collider();
             Transform* ts = s.transform();
             if (!cs || !ts || !cs->active || cs->solid) continue;
-            const float half = cs->box.width / 2.0f;
-            if (!(t->position.x > ts->position.x - half && t->position.x < ts->position.x + half)) continue;
+            if (!isOverPlatform(t->position.x, *cs, *ts)) continue;
             cs->update(ts->position, ts->rotation);
             if (!boxesOverlap(c->box, cs->box)) continue;
             float top = 0.0f;
@@ -448,9 +462,8 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
                                                          bool mayDefer) {
     if (!cs.solid) {
         // A platform that is not solid only stops what comes from above it.
-        const float half = cs.box.width / 2.0f;
-        const bool over = td.position.x > ts.position.x - half && td.position.x < ts.position.x + half;
-        if (!over || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE)) return PairResult::NoContact;
+        if (!isOverPlatform(td.position.x, cs, ts) || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE))
+            return PairResult::NoContact;
     }
     if (refresh) cs.update(ts.position, ts.rotation);
     Manifold m;

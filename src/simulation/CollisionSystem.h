@@ -96,8 +96,6 @@ public:
     // what comes from above, so a thing let go inside such a platform would fall through it.
     // Platforms stacked on each other are climbed one after the other.
     void liftOntoPlatforms(Entity& entity);
-    // The lowest point of every active static collider's box; 0 when there is none.
-    float lowestStaticPoint();
 
     // The contact of two colliders' boxes by separating axes; true with at least one contact.
     bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
@@ -149,6 +147,10 @@ private:
     void prepareStatics();
     // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
     void catchFallenBodies();
+    // FALL_DEPTH below the lowest point of the active static colliders' boxes (below 0 when there
+    // is none): a dynamic body under it has fallen out of the level. False, as soon as a static
+    // shows it, when the lowest body, at lowestBody, cannot be under it.
+    bool fallFloor(float lowestBody, float& floor);
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.

@@ -214,8 +214,6 @@ public:
         return true;
     }
 
-    bool isRunning() const { return running; }
-
     // Whether the spin the passes gave A is one its Transform will refuse: a turn past the
     // rotation limit (a body resting against its limit, or placed beyond it in the editor) is
     // never made. Such a contact must be resolved again without turning A, or the contact
@@ -232,7 +230,6 @@ public:
         for (int pass = 0; pass < PhysicsSystem::RESOLUTION_PASSES && running; ++pass)
             this->pass();
     }
-    Manifold* manifold() const { return m; }
     // Whether B takes impulses: false for a static body.
     bool movesB() const { return bMoves; }
 
@@ -277,9 +274,13 @@ public:
         }
     }
 
-    // Stores the velocities, pushes A out of B unless the contact separated, and keeps both
-    // bodies finite.
+    // Resolves again without turning A when the passes overturn it, then stores the velocities,
+    // pushes A out of B unless the contact separated, and keeps both bodies finite.
     void finish() {
+        if (overturns()) {
+            prepare(*m, step, false);
+            run();
+        }
         ma.store(*a);
         mb.store(*b);
         const float invMassSum = a->invMass + b->invMass;
@@ -379,10 +380,6 @@ void PhysicsSystem::resolveCollision(Manifold& m) {
     Resolution r;
     if (!r.prepare(m, stepLength)) return;
     r.run();
-    if (r.overturns()) {
-        r.prepare(m, stepLength, false);
-        r.run();
-    }
     r.finish();
 }
 
@@ -399,10 +396,6 @@ void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
                 // The lanes take B as standing still; a moving B (against the contract) is
                 // resolved on its own, which no other manifold of the batch can notice.
                 r[i].run();
-                if (r[i].overturns()) {
-                    r[i].prepare(manifolds[first + i], stepLength, false);
-                    r[i].run();
-                }
                 r[i].finish();
                 continue;
             }
@@ -411,13 +404,8 @@ void PhysicsSystem::resolveCollisions(Manifold* manifolds, int count) {
         LaneBatch lanes(ready, readyCount);
         lanes.run(RESOLUTION_PASSES, wideLanes);
         lanes.unpack();
-        for (int i = 0; i < readyCount; ++i) {
-            if (ready[i]->overturns()) {
-                ready[i]->prepare(*ready[i]->manifold(), stepLength, false);
-                ready[i]->run();
-            }
+        for (int i = 0; i < readyCount; ++i)
             ready[i]->finish();
-        }
     }
 }
 

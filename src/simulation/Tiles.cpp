@@ -197,11 +197,9 @@ void Tiles::hideTiles() {
 
 void Tiles::releaseTileEntities() {
     // A slot left behind would point the graphics system at a freed tile.
-    Graphics* graphics = Graphics::get();
-    for (Entity* tile : tileEntities) {
-        if (tile && graphics) graphics->removeEntity(tile->id);
+    hideTiles();
+    for (Entity* tile : tileEntities)
         memory::destroy(tile);
-    }
     tileEntities.clear();
 }
 

@@ -299,6 +299,19 @@ protected:
         factory.reset();
         EXPECT_EQ(block.usedBytes(), 0u);
     }
+    // A factory over BP/ with a level of one Platform instance loaded, its lines swallowed.
+    void loadOnePlatform() {
+        const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
+            "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
+        factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
+        factory->setLevelPath(path);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        factory->init();
+        factory->loadLevel(path);
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+    }
 
     tork::test::TempDir dir;
     tork::test::InstalledBlock block{1u << 20};
@@ -308,16 +321,7 @@ protected:
 // The level's tiles are drawn, the blueprint's are not, and no slot outlives its tile.
 TEST_F(TilesFactoryTest, TilesOfLevelEntitiesAreDrawnAndLeaveNoSlotBehind) {
     tork::Graphics graphics;
-    const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
-        "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
-    factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
-    factory->setLevelPath(path);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    factory->init();
-    factory->loadLevel(path);
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    loadOnePlatform();
 
     ASSERT_EQ(factory->getActiveEntities().size(), 1u);
     const Tiles* copyTiles = factory->getActiveEntities()[0]->getComponent<Tiles>();
@@ -337,17 +341,8 @@ TEST_F(TilesFactoryTest, TilesOfLevelEntitiesAreDrawnAndLeaveNoSlotBehind) {
 // unload; one that comes back from its pool shows them again.
 TEST_F(TilesFactoryTest, TilesLeaveTheDrawingWithTheirOwner) {
     tork::Graphics graphics;
-    const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
-        "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
-    factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
-    factory->setLevelPath(path);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    factory->init();
-    factory->loadLevel(path);
+    loadOnePlatform();
     factory->createGameObjectPool("Platform", 1);
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
     auto tileId = [](const Entity* owner) { return owner->getComponent<Tiles>()->tileEntities.at(0)->id; };
 
     Entity* levelOwner = factory->getActiveEntities().at(0);
