@@ -185,17 +185,19 @@ bool EntityFactory::deleteBlueprint(const std::string& name) {
     return true;
 }
 
-Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
+Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active, std::string* failure) {
+    auto fail = [failure](const std::string& reason) -> Entity* {
+        if (failure) {
+            *failure = reason;
+        } else {
+            std::cerr << "Entity Factory: " << reason << std::endl;
+        }
+        return nullptr;
+    };
     const Entity* blueprint = getBlueprint(name);
-    if (!blueprint) {
-        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to copy" << std::endl;
-        return nullptr;
-    }
+    if (!blueprint) return fail("there is no blueprint " + quoted(name) + " to copy");
     Entity* copy = memory::create<Entity>(*blueprint);
-    if (!copy) {
-        std::cerr << "Entity Factory: no room for a copy of " << quoted(name) << std::endl;
-        return nullptr;
-    }
+    if (!copy) return fail("no room for a copy of " + quoted(name));
     copy->setComponentsOwner(copy);
     copy->id = takeId();
     copy->parent = nullptr;
@@ -205,19 +207,46 @@ Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
     return copy;
 }
 
-void EntityFactory::createGameObjectPool(const std::string& name, unsigned count) {
-    if (count == 0) return;
+std::size_t EntityFactory::getPooledCount() const {
+    std::size_t count = 0;
+    for (const auto& pool : pools)
+        count += pool.second.size();
+    return count;
+}
+
+unsigned EntityFactory::createGameObjectPool(const std::string& name, unsigned count, std::string* failure) {
+    auto fail = [failure](const std::string& reason) {
+        if (failure) {
+            *failure = reason;
+        } else {
+            std::cerr << "Entity Factory: " << reason << std::endl;
+        }
+    };
+    if (count == 0) return 0;
     if (!getBlueprint(name)) {
-        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to fill a pool with"
-                  << std::endl;
-        return;
+        fail("there is no blueprint " + quoted(name) + " to fill a pool with");
+        return 0;
+    }
+    const std::size_t held = getPooledCount() + activeEntities.size();
+    if (held > poolEntityLimit || count > poolEntityLimit - held) {
+        fail("cannot add " + std::to_string(count) + " copies of " + quoted(name) +
+             " to its pool: the pools and the level would hold more than " + std::to_string(poolEntityLimit) +
+             " entities");
+        return 0;
     }
     std::deque<Entity*>& pool = pools[name];
-    for (unsigned i = 0; i < count; ++i) {
-        Entity* copy = cloneBlueprint(name, false);
-        if (!copy) break;
+    unsigned added = 0;
+    for (; added < count; ++added) {
+        std::string reason;
+        Entity* copy = cloneBlueprint(name, false, &reason);
+        if (!copy) {
+            fail("not enough memory: " + reason + " (" + std::to_string(added) + " of " +
+                 std::to_string(count) + " added to its pool)");
+            break;
+        }
         pool.push_back(copy);
     }
+    return added;
 }
 
 Entity* EntityFactory::activateGameObjectFromPool(const std::string& name) {

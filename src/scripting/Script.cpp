@@ -148,6 +148,15 @@ void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadCon
     json::readString(object, "filename", script->filename, where);
 }
 
+void Script::Callback::operator()() const {
+    if (!function.valid()) return;
+    // Held for the call, which may release this callback.
+    const std::shared_ptr<const std::string> held = label;
+    std::string error;
+    if (!function.callDropped(&error))
+        ScriptSystem::reportScriptError(held ? *held : std::string("script"), error);
+}
+
 void Script::call(const char* callbackName) const {
     if (!callbackName) return;
     for (int i = 0; i < CALLBACK_COUNT; ++i)
