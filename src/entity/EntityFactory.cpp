@@ -742,14 +742,30 @@ void EntityFactory::loadLevel(const std::string& path) {
     // The file's numbers in file order, sorted once, so a level whose entities list many
     // children links in n log n rather than children times entities; a number shared by several
     // entities links them all, in file order.
-    std::vector<std::pair<std::uint32_t, Entity*>> byFileId;
-    byFileId.reserve(activeEntities.size() - first);
-    for (std::size_t c = first; c < activeEntities.size(); ++c)
-        byFileId.emplace_back(activeEntities[c]->fileId, activeEntities[c]);
+    const std::size_t count = activeEntities.size() - first;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
+    byFileId.reserve(count);
+    for (std::size_t c = 0; c < count; ++c)
+        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
     std::stable_sort(byFileId.begin(), byFileId.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t p = first; p < activeEntities.size(); ++p) {
-        Entity* parent = activeEntities[p];
+    // Which tree each entity hangs in, kept as the links are made, so that a cycle is found
+    // without walking up the ancestors for every link: a chain as deep as the level is long
+    // would make that walk quadratic. The entities start unlinked, and a child that has no
+    // parent is the root of its tree, so a link closes a cycle exactly when both ends are
+    // already in one tree.
+    std::vector<std::size_t> tree(count);
+    for (std::size_t i = 0; i < count; ++i)
+        tree[i] = i;
+    auto treeOf = [&tree](std::size_t i) {
+        while (tree[i] != i) {
+            tree[i] = tree[tree[i]];
+            i = tree[i];
+        }
+        return i;
+    };
+    for (std::size_t p = 0; p < count; ++p) {
+        Entity* parent = activeEntities[first + p];
         std::vector<std::int32_t> fileChildIds;
         fileChildIds.swap(parent->childIds);
         for (const std::int32_t childId : fileChildIds) {
@@ -757,8 +773,13 @@ void EntityFactory::loadLevel(const std::string& path) {
             if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
             auto match = std::lower_bound(byFileId.begin(), byFileId.end(), number,
                                           [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            for (; match != byFileId.end() && match->first == number; ++match)
-                parent->addChild(match->second);
+            for (; match != byFileId.end() && match->first == number; ++match) {
+                const std::size_t c = match->second;
+                const std::size_t parentTree = treeOf(p);
+                const std::size_t childTree = treeOf(c);
+                if (parent->addChild(activeEntities[first + c], parentTree == childTree))
+                    tree[childTree] = parentTree;
+            }
         }
     }
     for (std::size_t i = first; i < activeEntities.size(); ++i)
