@@ -235,6 +235,8 @@ unsigned EntityFactory::createGameObjectPool(const std::string& name, unsigned c
         return 0;
     }
     std::deque<Entity*>& pool = pools[name];
+    // Each copy's emitter warms up as it is made: the whole pool shares one budget.
+    const ParticleEmitter::WarmupScope warmups;
     unsigned added = 0;
     for (; added < count; ++added) {
         std::string reason;
@@ -721,6 +723,8 @@ void EntityFactory::loadLevel(const std::string& path) {
     }
     // A broken file can say the same thing about each of thousands of entities.
     const RepeatLimiter limiter(where, std::cerr);
+    // Nor may its emitters' warm-ups together hold the load up for long.
+    const ParticleEmitter::WarmupScope warmups;
     if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, where);
     if (const Json::Value* ui = findMember(root, "ui")) {
         if (!ui->isArray()) {
