@@ -150,11 +150,10 @@ void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadCon
 
 void Script::Callback::operator()() const {
     if (!function.valid()) return;
-    // Held for the call, which may release this callback.
-    const std::shared_ptr<const std::string> held = label;
+    // Read before the call, which may release this callback.
+    const std::string* const where = label;
     std::string error;
-    if (!function.callDropped(&error))
-        ScriptSystem::reportScriptError(held ? *held : std::string("script"), error);
+    if (!function.callDropped(&error)) ScriptSystem::reportScriptError(where ? *where : "script", error);
 }
 
 void Script::call(const char* callbackName) const {

@@ -3,7 +3,6 @@
 // the script's own Lua environment and its fourteen callbacks.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,8 +52,9 @@ public:
     private:
         friend class ScriptSystem;
         LuaRef function; // empty once the interpreter has closed
-        // "<file>: <callback name>", as its error line names it; shared by the copies.
-        std::shared_ptr<const std::string> label;
+        // "<file>: <callback name>", as its error line names it. Kept for the whole run, so
+        // it outlives the call even when the call releases this callback.
+        const std::string* label = nullptr;
     };
 
     static constexpr int CALLBACK_COUNT = 14;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "core/FileReader.h"
@@ -60,6 +61,14 @@ int runRegistrations(lua_State* L) {
     for (const ScriptSystem::Registration& registration : *work->first)
         if (registration) registration(*work->second);
     return 0;
+}
+
+// One copy of each "<file>: <callback>" text for the life of the process: a callback refers to it
+// without owning it, so a call that releases its own callback can still be named. There are
+// only as many as script files times callback names.
+const std::string* callbackLabel(const std::string& text) {
+    static std::unordered_set<std::string>* const labels = new std::unordered_set<std::string>();
+    return &*labels->insert(text).first;
 }
 
 // Writes into whatever buffer the error stream has at the time, so that a redirection made
@@ -267,7 +276,7 @@ bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
         if (!value.valid()) continue;
         Script::Callback callback;
         callback.function = std::move(value);
-        callback.label = std::make_shared<const std::string>(file + ": " + Script::CALLBACK_NAMES[i]);
+        callback.label = callbackLabel(file + ": " + Script::CALLBACK_NAMES[i]);
         script->*Script::CALLBACK_SLOTS[i] = std::move(callback);
     }
     script->init();

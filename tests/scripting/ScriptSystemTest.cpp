@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Message.h"
+#include "core/QuitRequest.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
 #include "platform/WindowSystem.h"
@@ -286,6 +287,8 @@ TEST_F(ScriptSystemTest, EveryCallbackErrorNamesItsCallback) {
 // Lua's heap has a ceiling: a script that keeps everything it makes gets "not enough memory" for
 // that call, the others go on, and the interpreter stays usable.
 TEST_F(ScriptSystemTest, AScriptRunningOutOfMemoryFailsOnlyItsOwnCall) {
+    // A quit left by an earlier test would have the watchdog end these long calls first.
+    tork::QuitRequest::clear();
     EXPECT_EQ(system->getLuaState().getMemoryLimit(), LuaState::DEFAULT_MEMORY_LIMIT);
     system->addInterfaceRegistration([](LuaState& lua) {
         tork::LuaUsertype::of<Entity>(lua, "Entity").methods({{"new", tork::lua::constructors<Entity()>}});
