@@ -28,13 +28,16 @@ std::vector<lua_State*>& interpreters() {
 struct LuaState::Heap {
     std::size_t used = 0;
     std::size_t limit = DEFAULT_MEMORY_LIMIT;
+    const LuaRunCounter* runs = nullptr; // the limit holds only while a script runs
 };
 
 namespace {
 
-// Lua's allocator with a ceiling: a request that would pass the limit fails, which Lua turns
-// into a memory error of the running call (after a full collection and a second try). Shrinking
-// and freeing always succeed, as Lua requires.
+// Lua's allocator with a ceiling: while a script runs, a request that would pass the limit
+// fails, which Lua turns into a memory error of the running call (after a full collection and a
+// second try). The engine's own work between calls (environments, references, registration) is
+// small and never refused: outside a protected call a failure could only end the process.
+// Shrinking and freeing always succeed, as Lua requires.
 void* allocateCapped(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
     auto* heap = static_cast<LuaState::Heap*>(userData);
     // Without a block, oldSize tells the kind of object being made, not a size.
@@ -44,7 +47,7 @@ void* allocateCapped(void* userData, void* block, std::size_t oldSize, std::size
         heap->used -= held;
         return nullptr;
     }
-    if (newSize > held) {
+    if (newSize > held && heap->runs != nullptr && heap->runs->depth.load(std::memory_order_relaxed) > 0) {
         const std::size_t growth = newSize - held;
         if (heap->used >= heap->limit || growth > heap->limit - heap->used) return nullptr;
     }
@@ -132,6 +135,7 @@ LuaState::LuaState() : heap(std::make_shared<Heap>()) {
     }
     lua_atpanic(L, &panic);
     *static_cast<LuaRunCounter**>(lua_getextraspace(L)) = &runCounter;
+    heap->runs = &runCounter;
     state.reset(L, [keep = heap](lua_State* closing) { lua_close(closing); });
     id = static_cast<std::uint32_t>(interpreters().size());
     interpreters().push_back(L);

@@ -61,8 +61,9 @@ public:
     lua_State* get() const { return state.get(); }
     LuaRunCounter& getRunCounter() { return runCounter; }
 
-    // Bytes Lua holds now, and the most it may hold. A lower limit than what is in use takes
-    // effect as Lua frees: nothing grows until then.
+    // Bytes Lua holds now, and the most it may hold while a script runs (the engine's own
+    // work between calls is not refused). A lower limit than what is in use takes effect as Lua
+    // frees: no script grows it until then.
     std::size_t getMemoryUsed() const;
     std::size_t getMemoryLimit() const;
     void setMemoryLimit(std::size_t bytes);

@@ -310,6 +310,12 @@ TEST_F(ScriptSystemTest, AScriptRunningOutOfMemoryFailsOnlyItsOwnCall) {
         EXPECT_EQ(err, line + line) << file;
         EXPECT_EQ(log, (Log{"after:update", "after:update"})) << file;
         EXPECT_LE(system->getLuaState().getMemoryUsed(), limit);
+        // The engine's own work between calls still succeeds with the heap full: a reload makes
+        // new environments while the script still holds everything it made.
+        testing::internal::CaptureStderr();
+        reload();
+        frame();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line) << file;
         // Once the script is gone, its memory comes back.
         eater->getGameObject()->removeComponent<Script>();
         reload();
