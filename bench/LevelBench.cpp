@@ -1,7 +1,11 @@
 // Loading a level of N entities: a generator repeats the sample level's entities (blueprint
 // copies and full entries alike) over a grid with fresh "ID" numbers, and the factory loads
 // the result as the game's start-up does; with a family size F, every (F + 1)th entity lists the
-// F after it as its children. Run from the repository root, where res/ is.
+// F after it as its children. The shapes past 0 use small entities (a name, a number and the
+// first sample entity's transform), so that 100,000 of them stay under the JSON size limit:
+// shape 1 leaves them flat, shape 2 makes them one parent chain as deep as the level is long,
+// each entity listing the next, and shape 3 the same chain with each listing the one before.
+// Run from the repository root, where res/ is.
 #include <benchmark/benchmark.h>
 
 #include <json/json.h>
@@ -23,15 +27,22 @@ namespace fs = std::filesystem;
 const char* const SAMPLE_LEVEL = "res/json/level1.json";
 
 // Writes the level to the temporary folder and returns its path; empty when the sample is missing.
-std::string generateLevel(unsigned count, unsigned family) {
+std::string generateLevel(unsigned count, unsigned family, unsigned shape) {
     const Json::Value sample = tork::loadJsonFile(SAMPLE_LEVEL);
     if (!sample.isObject() || !sample["entities"].isArray() || sample["entities"].empty()) return "";
     const Json::Value& entries = sample["entities"];
     Json::Value level = sample;
     Json::Value& entities = level["entities"];
     entities = Json::Value(Json::arrayValue);
+    Json::Value small(Json::objectValue);
+    for (const Json::Value& e : entries)
+        if (e.isMember("TransformComponent")) {
+            small["TransformComponent"] = e["TransformComponent"];
+            break;
+        }
     for (unsigned i = 0; i < count; ++i) {
-        Json::Value entry = entries[i % entries.size()];
+        Json::Value entry = shape == 0 ? entries[i % entries.size()] : small;
+        if (shape != 0) entry["Name"] = "e" + std::to_string(i);
         entry["ID"] = i;
         if (entry.isMember("TransformComponent")) {
             Json::Value& t = entry["TransformComponent"];
@@ -44,11 +55,14 @@ std::string generateLevel(unsigned count, unsigned family) {
                 for (unsigned c = i + 1; c <= i + family && c < count; ++c)
                     entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = c;
         }
+        if (shape == 2 && i + 1 < count) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i + 1;
+        if (shape == 3 && i > 0) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i - 1;
         entities.append(entry);
     }
-    const std::string path = (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) +
-                                                           "-" + std::to_string(family) + ".json"))
-                                 .string();
+    const std::string path =
+        (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) + "-" +
+                                      std::to_string(family) + "-" + std::to_string(shape) + ".json"))
+            .string();
     if (!tork::saveJsonFile(level, path)) return "";
     return path;
 }
@@ -72,37 +86,46 @@ private:
 void BM_LevelLoad(benchmark::State& state) {
     const auto count = static_cast<unsigned>(state.range(0));
     const auto family = static_cast<unsigned>(state.range(1));
+    const auto shape = static_cast<unsigned>(state.range(2));
     std::string path;
     {
         QuietStreams quiet;
-        path = generateLevel(count, family);
+        path = generateLevel(count, family, shape);
     }
     if (path.empty()) {
         state.SkipWithError("res/json/level1.json not found: run from the repository root");
         return;
     }
+    std::size_t loaded = 0;
     for (auto _ : state) {
         QuietStreams quiet;
         EntityFactory factory;
         factory.setLevelPath(path);
         factory.init();
         factory.loadLevel(path);
-        benchmark::DoNotOptimize(factory.getActiveEntities().size());
+        loaded = factory.getActiveEntities().size();
+        benchmark::DoNotOptimize(loaded);
         state.PauseTiming();
         factory.unloadAll();
         state.ResumeTiming();
     }
     std::error_code ec;
     fs::remove(path, ec);
+    if (loaded != count) state.SkipWithError("the generated level did not load whole");
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LevelLoad)
-    ->ArgNames({"entities", "children"})
-    ->Args({1000, 0})
-    ->Args({2300, 0})
-    ->Args({10000, 0})
-    ->Args({1000, 9})
-    ->Args({10000, 9})
+    ->ArgNames({"entities", "children", "shape"})
+    ->Args({1000, 0, 0})
+    ->Args({2300, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({1000, 9, 0})
+    ->Args({10000, 9, 0})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 0, 2})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 0, 2})
+    ->Args({100000, 0, 3})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

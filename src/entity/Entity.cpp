@@ -97,6 +97,18 @@ void Entity::setComponentsOwner(Entity* owner) {
 }
 
 bool Entity::addChild(Entity* child) {
+    // Walk up this entity's ancestors; the seen set keeps a malformed chain from looping. Only
+    // a child that passes the cheap checks is worth the walk.
+    bool closesCycle = false;
+    if (child && child != this && !child->parent) {
+        std::unordered_set<const Entity*> seen;
+        for (const Entity* up = parent; up && !closesCycle && seen.insert(up).second; up = up->parent)
+            closesCycle = up == child;
+    }
+    return addChild(child, closesCycle);
+}
+
+bool Entity::addChild(Entity* child, bool closesCycle) {
     auto refuse = [&](const std::string& problem) {
         std::cerr << "Entity " << quoted(name) << ": cannot add "
                   << (child ? quoted(child->name) : std::string("a null entity"))
@@ -106,10 +118,7 @@ bool Entity::addChild(Entity* child) {
     if (!child) return refuse("there is no child");
     if (child == this) return refuse("an entity cannot be its own child");
     if (child->parent) return refuse("it already has the parent " + quoted(child->parent->name));
-    // Walk up this entity's ancestors; the seen set keeps a malformed chain from looping.
-    std::unordered_set<const Entity*> seen;
-    for (const Entity* up = parent; up && seen.insert(up).second; up = up->parent)
-        if (up == child) return refuse("it is an ancestor of " + quoted(name));
+    if (closesCycle) return refuse("it is an ancestor of " + quoted(name));
     child->parent = this;
     children.push_back(child);
     childIds.push_back(static_cast<std::int32_t>(child->id));

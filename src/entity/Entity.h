@@ -62,6 +62,10 @@ public:
     // entity, so the hierarchy stays a forest. The child's entity number joins childIds, which
     // the editor's hierarchy reads beside children.
     bool addChild(Entity* child);
+    // The same without walking this entity's ancestors, for a caller that already knows whether
+    // child is one of them (the level loader, which tracks the trees it links): closesCycle
+    // refuses the link as that walk would.
+    bool addChild(Entity* child, bool closesCycle);
     // Unlinks a child of this entity: it leaves children and childIds and has no parent after.
     // False, with nothing changed, when child is not a child of this entity.
     bool removeChild(Entity* child);

@@ -185,17 +185,19 @@ bool EntityFactory::deleteBlueprint(const std::string& name) {
     return true;
 }
 
-Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
+Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active, std::string* failure) {
+    auto fail = [failure](const std::string& reason) -> Entity* {
+        if (failure) {
+            *failure = reason;
+        } else {
+            std::cerr << "Entity Factory: " << reason << std::endl;
+        }
+        return nullptr;
+    };
     const Entity* blueprint = getBlueprint(name);
-    if (!blueprint) {
-        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to copy" << std::endl;
-        return nullptr;
-    }
+    if (!blueprint) return fail("there is no blueprint " + quoted(name) + " to copy");
     Entity* copy = memory::create<Entity>(*blueprint);
-    if (!copy) {
-        std::cerr << "Entity Factory: no room for a copy of " << quoted(name) << std::endl;
-        return nullptr;
-    }
+    if (!copy) return fail("no room for a copy of " + quoted(name));
     copy->setComponentsOwner(copy);
     copy->id = takeId();
     copy->parent = nullptr;
@@ -205,19 +207,48 @@ Entity* EntityFactory::cloneBlueprint(const std::string& name, bool active) {
     return copy;
 }
 
-void EntityFactory::createGameObjectPool(const std::string& name, unsigned count) {
-    if (count == 0) return;
+std::size_t EntityFactory::getPooledCount() const {
+    std::size_t count = 0;
+    for (const auto& pool : pools)
+        count += pool.second.size();
+    return count;
+}
+
+unsigned EntityFactory::createGameObjectPool(const std::string& name, unsigned count, std::string* failure) {
+    auto fail = [failure](const std::string& reason) {
+        if (failure) {
+            *failure = reason;
+        } else {
+            std::cerr << "Entity Factory: " << reason << std::endl;
+        }
+    };
+    if (count == 0) return 0;
     if (!getBlueprint(name)) {
-        std::cerr << "Entity Factory: there is no blueprint " << quoted(name) << " to fill a pool with"
-                  << std::endl;
-        return;
+        fail("there is no blueprint " + quoted(name) + " to fill a pool with");
+        return 0;
+    }
+    const std::size_t held = getPooledCount() + activeEntities.size();
+    if (held > poolEntityLimit || count > poolEntityLimit - held) {
+        fail("cannot add " + std::to_string(count) + " copies of " + quoted(name) +
+             " to its pool: the pools and the level would hold more than " + std::to_string(poolEntityLimit) +
+             " entities");
+        return 0;
     }
     std::deque<Entity*>& pool = pools[name];
-    for (unsigned i = 0; i < count; ++i) {
-        Entity* copy = cloneBlueprint(name, false);
-        if (!copy) break;
+    // Each copy's emitter warms up as it is made: the whole pool shares one budget.
+    const ParticleEmitter::WarmupScope warmups;
+    unsigned added = 0;
+    for (; added < count; ++added) {
+        std::string reason;
+        Entity* copy = cloneBlueprint(name, false, &reason);
+        if (!copy) {
+            fail("not enough memory: " + reason + " (" + std::to_string(added) + " of " +
+                 std::to_string(count) + " added to its pool)");
+            break;
+        }
         pool.push_back(copy);
     }
+    return added;
 }
 
 Entity* EntityFactory::activateGameObjectFromPool(const std::string& name) {
@@ -700,6 +731,8 @@ void EntityFactory::loadLevel(const std::string& path) {
     }
     // A broken file can say the same thing about each of thousands of entities.
     const RepeatLimiter limiter(where, std::cerr);
+    // Nor may its emitters' warm-ups together hold the load up for long.
+    const ParticleEmitter::WarmupScope warmups;
     if (const Json::Value* entities = findMember(root, "entities")) loadEntities(*entities, where);
     if (const Json::Value* ui = findMember(root, "ui")) {
         if (!ui->isArray()) {
@@ -721,14 +754,30 @@ void EntityFactory::loadLevel(const std::string& path) {
     // The file's numbers in file order, sorted once, so a level whose entities list many
     // children links in n log n rather than children times entities; a number shared by several
     // entities links them all, in file order.
-    std::vector<std::pair<std::uint32_t, Entity*>> byFileId;
-    byFileId.reserve(activeEntities.size() - first);
-    for (std::size_t c = first; c < activeEntities.size(); ++c)
-        byFileId.emplace_back(activeEntities[c]->fileId, activeEntities[c]);
+    const std::size_t count = activeEntities.size() - first;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
+    byFileId.reserve(count);
+    for (std::size_t c = 0; c < count; ++c)
+        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
     std::stable_sort(byFileId.begin(), byFileId.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t p = first; p < activeEntities.size(); ++p) {
-        Entity* parent = activeEntities[p];
+    // Which tree each entity hangs in, kept as the links are made, so that a cycle is found
+    // without walking up the ancestors for every link: a chain as deep as the level is long
+    // would make that walk quadratic. The entities start unlinked, and a child that has no
+    // parent is the root of its tree, so a link closes a cycle exactly when both ends are
+    // already in one tree.
+    std::vector<std::size_t> tree(count);
+    for (std::size_t i = 0; i < count; ++i)
+        tree[i] = i;
+    auto treeOf = [&tree](std::size_t i) {
+        while (tree[i] != i) {
+            tree[i] = tree[tree[i]];
+            i = tree[i];
+        }
+        return i;
+    };
+    for (std::size_t p = 0; p < count; ++p) {
+        Entity* parent = activeEntities[first + p];
         std::vector<std::int32_t> fileChildIds;
         fileChildIds.swap(parent->childIds);
         for (const std::int32_t childId : fileChildIds) {
@@ -736,8 +785,13 @@ void EntityFactory::loadLevel(const std::string& path) {
             if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
             auto match = std::lower_bound(byFileId.begin(), byFileId.end(), number,
                                           [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            for (; match != byFileId.end() && match->first == number; ++match)
-                parent->addChild(match->second);
+            for (; match != byFileId.end() && match->first == number; ++match) {
+                const std::size_t c = match->second;
+                const std::size_t parentTree = treeOf(p);
+                const std::size_t childTree = treeOf(c);
+                if (parent->addChild(activeEntities[first + c], parentTree == childTree))
+                    tree[childTree] = parentTree;
+            }
         }
     }
     for (std::size_t i = first; i < activeEntities.size(); ++i)

@@ -83,10 +83,23 @@ public:
     // --- Entities ---
 
     // A numbered copy of the blueprint with its components owned by the copy, in no list and
-    // registered with no system. Null, after one line, when there is no such blueprint.
-    Entity* cloneBlueprint(const std::string& name, bool active);
-    // Appends count inactive copies of the blueprint to the pool of that name.
-    void createGameObjectPool(const std::string& name, unsigned count);
+    // registered with no system. Null, after one line, when there is no such blueprint or no
+    // room for the copy; with failure given, the reason goes there instead of the line.
+    Entity* cloneBlueprint(const std::string& name, bool active, std::string* failure = nullptr);
+
+    // Pools are filled by scripts, and one filling a pool every frame must not take the whole
+    // memory block: a pool grows only while the pools and the running level together hold at
+    // most this many entities. Levels and their pools hold tens.
+    static constexpr std::size_t POOL_ENTITY_LIMIT = 100000;
+    // Appends count inactive copies of the blueprint to the pool of that name and returns how
+    // many it added: none when there is no such blueprint or the copies would pass
+    // the pool entity limit, fewer when the memory block runs out. Each failure is one line, or its
+    // reason in failure when that is given.
+    unsigned createGameObjectPool(const std::string& name, unsigned count, std::string* failure = nullptr);
+    // Entities parked in all pools.
+    std::size_t getPooledCount() const;
+    void setPoolEntityLimit(std::size_t limit) { poolEntityLimit = limit; }
+    std::size_t getPoolEntityLimit() const { return poolEntityLimit; }
     // Takes the oldest copy out of the pool into the running level; null when the pool is empty.
     Entity* activateGameObjectFromPool(const std::string& name);
     // Moves an entity of the running level into the pool of that name; any other entity is
@@ -163,6 +176,7 @@ private:
     EntityMap blueprints;                // owned
     EntityMap levelBlueprints;           // the same entities as in blueprints, not owned
     PoolMap pools;                       // owned
+    std::size_t poolEntityLimit = POOL_ENTITY_LIMIT;
     std::vector<Entity*> activeEntities; // owned, in creation order
     std::vector<Entity*> pendingDestroy; // owned until the unload
     std::uint32_t entityCounter = 0;     // the next entity number; never Entity::NO_ID

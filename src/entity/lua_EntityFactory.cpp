@@ -1,5 +1,7 @@
 // Lua side of the entity factory: "EntityFactory", whose one instance is the global "GameObject".
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -29,8 +31,16 @@ template <> struct LuaStack<PoolSize> {
 
 namespace {
 
+// A missing blueprint is the factory's line, and the script goes on as it always has; a pool that
+// would grow past the limit or runs out of memory is an error of the calling script instead.
 void createGameObjectPool(factory::EntityFactory& factory, const std::string& name, PoolSize count) {
-    factory.createGameObjectPool(name, count.value);
+    if (!factory.getBlueprint(name)) {
+        factory.createGameObjectPool(name, count.value);
+        return;
+    }
+    std::string failure;
+    if (factory.createGameObjectPool(name, count.value, &failure) < count.value && !failure.empty())
+        throw std::runtime_error(failure);
 }
 
 int refuseNewFactory(lua_State* L) {

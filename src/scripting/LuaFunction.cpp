@@ -11,6 +11,11 @@ void raiseException(lua_State* L, const std::string& what) {
     std::abort(); // not reached: luaL_error raises
 }
 
+void raiseOutOfMemory(lua_State* L) {
+    luaL_error(L, "not enough memory");
+    std::abort(); // not reached: luaL_error raises
+}
+
 void argumentCountError(lua_State* L, int got, std::initializer_list<int> counts) {
     lua_Debug ar{};
     const char* name = "?";

@@ -41,6 +41,8 @@ namespace lua {
 
 // Raises a Lua error with what (an exception's text), at the position of the calling script.
 [[noreturn]] void raiseException(lua_State* L, const std::string& what);
+// Raises "not enough memory" at the position of the calling script.
+[[noreturn]] void raiseOutOfMemory(lua_State* L);
 // Raises "wrong number of arguments to 'name' (0 or 2 expected, got 1)"; counts exclude self
 // when the function was called as a method.
 [[noreturn]] void argumentCountError(lua_State* L, int got, std::initializer_list<int> counts);
@@ -117,19 +119,24 @@ template <class... A, class Call> int callChecked(lua_State* L, int first, Call&
 }
 
 // Runs a binding and turns a C++ exception into a Lua error. Lua built as C++ raises its own
-// errors by throwing a pointer; those pass through untouched. The Lua error is raised after the
-// catch block is left, never from inside it.
+// errors by throwing a pointer; those pass through untouched. Memory running out is Lua's own
+// "not enough memory" for the call. The Lua error is raised after the catch block is left, never
+// from inside it.
 template <class Body> int guarded(lua_State* L, Body&& body) {
     std::string failure;
+    bool outOfMemory = false; // no string is built for it: that could run out too
     try {
         return body();
     } catch (void*) {
         throw;
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
         failure = "unknown exception";
     }
+    if (outOfMemory) raiseOutOfMemory(L);
     raiseException(L, failure);
 }
 

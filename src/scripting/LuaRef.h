@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace tork {
 
@@ -36,10 +37,11 @@ public:
     void push(lua_State* L) const;
     void reset();
 
-    // Calls the value without arguments, protected, with a traceback; results and errors are
-    // dropped. Nothing of this reference is used once the call has started, so the call may
-    // release it. Does nothing when the reference is not valid.
-    void callDropped() const;
+    // Calls the value without arguments, protected, with a traceback; results are dropped.
+    // False when the call raised an error, whose first line goes into error when it is given.
+    // Nothing of this reference is used once the call has started, so the call may release it.
+    // Does nothing (and is true) when the reference is not valid.
+    bool callDropped(std::string* error = nullptr) const;
 
     // The open state holding the value; null when the reference is empty or its state closed.
     lua_State* state() const;

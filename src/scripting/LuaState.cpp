@@ -23,6 +23,40 @@ std::vector<lua_State*>& interpreters() {
     return *table;
 }
 
+} // namespace
+
+struct LuaState::Heap {
+    std::size_t used = 0;
+    std::size_t limit = DEFAULT_MEMORY_LIMIT;
+    const LuaRunCounter* runs = nullptr; // the limit holds only while a script runs
+};
+
+namespace {
+
+// Lua's allocator with a ceiling: while a script runs, a request that would pass the limit
+// fails, which Lua turns into a memory error of the running call (after a full collection and a
+// second try). The engine's own work between calls (environments, references, registration) is
+// small and never refused: outside a protected call a failure could only end the process.
+// Shrinking and freeing always succeed, as Lua requires.
+void* allocateCapped(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto* heap = static_cast<LuaState::Heap*>(userData);
+    // Without a block, oldSize tells the kind of object being made, not a size.
+    const std::size_t held = block != nullptr ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        heap->used -= held;
+        return nullptr;
+    }
+    if (newSize > held && heap->runs != nullptr && heap->runs->depth.load(std::memory_order_relaxed) > 0) {
+        const std::size_t growth = newSize - held;
+        if (heap->used >= heap->limit || growth > heap->limit - heap->used) return nullptr;
+    }
+    void* moved = std::realloc(block, newSize);
+    if (moved == nullptr) return nullptr;
+    heap->used = heap->used - held + newSize;
+    return moved;
+}
+
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     std::cerr << "Lua: error outside a protected call: " << (message != nullptr ? message : "(no message)")
@@ -93,15 +127,16 @@ LuaResult protectedCall(lua_State* L, int argumentCount) {
 
 } // namespace
 
-LuaState::LuaState() {
-    lua_State* L = luaL_newstate();
+LuaState::LuaState() : heap(std::make_shared<Heap>()) {
+    lua_State* L = lua_newstate(&allocateCapped, heap.get());
     if (L == nullptr) {
         std::cerr << "Lua: cannot create the interpreter: out of memory" << std::endl;
         std::abort();
     }
     lua_atpanic(L, &panic);
     *static_cast<LuaRunCounter**>(lua_getextraspace(L)) = &runCounter;
-    state.reset(L, &lua_close);
+    heap->runs = &runCounter;
+    state.reset(L, [keep = heap](lua_State* closing) { lua_close(closing); });
     id = static_cast<std::uint32_t>(interpreters().size());
     interpreters().push_back(L);
 }
@@ -111,6 +146,18 @@ LuaState::LuaState() {
 LuaState::~LuaState() {
     interpreters()[id] = nullptr;
     state.reset();
+}
+
+std::size_t LuaState::getMemoryUsed() const {
+    return heap->used;
+}
+
+std::size_t LuaState::getMemoryLimit() const {
+    return heap->limit;
+}
+
+void LuaState::setMemoryLimit(std::size_t bytes) {
+    heap->limit = bytes;
 }
 
 lua_State* LuaState::fromId(std::uint32_t id) {
@@ -264,18 +311,26 @@ LuaResult LuaState::runShared(const LuaRef& chunk, const LuaRef& environment) {
 }
 
 // The path of every script callback: nothing to build or release around the call.
-void LuaRef::callDropped() const {
+bool LuaRef::callDropped(std::string* error) const {
     lua_State* L = LuaState::fromId(interpreter);
     const int registryIndex = ref;
-    if (L == nullptr || registryIndex == LUA_NOREF || registryIndex == LUA_REFNIL) return;
+    if (L == nullptr || registryIndex == LUA_NOREF || registryIndex == LUA_REFNIL) return true;
     const int top = lua_gettop(L);
     lua_pushcfunction(L, &traceback);
     lua_rawgeti(L, LUA_REGISTRYINDEX, registryIndex);
+    int status = LUA_OK;
     {
         const CountedRun run(L);
-        lua_pcall(L, 0, 0, top + 1);
+        status = lua_pcall(L, 0, 0, top + 1);
+    }
+    if (status != LUA_OK && error != nullptr) {
+        // A memory error skips the handler: its object is Lua's own "not enough memory".
+        const char* message = lua_tostring(L, -1);
+        *error = message != nullptr ? message : "(error object is not a string)";
+        error->erase(std::min(error->find('\n'), error->size()));
     }
     lua_settop(L, top);
+    return status == LUA_OK;
 }
 
 LuaResult LuaState::call(const LuaRef& function) {

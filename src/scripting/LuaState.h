@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -46,6 +47,11 @@ struct LuaRunCounter {
 
 class LuaState {
 public:
+    // Lua's heap has a ceiling of its own, so that a script piling up tables or objects gets
+    // "not enough memory" for the call that asked, long before the process runs out. Real level
+    // scripts use a few megabytes; 256 MiB leaves them room a hundred times over.
+    static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t{256} << 20;
+
     LuaState();
     // Closes the state: Lua-owned objects are destroyed, LuaRefs still around become empty.
     ~LuaState();
@@ -54,6 +60,15 @@ public:
 
     lua_State* get() const { return state.get(); }
     LuaRunCounter& getRunCounter() { return runCounter; }
+
+    // Bytes Lua holds now, and the most it may hold while a script runs (the engine's own
+    // work between calls is not refused). A lower limit than what is in use takes effect as Lua
+    // frees: no script grows it until then.
+    std::size_t getMemoryUsed() const;
+    std::size_t getMemoryLimit() const;
+    void setMemoryLimit(std::size_t bytes);
+    // What Lua's allocator counts against the limit.
+    struct Heap;
 
     // This interpreter's number, never given to another one in the process.
     std::uint32_t getId() const { return id; }
@@ -125,6 +140,8 @@ private:
     bool pushTable(const LuaRef& table, const char* key);
     LuaResult runLoaded(int status, const LuaRef& environment);
 
+    // Shared with the state's deleter: Lua frees into it while it closes.
+    std::shared_ptr<Heap> heap;
     std::shared_ptr<lua_State> state;
     std::uint32_t id = 0;
     LuaRunCounter runCounter;

@@ -148,6 +148,14 @@ void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadCon
     json::readString(object, "filename", script->filename, where);
 }
 
+void Script::Callback::operator()() const {
+    if (!function.valid()) return;
+    // Read before the call, which may release this callback.
+    const std::string* const where = label;
+    std::string error;
+    if (!function.callDropped(&error)) ScriptSystem::reportScriptError(where ? *where : "script", error);
+}
+
 void Script::call(const char* callbackName) const {
     if (!callbackName) return;
     for (int i = 0; i < CALLBACK_COUNT; ++i)

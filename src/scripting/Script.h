@@ -28,26 +28,33 @@ struct ScriptVariable {
 class Script : public Component {
 public:
     // One of the script's callbacks: a Lua value held in the interpreter's registry, called as a
-    // protected call without arguments whose results and errors are dropped. An empty one (the
-    // file does not define the name, or the script was never loaded) does nothing.
-    // A copy refers to the same Lua function through a reference of its own.
+    // protected call without arguments whose results are dropped. An error it raises is one
+    // line naming the file and the callback (ScriptSystem::reportScriptError); the game goes on.
+    // An empty one (the file does not define the name, or the script was never loaded) does
+    // nothing. A copy refers to the same Lua function through a reference of its own.
     class Callback {
     public:
         Callback() = default;
-        Callback(const Callback& other) : function(other.function.duplicate()) {}
+        Callback(const Callback& other) : function(other.function.duplicate()), label(other.label) {}
         Callback& operator=(const Callback& other) {
-            if (this != &other) function = other.function.duplicate();
+            if (this != &other) {
+                function = other.function.duplicate();
+                label = other.label;
+            }
             return *this;
         }
         Callback(Callback&&) noexcept = default;
         Callback& operator=(Callback&&) noexcept = default;
 
-        void operator()() const { function.callDropped(); }
+        void operator()() const;
         bool empty() const { return !function.valid(); }
 
     private:
         friend class ScriptSystem;
         LuaRef function; // empty once the interpreter has closed
+        // "<file>: <callback name>", as its error line names it. Kept for the whole run, so
+        // it outlives the call even when the call releases this callback.
+        const std::string* label = nullptr;
     };
 
     static constexpr int CALLBACK_COUNT = 14;

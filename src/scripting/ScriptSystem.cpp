@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "core/FileReader.h"
@@ -62,9 +63,39 @@ int runRegistrations(lua_State* L) {
     return 0;
 }
 
+// One copy of each "<file>: <callback>" text for the life of the process: a callback refers to it
+// without owning it, so a call that releases its own callback can still be named. There are
+// only as many as script files times callback names.
+const std::string* callbackLabel(const std::string& text) {
+    static std::unordered_set<std::string>* const labels = new std::unordered_set<std::string>();
+    return &*labels->insert(text).first;
+}
+
+// Writes into whatever buffer the error stream has at the time, so that a redirection made
+// later (a level's own limiter, a test's capture) still sees the lines.
+class ToErrorStream : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        std::cerr.put(traits_type::to_char_type(ch));
+        return ch;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        std::cerr.write(text, count);
+        return count;
+    }
+    int sync() override {
+        std::cerr.flush();
+        return 0;
+    }
+};
+
 } // namespace
 
-ScriptSystem::ScriptSystem() {
+ScriptSystem::ScriptSystem()
+    : errorForward(std::make_unique<ToErrorStream>()),
+      errorOutput(std::make_unique<std::ostream>(errorForward.get())) {
+    restartErrorLimit();
     instance = this;
     watchdog = std::make_unique<ScriptWatchdog>(luaState);
     // Scripts reach each other's environments through "getEnvironment".
@@ -84,6 +115,20 @@ ScriptSystem::~ScriptSystem() {
         instance = nullptr;
         setScriptEnvironmentSource(nullptr);
     }
+}
+
+void ScriptSystem::restartErrorLimit() {
+    errorLimiter.reset();
+    errorLimiter = std::make_unique<RepeatLimiter>("Scripting", *errorOutput);
+}
+
+std::ostream& ScriptSystem::errorStream() {
+    return *errorOutput;
+}
+
+void ScriptSystem::reportScriptError(const std::string& where, const std::string& message) {
+    std::ostream& out = instance ? instance->errorStream() : std::cerr;
+    out << "Scripting: " << where << ": " << message << std::endl;
 }
 
 ScriptSystem* ScriptSystem::get() {
@@ -135,8 +180,9 @@ void ScriptSystem::registerScriptApi() {
 
 void ScriptSystem::handleMessage(msg::Message* message) {
     if (!message || message->id != msg::RELOAD_SCRIPTS) return;
-    // A reload reads every file again.
+    // A reload reads every file again, and shows again the errors it brings.
     chunks.clear();
+    restartErrorLimit();
     registerScriptApi();
     // Every environment is ready before any file runs, so that an "init" can reach the other
     // scripts' environments.
@@ -192,6 +238,7 @@ void ScriptSystem::removeScript(Script* script) {
 void ScriptSystem::clearScripts() {
     scripts.clear();
     scriptCount = 0;
+    restartErrorLimit();
 }
 
 bool ScriptSystem::isAllowedScriptPath(const std::string& path) {
@@ -213,15 +260,15 @@ bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
 
     const std::string file = script->filename;
     if (!isAllowedScriptPath(file)) {
-        std::cerr << "Scripting: cannot load \"" << file
-                  << "\": a script file must be a relative path under res/ without \"..\"" << std::endl;
+        errorStream() << "Scripting: cannot load \"" << file
+                      << "\": a script file must be a relative path under res/ without \"..\"" << std::endl;
         return false;
     }
     // The environment is held for the run: the main chunk may give the script a new one.
     const LuaRef environment = script->environment.duplicate();
     const LuaResult result = runFileShared(file, environment);
     if (!result.ok()) {
-        std::cerr << "Scripting: cannot load " << file << ": " << loadError(result) << std::endl;
+        errorStream() << "Scripting: cannot load " << file << ": " << loadError(result) << std::endl;
         return false;
     }
     for (int i = 0; i < Script::CALLBACK_COUNT; ++i) {
@@ -229,6 +276,7 @@ bool ScriptSystem::loadScript(Script* script, bool newEnvironment) {
         if (!value.valid()) continue;
         Script::Callback callback;
         callback.function = std::move(value);
+        callback.label = callbackLabel(file + ": " + Script::CALLBACK_NAMES[i]);
         script->*Script::CALLBACK_SLOTS[i] = std::move(callback);
     }
     script->init();

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/RepeatLimiter.h"
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptWatchdog.h"
@@ -96,6 +99,12 @@ public:
     // A level names the file: only relative paths under "res/" with no ".." part are loaded.
     static bool isAllowedScriptPath(const std::string& path);
 
+    // One line on the error stream for an error a script raised: "Scripting: <where>: <message>",
+    // where names the file and the callback. A script failing every frame must not bury
+    // everything else: each kind of line is shown a few times until the next reload or level
+    // unload, which then says how many more were held back.
+    static void reportScriptError(const std::string& where, const std::string& message);
+
 private:
     // A file compiled once for every script that uses it, until the next reload.
     struct SharedChunk {
@@ -108,6 +117,10 @@ private:
     bool scriptsRun() const;
     void broadcast(Script::Callback Script::*callback);
 
+    // Restarts the limit on repeated error lines, summing up what the last one held back.
+    void restartErrorLimit();
+    std::ostream& errorStream();
+
     LuaState luaState;
     std::vector<Script*> scripts;  // not owning; removed entries are null
     std::uint32_t scriptCount = 0; // always scripts.size()
@@ -119,6 +132,10 @@ private:
     system::ISystem* inputSystem = nullptr;
     WindowSystem* focusWindow = nullptr; // the window system listened to, if any
     int focusListener = 0;
+    // Script errors reach the error stream through these, in this order; the limiter goes first.
+    std::unique_ptr<std::streambuf> errorForward;
+    std::unique_ptr<std::ostream> errorOutput;
+    std::unique_ptr<RepeatLimiter> errorLimiter;
 };
 
 } // namespace tork

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <json/json.h>
 
@@ -35,6 +37,9 @@ constexpr float STEP = 1.0f / 60.0f;
 // An hour: a longer life from a file is a typo, and a float lifetime that large no longer
 // shrinks by a step.
 constexpr float MAX_LIFETIME = 3600.0f;
+
+// What the warm-ups of the running WarmupScope have left; null outside one.
+long long* warmupBudget = nullptr;
 
 std::string ownerName(const Entity* owner) {
     return owner ? "\"" + owner->name + "\"" : std::string("no entity");
@@ -223,14 +228,41 @@ void ParticleEmitter::initialize() {
         }
     }
     // A whole number of steps; a negative warm-up runs one. The warm-up is capped by sanitize,
-    // so this ends.
+    // so this ends, and by the budget, so that a level of large pools with long warm-ups cannot
+    // stall its load: a step costs at most one update of every particle in the pool.
+    long long ownBudget = WARMUP_BUDGET;
+    long long& left = warmupBudget ? *warmupBudget : ownBudget;
+    const long long perStep = std::max<long long>(1, static_cast<long long>(run.particles.size()));
+    int stepsRun = 0;
     run.warmupTimer = warmupTime;
     while (run.warmupTimer != 0.0f) {
+        if (left < perStep) {
+            // Once an entity name: the copies of one blueprint in a pool, or an effect spawned
+            // again and again, would each say the same.
+            static std::unordered_set<std::string> reported;
+            if (reported.size() < 1000 && reported.insert(ownerName(owner)).second)
+                std::cerr << "Particle emitter of " << ownerName(owner) << ": warm-up cut to "
+                          << static_cast<float>(stepsRun) * STEP << " s of " << warmupTime
+                          << " s: " << perStep << " particles a step would pass the warm-up budget of "
+                          << WARMUP_BUDGET << " particle steps" << std::endl;
+            run.warmupTimer = 0.0f;
+            break;
+        }
+        left -= perStep;
+        ++stepsRun;
         int one = 1;
         update(&one);
         run.warmupTimer -= STEP;
         if (run.warmupTimer <= 0.0f) run.warmupTimer = 0.0f;
     }
+}
+
+ParticleEmitter::WarmupScope::WarmupScope() : outermost(warmupBudget == nullptr) {
+    if (outermost) warmupBudget = &budget;
+}
+
+ParticleEmitter::WarmupScope::~WarmupScope() {
+    if (outermost) warmupBudget = nullptr;
 }
 
 void ParticleEmitter::releaseParticles() {

@@ -23,6 +23,27 @@ public:
     static constexpr int MAX_POOL = 10000;
     // Longest warm-up in seconds; a longer one from a file would stall the level load.
     static constexpr float MAX_WARMUP = 30.0f;
+    // Warm-up work counted in particle steps (fixed steps times the pool size: what a warm-up
+    // can cost at most). A level load, with every emitter it starts, may ask this much; so may
+    // the filling of one pool, and one emitter started on its own. A particle step costs some
+    // tens of nanoseconds, so this is well under a second, while the sample's warm-ups ask
+    // nothing at all and a warm-up of 2 s over 32 particles asks 3,840.
+    static constexpr long long WARMUP_BUDGET = 4000000;
+
+    // While one lives, the warm-ups of the emitters started share one WARMUP_BUDGET; nested ones
+    // use the outermost's. An emitter whose warm-up would pass what is left runs the steps it can
+    // and says so in one line.
+    class WarmupScope {
+    public:
+        WarmupScope();
+        ~WarmupScope();
+        WarmupScope(const WarmupScope&) = delete;
+        WarmupScope& operator=(const WarmupScope&) = delete;
+
+    private:
+        long long budget = WARMUP_BUDGET;
+        bool outermost = false;
+    };
 
     explicit ParticleEmitter(Entity* owner);
     // Settings, appearance, generator state and animations; a fresh run with an empty pool.

@@ -63,6 +63,7 @@ void ParticleSystem::update(float dt, int* steps) {
 }
 
 void ParticleSystem::init() {
+    const ParticleEmitter::WarmupScope warmups;
     // By index: initialising may spawn (a warm-up), which registers more emitters.
     for (std::size_t i = 0; i < emitters.size(); ++i)
         if (ParticleEmitter* emitter = emitters[i]) emitter->initialize();

@@ -362,6 +362,48 @@ TEST_F(LevelFileTest, LinksThatBreakTheHierarchyAreRefused) {
     EXPECT_EQ(named("NoId")->parent, nullptr);
 }
 
+// A chain as deep as the level is long links in either file order, and the link that would close
+// it into a loop is still refused (which link that is depends on the order they are read in).
+TEST_F(LevelFileTest, DeepChainsLinkInEitherOrderAndStillRefuseTheCycle) {
+    const int depth = 3000;
+    for (const bool rootFirst : {true, false}) {
+        SCOPED_TRACE(rootFirst ? "each entity lists the next" : "each entity lists the one before");
+        start();
+        const int leaf = rootFirst ? depth - 1 : 0;
+        const int root = depth - 1 - leaf;
+        std::string text = R"({"entities": [)";
+        for (int i = 0; i < depth; ++i) {
+            const int child = rootFirst ? i + 1 : i - 1;
+            std::vector<int> links;
+            if (child >= 0 && child < depth) links.push_back(child);
+            if (i == leaf) links.push_back(root);
+            text += (i ? ",{" : "{") + std::string(R"("Name": "n)") + std::to_string(i) + R"(", "ID": )" +
+                    std::to_string(i) + R"(, "Childs": [)";
+            for (std::size_t k = 0; k < links.size(); ++k)
+                text += (k ? "," : "") + std::string(R"({"ID": )") + std::to_string(links[k]) + "}";
+            text += "]}";
+        }
+        text += "]}";
+        const std::string err = loadText(text);
+        EXPECT_EQ(countLines(err), 1) << err;
+        EXPECT_NE(err.find("is an ancestor of"), std::string::npos) << err;
+        // Still one chain through every entity: one root, no entity with two children.
+        const Entity* bottom = nullptr;
+        int roots = 0;
+        for (const Entity* e : level()) {
+            EXPECT_LE(e->children.size(), 1u) << e->name;
+            roots += e->parent == nullptr;
+            if (e->children.empty()) bottom = e;
+        }
+        EXPECT_EQ(roots, 1);
+        ASSERT_NE(bottom, nullptr);
+        int walked = 0;
+        for (const Entity* up = bottom; up && walked <= depth; up = up->parent)
+            ++walked;
+        EXPECT_EQ(walked, depth);
+    }
+}
+
 TEST_F(LevelFileTest, TheLevelBlueprintListReadsWhatIsThere) {
     const struct {
         const char* text;

@@ -36,6 +36,7 @@
 #include "simulation/Lure.h"
 #include "simulation/ParticleEmitter.h"
 #include "support/TempDir.h"
+#include "support/TestText.h"
 
 using tork::Entity;
 using tork::LuaRef;
@@ -462,6 +463,19 @@ TEST_F(ScriptInterfaceTest, EngineFactoryAndWindowThroughTheirGlobals) {
     for (const auto& [code, message] : refused)
         EXPECT_EQ(errorOf(code), std::string("test:1: ") + message) << code;
     EXPECT_EQ(factory->getPools().at("Rock").size(), 0u);
+
+    // A script filling pools without end is stopped by an error of its call at the limit, with
+    // the pool as it was; a missing blueprint stays the factory's line and no error.
+    factory->setPoolEntityLimit(5); // one entity of the level, then four pooled at most
+    run("GameObject:createGameObjectPool('Rock', 3)");
+    EXPECT_EQ(
+        errorOf("while true do GameObject:createGameObjectPool('Rock', 2) end"),
+        "test:1: cannot add 2 copies of \"Rock\" to its pool: the pools and the level would hold more than "
+        "5 entities");
+    EXPECT_EQ(factory->getPools().at("Rock").size(), 3u);
+    testing::internal::CaptureStderr();
+    run("GameObject:createGameObjectPool('NoSuchThing', 2)");
+    EXPECT_EQ(tork::test::countLines(testing::internal::GetCapturedStderr()), 1);
 }
 
 // The collision system's one query for scripts, through "Collision".

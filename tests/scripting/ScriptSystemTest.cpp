@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/Message.h"
+#include "core/QuitRequest.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
 #include "platform/WindowSystem.h"
+#include "scripting/LuaFunction.h"
 #include "scripting/LuaProxy.h"
 #include "scripting/LuaUsertype.h"
 #include "scripting/Script.h"
@@ -22,6 +25,7 @@
 
 using tork::Entity;
 using tork::LuaRef;
+using tork::LuaResult;
 using tork::LuaState;
 using tork::Script;
 using tork::ScriptSystem;
@@ -227,14 +231,110 @@ TEST_F(ScriptSystemTest, TheStandardLibraryIsNotThere) {
     }
 }
 
-TEST_F(ScriptSystemTest, AScriptFailingInUpdateIsCalledAgainEveryFrame) {
+// A failing callback keeps being called, and each failure is one line naming the file, the
+// callback and Lua's message, a few times a kind until the next reload, which counts the rest.
+TEST_F(ScriptSystemTest, AScriptFailingInUpdateIsOneLineAFrameUntilTheLimit) {
     Script* s = add("res/scripts/failsInUpdate.lua", "s");
+    const std::string line =
+        "Scripting: res/scripts/failsInUpdate.lua: update: res/scripts/failsInUpdate.lua:4: "
+        "attempt to call a nil value (global 'notDefinedAnywhere')\n";
     testing::internal::CaptureStderr();
     reload();
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
     EXPECT_EQ(number(s, "calls"), 3.0);
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+    testing::internal::CaptureStderr();
+    reload();
+    frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "Scripting: 8 more lines like \"" + line.substr(0, line.size() - 1) + "\" not shown\n" + line);
+}
+
+TEST_F(ScriptSystemTest, EveryCallbackErrorNamesItsCallback) {
+    Script* s = add("res/scripts/failsEverywhere.lua", "s");
+    testing::internal::CaptureStderr();
+    reload();
+    frame();
+    s->call("onMouseUp");
+    system->broadcastGameFocused();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(err), 4) << err;
+    for (const char* expected :
+         {"failsEverywhere.lua: init: res/scripts/failsEverywhere.lua:2: attempt to call a nil "
+          "value (global 'failInInit')",
+          "failsEverywhere.lua: update: res/scripts/failsEverywhere.lua:3: attempt to call a "
+          "nil value (global 'failInUpdate')",
+          "failsEverywhere.lua: onMouseUp: res/scripts/failsEverywhere.lua:4:",
+          "failsEverywhere.lua: onGameFocused: res/scripts/failsEverywhere.lua:5:"})
+        EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+    // The callbacks of a copy name the same file.
+    Script* copy = static_cast<Script*>(s->clone());
+    ASSERT_NE(copy, nullptr);
+    testing::internal::CaptureStderr();
+    copy->update();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failsEverywhere.lua: update: "),
+              std::string::npos);
+    tork::memory::destroy(copy);
+}
+
+// Lua's heap has a ceiling: a script that keeps everything it makes gets "not enough memory" for
+// that call, the others go on, and the interpreter stays usable.
+TEST_F(ScriptSystemTest, AScriptRunningOutOfMemoryFailsOnlyItsOwnCall) {
+    // A quit left by an earlier test would have the watchdog end these long calls first.
+    tork::QuitRequest::clear();
+    EXPECT_EQ(system->getLuaState().getMemoryLimit(), LuaState::DEFAULT_MEMORY_LIMIT);
+    system->addInterfaceRegistration([](LuaState& lua) {
+        tork::LuaUsertype::of<Entity>(lua, "Entity").methods({{"new", tork::lua::constructors<Entity()>}});
+    });
+    const std::size_t limit = std::size_t{8} << 20;
+    system->getLuaState().setMemoryLimit(limit);
+    for (const char* file : {"res/scripts/eatsMemory.lua", "res/scripts/eatsTables.lua"}) {
+        system->clearScripts();
+        log.clear();
+        Script* eater = add(file, "eater");
+        add("res/scripts/callbacks.lua", "after");
+        reload();
+        log.clear();
+        testing::internal::CaptureStderr();
+        frame();
+        frame();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = std::string("Scripting: ") + file + ": update: not enough memory\n";
+        EXPECT_EQ(err, line + line) << file;
+        EXPECT_EQ(log, (Log{"after:update", "after:update"})) << file;
+        EXPECT_LE(system->getLuaState().getMemoryUsed(), limit);
+        // The engine's own work between calls still succeeds with the heap full: a reload makes
+        // new environments while the script still holds everything it made.
+        testing::internal::CaptureStderr();
+        reload();
+        frame();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line) << file;
+        // Once the script is gone, its memory comes back.
+        eater->getGameObject()->removeComponent<Script>();
+        reload();
+        // Objects with finalizers take a second collection to free.
+        lua_gc(system->getLuaState().get(), LUA_GCCOLLECT, 0);
+        lua_gc(system->getLuaState().get(), LUA_GCCOLLECT, 0);
+        EXPECT_LT(system->getLuaState().getMemoryUsed(), limit / 4) << file;
+    }
+}
+
+// A binding whose C++ side runs out of memory raises Lua's error for the call; it never leaves
+// the interpreter as an exception.
+TEST_F(ScriptSystemTest, MemoryRunningOutInABindingIsALuaError) {
+    system->addInterfaceRegistration(
+        [](LuaState& lua) { lua.setFunction("allocateTooMuch", []() -> int { throw std::bad_alloc(); }); });
+    reload();
+    const LuaResult result = system->getLuaState().runText("allocateTooMuch()", "chunk");
+    EXPECT_EQ(result.status, LUA_ERRRUN);
+    EXPECT_EQ(result.message.substr(0, result.message.find('\n')), "chunk:1: not enough memory");
 }
 
 TEST_F(ScriptSystemTest, ReloadRegistersAgainAndRunsInitInNewEnvironments) {

@@ -302,6 +302,40 @@ TEST_F(ParticleSystemTest, LevelEmittersJoinTheSystemReadyToRun) {
     EXPECT_TRUE(system->getEmitters().empty());
 }
 
+// The warm-ups a level asks for share one budget of particle steps (steps times pool size): a
+// pool of 10,000 warming up for 30 s gets 400 steps, an emitter after it none, each with a line.
+// An emitter started on its own has the budget to itself.
+TEST_F(ParticleSystemTest, WarmUpsAtLoadShareOneBudgetOfParticleSteps) {
+    const std::string level = dir.write("storm.json", R"({"entities": [
+        {"Name": "Storm", "Active": true, "TransformComponent": {"x": 0, "y": 0},
+         "ParticleEmitterComponent": {"maxParticles": 10000, "warmupTime": 30, "startLifeTime": 3600,
+                                      "emissionOverTime": 0.0167}},
+        {"Name": "Calm", "Active": true, "TransformComponent": {"x": 0, "y": 0},
+         "ParticleEmitterComponent": {"maxParticles": 4, "warmupTime": 1}}]})");
+    testing::internal::CaptureStderr();
+    factory->loadLevel(level);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(system->getEmitters().size(), 2u);
+    const long long stepsForStorm = ParticleEmitter::WARMUP_BUDGET / 10000;
+    EXPECT_NEAR(system->getEmitters()[0]->getElapsed(), (1 + stepsForStorm) * STEP, 1e-3f);
+    EXPECT_NEAR(system->getEmitters()[1]->getElapsed(), STEP, 1e-4f);
+    // (The warm-up's debug rectangles may fill the graphics system's list, which says so once.)
+    int cuts = 0;
+    for (std::size_t at = err.find("warm-up cut"); at != std::string::npos;
+         at = err.find("warm-up cut", at + 1))
+        ++cuts;
+    EXPECT_EQ(cuts, 2) << err;
+    EXPECT_NE(err.find("Particle emitter of \"Storm\": warm-up cut to 6.66667 s of 30 s"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Particle emitter of \"Calm\": warm-up cut to 0 s of 1 s"), std::string::npos) << err;
+    factory->unloadLevel();
+
+    testing::internal::CaptureStderr();
+    ParticleEmitter& alone = effect([](ParticleEmitter& p) { p.warmupTime = 1.0f; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NEAR(alone.getElapsed(), 62 * STEP, 1e-4f) << "a fresh budget, not what the load left";
+}
+
 TEST_F(ParticleSystemTest, TheRemovalQueueAndTheWalkThroughTheList) {
     ParticleEmitter& a = effect();
     ParticleEmitter& b = effect();
