@@ -17,6 +17,7 @@
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "support/InstalledBlock.h"
+#include "support/LevelStart.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -41,17 +42,7 @@ protected:
     }
 
     // A fresh factory started on path, with that level loaded; returns the error stream.
-    std::string load(const std::string& path) {
-        factory.reset();
-        factory = std::make_unique<EntityFactory>(bpDir());
-        factory->setLevelPath(path);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        factory->init();
-        factory->loadLevel(path);
-        testing::internal::GetCapturedStdout();
-        return testing::internal::GetCapturedStderr();
-    }
+    std::string load(const std::string& path) { return tork::test::startLevel(factory, bpDir(), path); }
     std::string save(const std::string& name) {
         const std::string path = dir.file(name);
         testing::internal::CaptureStdout();

@@ -33,6 +33,7 @@
 #include "simulation/PressurePlateComponent.h"
 #include "simulation/Tiles.h"
 #include "support/InstalledBlock.h"
+#include "support/LevelStart.h"
 #include "support/TempDir.h"
 
 using tork::Entity;
@@ -63,15 +64,7 @@ protected:
     // A fresh factory over folder, started as the game starts it on path, with the level loaded.
     // Returns what start-up and loading wrote on the error stream.
     std::string start(const std::string& path, const std::string& folder = BLUEPRINTS) {
-        factory.reset();
-        factory = std::make_unique<EntityFactory>(folder);
-        factory->setLevelPath(path);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        factory->init();
-        factory->loadLevel(path);
-        testing::internal::GetCapturedStdout();
-        return testing::internal::GetCapturedStderr();
+        return tork::test::startLevel(factory, folder, path);
     }
     std::string save(const std::string& name) {
         const std::string path = dir.file(name);

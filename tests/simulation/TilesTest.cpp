@@ -15,6 +15,7 @@
 #include "simulation/Tiles.h"
 #include "support/ComponentTestSupport.h"
 #include "support/InstalledBlock.h"
+#include "support/LevelStart.h"
 #include "support/TempDir.h"
 #include "support/TestText.h"
 
@@ -303,14 +304,7 @@ protected:
     void loadOnePlatform() {
         const std::string path = dir.write("level.json", R"({"NumberOfBlueprints": 1,
             "Blueprints": [{"Prefab": "Platform"}], "entities": [{"Prefab": "Platform", "ID": 1, "Active": true}]})");
-        factory = std::make_unique<tork::factory::EntityFactory>(dir.path + "/BP/");
-        factory->setLevelPath(path);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        factory->init();
-        factory->loadLevel(path);
-        testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
+        tork::test::startLevel(factory, dir.path + "/BP/", path);
     }
 
     tork::test::TempDir dir;
