@@ -131,9 +131,9 @@ void addEmptyGameObject() {
     entity->selected = true;
     entity->addComponent(allocateComponent<Transform>(entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
     entity->id = factory->takeId();
-    // The name a level file gives an entry without one: the entity keeps it through every save,
-    // snapshot and Stop, and its line in the list is never blank.
-    entity->name = "entity_" + std::to_string(entity->id);
+    // The entity keeps this name through every save, snapshot and Stop, and its line in the list
+    // is never blank.
+    entity->name = tork::factory::EntityFactory::defaultName(entity->id);
     factory->addToLevel(entity);
 }
 

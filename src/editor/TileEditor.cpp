@@ -279,8 +279,7 @@ Entity* applyTileObject() {
         return nullptr;
     }
     entity->id = factory->takeId();
-    // As a level file names an entry without a name, so a save and reload keep it.
-    entity->name = "entity_" + std::to_string(entity->id);
+    entity->name = tork::factory::EntityFactory::defaultName(entity->id);
     entity->selected = true;
     entity->addComponent(transform);
     if (Tiles* tiles = allocateComponent<Tiles>(entity, tileEditorState().tiles))

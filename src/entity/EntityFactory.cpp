@@ -141,6 +141,10 @@ bool EntityFactory::isValidBlueprintName(const std::string& name) {
 
 // --- Entities ---
 
+std::string EntityFactory::defaultName(std::uint32_t id) {
+    return "entity_" + std::to_string(id);
+}
+
 std::uint32_t EntityFactory::takeId() {
     if (entityCounter == Entity::NO_ID) entityCounter = 0;
     return entityCounter++;
@@ -655,7 +659,7 @@ Entity* EntityFactory::readEntity(const Json::Value& entry, bool uiMode, const s
     std::string name;
     json::readString(entry, "Name", name, where);
     entity->id = takeId();
-    entity->name = name.empty() ? "entity_" + std::to_string(entity->id) : name;
+    entity->name = name.empty() ? defaultName(entity->id) : name;
     readTagAndLinks(*entity, entry, where);
     ComponentReaderTable::readFull(*entity, entry, uiMode, where);
     // Read after the components: the writer's "Active" is the entity's flag as it was saved,

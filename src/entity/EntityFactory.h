@@ -41,6 +41,9 @@ public:
     // The next entity number; never Entity::NO_ID. For entities the factory's parts build
     // themselves, such as the tiles of a Tiles component.
     std::uint32_t takeId();
+    // The name a level entry without one is given: "entity_" and its number. The editor names
+    // the objects it makes the same way, so a save and reload keep their names.
+    static std::string defaultName(std::uint32_t id);
 
     void update(float dt, int* steps) override;
     std::string getName() const override { return "Entity Factory"; }
@@ -173,9 +176,9 @@ private:
     };
     ReadLevel startupLevel;
 
-    EntityMap blueprints;                // owned
-    EntityMap levelBlueprints;           // the same entities as in blueprints, not owned
-    PoolMap pools;                       // owned
+    EntityMap blueprints;      // owned
+    EntityMap levelBlueprints; // the same entities as in blueprints, not owned
+    PoolMap pools;             // owned
     std::size_t poolEntityLimit = POOL_ENTITY_LIMIT;
     std::vector<Entity*> activeEntities; // owned, in creation order
     std::vector<Entity*> pendingDestroy; // owned until the unload
