@@ -87,12 +87,17 @@ void Engine::updateTogether(std::size_t first, std::size_t size, int steps) {
             systems[first + k]->update(fixedDeltaTime(), &steps);
         return;
     }
+    // Each member records one sample per step; the first step's replace the last frame's and
+    // the later ones add to them, so the profiler shows the frame's work as for any system.
+    Profiler& profiler = Profiler::getInstance();
     for (int step = 0; step < steps; ++step) {
+        profiler.setSamplesAddUp(step > 0);
         for (std::size_t k = 0; k < size; ++k) {
             int one = 1;
             systems[first + k]->update(fixedDeltaTime(), &one);
         }
     }
+    profiler.setSamplesAddUp(false);
 }
 
 int Engine::mainLoop() {

@@ -108,7 +108,9 @@ void Profiler::endFrame() {
 
 void Profiler::record(const std::string& name, std::uint64_t start, std::uint64_t end) {
     const std::uint64_t elapsed = ticksBetween(start, end);
-    cycles[name] = elapsed > overhead ? elapsed - overhead : 0;
+    const std::uint64_t sample = elapsed > overhead ? elapsed - overhead : 0;
+    std::uint64_t& value = cycles[name];
+    value = samplesAddUp ? value + sample : sample;
 }
 
 float Profiler::getSeconds(const std::string& name) {
@@ -150,6 +152,7 @@ void Profiler::resetForTests() {
     calibrationEnd = 0;
     frameStart = 0;
     frameEnd = 0;
+    samplesAddUp = false;
     calibrationSleep = kDefaultCalibrationSleep;
 }
 

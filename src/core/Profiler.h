@@ -42,7 +42,11 @@ public:
     void endFrame();
 
     // Keeps only the latest sample of a name; a sample shorter than the overhead counts 0 cycles.
+    // While samples add up, a sample is added to its name's value instead.
     void record(const std::string& name, std::uint64_t start, std::uint64_t end);
+    // Systems that take a frame's steps one at a time record once per step: from their second
+    // step on, the engine has their samples added up, so each shows the whole frame's work.
+    void setSamplesAddUp(bool addUp) { samplesAddUp = addUp; }
     // 0 for a name never registered or recorded.
     float getSeconds(const std::string& name);
     // *total = seconds of every listed name; shares[i] = fraction of total taken by getNames()[i].
@@ -75,6 +79,7 @@ private:
     std::uint64_t frameStart = 0;
     std::uint64_t frameEnd = 0;
     std::chrono::milliseconds calibrationSleep = kDefaultCalibrationSleep;
+    bool samplesAddUp = false;
 
     // The measurement thread writes only these; the members take them after the join.
     struct Measurement {

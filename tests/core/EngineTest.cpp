@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,94 @@ TEST_F(EngineTest, SystemsSteppedTogetherTakeEachDueStepInTurn) {
     }
     EXPECT_EQ(expected, journal);
     EXPECT_GT(multiStepFrames, 0) << "the clock must give frames of several steps";
+    engine.destroySystems();
+}
+
+// The steps of each frame as its first system saw them, and the systems' updates, from the journal.
+std::vector<int> framesOfSteps(const std::string& first) {
+    std::vector<int> steps;
+    for (const std::string& line : journal)
+        if (line.rfind(first + " ", 0) == 0) steps.push_back(std::stoi(line.substr(first.size() + 1)));
+    return steps;
+}
+
+// The group's members are the list's last entries: nothing after them ends the group's pass.
+TEST_F(EngineTest, AGroupLastInTheListStillTakesEachStepInTurn) {
+    tork::Engine engine;
+    auto* input = engine.addSystem(std::make_unique<StepRecorder>("Input"));
+    auto* graphics = engine.addSystem(std::make_unique<StepRecorder>("Graphics"));
+    auto* ai = engine.addSystem(std::make_unique<StepRecorder>("AI"));
+    auto* physics = engine.addSystem(std::make_unique<StepRecorder>("Physics"));
+    engine.stepTogether({ai, physics});
+    engine.init();
+    journal.clear();
+    engine.mainLoop();
+    std::vector<std::string> expected;
+    int multiStepFrames = 0;
+    for (const int steps : framesOfSteps("Input")) {
+        multiStepFrames += steps > 1;
+        expected.push_back("Input " + std::to_string(steps));
+        expected.push_back("Graphics " + std::to_string(steps));
+        for (int s = 0; s < std::max(steps, 1); ++s)
+            for (const char* name : {"AI ", "Physics "})
+                expected.push_back(name + std::to_string(steps > 0 ? 1 : 0));
+    }
+    EXPECT_EQ(expected, journal);
+    EXPECT_GT(multiStepFrames, 0) << "the clock must give frames of several steps";
+    (void)input;
+    (void)graphics;
+    engine.destroySystems();
+}
+
+// Records a sample of a known number of cycles on every update.
+class SamplingSystem : public StepRecorder {
+public:
+    static constexpr std::uint64_t CYCLES = 1000;
+    using StepRecorder::StepRecorder;
+    void update(float dt, int* steps) override {
+        StepRecorder::update(dt, steps);
+        tork::Profiler& profiler = tork::Profiler::getInstance();
+        profiler.record(name, 5000, 5000 + profiler.getOverhead() + CYCLES);
+    }
+};
+
+// After the group in the list: what the profiler holds for each member once its frame's steps
+// are done.
+class ProfileWatcher : public tork::system::ISystem {
+public:
+    void update(float, int*) override {
+        const tork::Profiler& profiler = tork::Profiler::getInstance();
+        seen.push_back({profiler.getCycles("AI"), profiler.getCycles("Physics")});
+    }
+    std::string getName() const override { return "Watcher"; }
+    std::vector<std::vector<std::uint64_t>> seen;
+};
+
+// A frame of several steps shows in the profiler as the work of all of them, as a system that
+// loops over the steps itself would; the next frame replaces it rather than adding to it.
+TEST_F(EngineTest, TheProfilerShowsAGroupsWholeFrameOfSteps) {
+    tork::Engine engine;
+    engine.addSystem(std::make_unique<StepRecorder>("Input"));
+    auto* ai = engine.addSystem(std::make_unique<SamplingSystem>("AI"));
+    auto* physics = engine.addSystem(std::make_unique<SamplingSystem>("Physics"));
+    auto* watcher = engine.addSystem(std::make_unique<ProfileWatcher>());
+    engine.addSystem(std::make_unique<SamplingSystem>("Graphics"));
+    engine.stepTogether({ai, physics});
+    engine.init();
+    journal.clear();
+    engine.mainLoop();
+    const std::vector<int> steps = framesOfSteps("Input");
+    ASSERT_EQ(steps.size(), watcher->seen.size());
+    int multiStepFrames = 0;
+    for (std::size_t frame = 0; frame < steps.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame) + " of " + std::to_string(steps[frame]) + " steps");
+        multiStepFrames += steps[frame] > 1;
+        const std::uint64_t work = static_cast<std::uint64_t>(std::max(steps[frame], 1)) * SamplingSystem::CYCLES;
+        EXPECT_EQ((std::vector<std::uint64_t>{work, work}), watcher->seen[frame]);
+    }
+    EXPECT_GT(multiStepFrames, 0) << "the clock must give frames of several steps";
+    // A system outside the group keeps its one sample of the frame.
+    EXPECT_EQ(SamplingSystem::CYCLES, tork::Profiler::getInstance().getCycles("Graphics"));
     engine.destroySystems();
 }
 
