@@ -194,6 +194,14 @@ void GameCamera::setVerticalBounds(float upper, float lower) {
 
 void GameCamera::shake(float duration, float intensity) {
     if (shaking) return;
+    if (!std::isfinite(duration) || !std::isfinite(intensity)) {
+        // Once: a script asking every frame would flood the error stream.
+        if (!shakeRefusalReported)
+            std::cerr << "GameCamera: a shake of duration " << duration << " and intensity " << intensity
+                      << " refused; both must be finite numbers" << std::endl;
+        shakeRefusalReported = true;
+        return;
+    }
     shaking = true;
     shakeDuration = duration;
     shakeIntensity = intensity;

@@ -58,7 +58,8 @@ public:
     void setPosition(const Vec2& position);
     void setHorizontalBounds(float min, float max);
     void setVerticalBounds(float upper, float lower);
-    // Ignored while a shake runs.
+    // Ignored while a shake runs. A duration or intensity that is not a finite number would
+    // never end or throw the view away: it is refused, said once per camera in one line.
     void shake(float duration, float intensity);
 
     // Pans move by speed world units per second for one fixed step and return true when they
@@ -125,6 +126,7 @@ private:
     void upload(const Matrix4& projectionMatrix);
 
     Matrix4 drawn;
+    bool shakeRefusalReported = false;
 
     Vec2 dragPoint; // mouse position at the last drag step, client pixels
 };

@@ -1,6 +1,7 @@
 #include "graphics/Text.h"
 
 #include <iostream>
+#include <string_view>
 
 #include <json/json.h>
 
@@ -106,10 +107,23 @@ Vec2 Text::getDrawPosition(const Transform* transform) const {
     return Vec2(position.x + offsetX, position.y + offsetY);
 }
 
+void Text::setText(const std::string& value) {
+    if (value.size() <= MAX_TEXT_BYTES) {
+        text = value;
+        return;
+    }
+    // Once: a script setting it every frame would flood the error stream.
+    if (longTextReported) return;
+    longTextReported = true;
+    std::cerr << "Text of \"" << (owner ? owner->name : std::string()) << "\": a text of " << value.size()
+              << " bytes refused (at most " << MAX_TEXT_BYTES << "); it keeps its last one" << std::endl;
+}
+
 void Text::draw(TextRenderer& renderer, const Transform* transform) const {
     if (!isShown()) return;
     const Vec2 at = getDrawPosition(transform);
-    renderer.drawText(text, at.x, at.y, fontSize, color, TextLayout::ALIGN_CENTRE);
+    const std::string_view shown = std::string_view(text).substr(0, MAX_TEXT_BYTES);
+    renderer.drawText(shown, at.x, at.y, fontSize, color, TextLayout::ALIGN_CENTRE);
 }
 
 void Text::serialize(Json::Value& entityObject) const {

@@ -2,6 +2,7 @@
 // position, and whether it is shown. Files store it as "TextComponent".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/Vector2D.h"
@@ -33,7 +34,12 @@ public:
     // member of the wrong type is reported in one line and keeps that reference value.
     void deserialize(const Json::Value& entry, const std::string& where = "TextComponent");
 
-    void setText(const std::string& value) { text = value; }
+    // Longer than any screen shows; laying out more every frame stalls the game for seconds.
+    static constexpr std::size_t MAX_TEXT_BYTES = 65536;
+
+    // A text longer than MAX_TEXT_BYTES is refused, said once per Text in one line; the Text
+    // keeps the one it had.
+    void setText(const std::string& value);
     void setActive(bool value) { active = value; }
 
     // Drawn only while both this Text and its entity are active.
@@ -43,6 +49,7 @@ public:
     Vec2 getDrawPosition(const Transform* transform) const;
     // The graphics system's per-frame call: when shown, every line centred on
     // getDrawPosition, fontSize as the scale, in color. Nothing while the renderer has no font.
+    // Of a longer text (one a file held) only the first MAX_TEXT_BYTES are drawn; it is kept whole.
     void draw(TextRenderer& renderer, const Transform* transform) const;
 
     // Full level entries and blueprint members alike: text, fontSize, "offset" {x, y} and
@@ -61,6 +68,8 @@ public:
     Vec3 color; // r, g, b in 0 .. 1
 
 private:
+    bool longTextReported = false;
+
     // The "TextComponent" object itself; reference supplies every absent key.
     void apply(const Json::Value& object, const Text& reference, const std::string& where);
 };

@@ -322,6 +322,36 @@ TEST_F(GameCameraTest, ShakeJittersTheViewWithinItsIntensityThenReturnsItToWhere
     EXPECT_EQ(c.shakeIntensity, 2.0f) << "a new shake once the last ended";
 }
 
+// A script's 0/0 once started a shake that never ended and carried the view off.
+TEST_F(GameCameraTest, AShakeThatIsNotFiniteIsRefusedInOneLineAndTheViewStays) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const struct {
+        float duration, intensity;
+    } cases[] = {{nan, 8.0f}, {inf, 8.0f}, {-inf, 8.0f}, {0.5f, nan}, {0.5f, inf}, {nan, -inf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.duration) + ", " + std::to_string(c.intensity));
+        GameCamera camera = wideCamera();
+        camera.setPosition(Vec2(40.0f, -20.0f));
+        camera.update();
+        const Matrix4 rest = camera.view;
+        uploads.clear();
+        testing::internal::CaptureStderr();
+        camera.shake(c.duration, c.intensity);
+        camera.shake(c.duration, c.intensity); // a script asking every frame says it once
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("GameCamera: a shake of duration"), std::string::npos) << err;
+        EXPECT_FALSE(camera.shaking);
+        for (int step = 0; step < 120; ++step)
+            camera.update();
+        EXPECT_TRUE(uploads.empty()) << "nothing moved";
+        EXPECT_TRUE(sameMatrix(camera.view, rest));
+        camera.shake(0.05f, 3.0f);
+        EXPECT_TRUE(camera.shaking) << "a finite shake still runs";
+    }
+}
+
 // The five blows a rock takes once left the view wherever their jitters had added up to.
 TEST_F(GameCameraTest, ShakesInARowNeverMoveTheCameraAndAPanDuringOneKeepsItsEffect) {
     tork::resetRand15ForTests();

@@ -119,6 +119,29 @@ TEST_F(TextTest, ConstructorTakesItsArgumentsAndStartsActive) {
     EXPECT_EQ(t.text, "bye");
 }
 
+// A script's 72 MiB string was laid out whole every frame, seconds each: a text no screen can
+// show is refused, and the Text keeps what it showed.
+TEST_F(TextTest, SetTextRefusesATextLongerThanAnyScreenShowsInOneLine) {
+    Entity& e = make();
+    e.name = "Score";
+    Text t(&e, "before", 1.0f, Vec3(), 0.0f, 0.0f);
+    const std::string longest(Text::MAX_TEXT_BYTES, 'x');
+    testing::internal::CaptureStderr();
+    t.setText(longest);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(t.text.size(), Text::MAX_TEXT_BYTES) << "the longest text taken whole";
+    t.setText("before");
+    testing::internal::CaptureStderr();
+    t.setText(longest + "y");
+    t.setText(std::string(72u << 20, 'z')); // asked every frame: said once
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("Text of \"Score\": a text of 65537 bytes refused"), std::string::npos) << err;
+    EXPECT_EQ(t.text, "before");
+    t.setText("after");
+    EXPECT_EQ(t.text, "after") << "a text of a sensible length is still taken";
+}
+
 TEST_F(TextTest, CloneIsASeparateEqualTextWithTheSameOwner) {
     Entity& e = make();
     Text original(&e, "score", 2.0f, Vec3(0.1f, 0.2f, 0.3f), 4.0f, 5.0f);
