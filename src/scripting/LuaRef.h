@@ -37,11 +37,15 @@ public:
     void push(lua_State* L) const;
     void reset();
 
+    // Told the first line of a call's error (length characters from message, not terminated
+    // there), with the context the caller gave; only called when there is an error.
+    using ErrorSink = void (*)(const void* context, const char* message, std::size_t length);
+
     // Calls the value without arguments, protected, with a traceback; results are dropped.
-    // False when the call raised an error, whose first line goes into error when it is given.
+    // False when the call raised an error, whose first line goes to onError when it is given.
     // Nothing of this reference is used once the call has started, so the call may release it.
     // Does nothing (and is true) when the reference is not valid.
-    bool callDropped(std::string* error = nullptr) const;
+    bool callDropped(ErrorSink onError = nullptr, const void* context = nullptr) const;
 
     // The open state holding the value; null when the reference is empty or its state closed.
     lua_State* state() const;

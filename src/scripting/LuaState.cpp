@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -310,8 +311,9 @@ LuaResult LuaState::runShared(const LuaRef& chunk, const LuaRef& environment) {
     return protectedCall(L, 0);
 }
 
-// The path of every script callback: nothing to build or release around the call.
-bool LuaRef::callDropped(std::string* error) const {
+// The path of every script callback: the state is looked up once, and nothing is built or
+// released around the call unless it fails.
+bool LuaRef::callDropped(ErrorSink onError, const void* context) const {
     lua_State* L = LuaState::fromId(interpreter);
     const int registryIndex = ref;
     if (L == nullptr || registryIndex == LUA_NOREF || registryIndex == LUA_REFNIL) return true;
@@ -323,11 +325,17 @@ bool LuaRef::callDropped(std::string* error) const {
         const CountedRun run(L);
         status = lua_pcall(L, 0, 0, top + 1);
     }
-    if (status != LUA_OK && error != nullptr) {
+    if (status != LUA_OK && onError != nullptr) {
         // A memory error skips the handler: its object is Lua's own "not enough memory".
-        const char* message = lua_tostring(L, -1);
-        *error = message != nullptr ? message : "(error object is not a string)";
-        error->erase(std::min(error->find('\n'), error->size()));
+        std::size_t length = 0;
+        const char* message = lua_tolstring(L, -1, &length);
+        if (message == nullptr) {
+            message = "(error object is not a string)";
+            length = std::char_traits<char>::length(message);
+        }
+        const void* newline = std::memchr(message, '\n', length);
+        if (newline != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(newline) - message);
+        onError(context, message, length);
     }
     lua_settop(L, top);
     return status == LUA_OK;

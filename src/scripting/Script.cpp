@@ -148,12 +148,20 @@ void Script::readPrefab(Entity& entity, const Json::Value& object, const ReadCon
     json::readString(object, "filename", script->filename, where);
 }
 
+namespace {
+
+void reportCallbackError(const void* label, const char* message, std::size_t length) {
+    const auto* where = static_cast<const std::string*>(label);
+    ScriptSystem::reportScriptError(where ? *where : "script", std::string(message, length));
+}
+
+} // namespace
+
+// Called every frame for every script: an empty callback and the error text are left to
+// callDropped, which looks the state up once and words an error only when there is one.
 void Script::Callback::operator()() const {
-    if (!function.valid()) return;
-    // Read before the call, which may release this callback.
-    const std::string* const where = label;
-    std::string error;
-    if (!function.callDropped(&error)) ScriptSystem::reportScriptError(where ? *where : "script", error);
+    // The label is handed over before the call, which may release this callback.
+    function.callDropped(&reportCallbackError, label);
 }
 
 void Script::call(const char* callbackName) const {
