@@ -64,7 +64,10 @@ void Particle::spawn(const Vec3& p) {
 }
 
 bool Particle::updateLifetime(int steps) {
-    lifetime -= static_cast<float>(steps) * STEP;
+    // Step by step: steps x STEP rounds differently from that many subtractions, and a particle
+    // of a busy frame then died a step before or after the same particle of single-step frames.
+    for (int step = 0; step < steps; ++step)
+        lifetime -= STEP;
     if (emitter->startLifeTime != 0.0f && lifetime <= 0.0f) {
         active = false;
         return true;

@@ -303,7 +303,9 @@ void ParticleEmitter::rebuildPool() {
 void ParticleEmitter::update(int* steps) {
     if (!isEnabled) return;
     const int n = steps ? *steps : 0;
-    run.elapsed += static_cast<float>(n) * STEP;
+    // Step by step, as single-step frames add it, so a busy frame ends the run at the same step.
+    for (int step = 0; step < n; ++step)
+        run.elapsed += STEP;
     if (!looping && run.elapsed >= duration) {
         coolingDown = true;
         if (run.activeCount == 0) isEnabled = false;

@@ -119,6 +119,40 @@ TEST_F(ParticleSystemTest, DefaultsBurstAllParticlesAtOnceAndAgainTwentySecondsL
     EXPECT_NEAR(steps, 1201, 1) << "the second burst comes 20 s after the first";
 }
 
+// A busy frame hands an emitter several steps at once; its particles must still die at the step
+// where one step per frame ends them, not a step early or late from the float sums.
+TEST_F(ParticleSystemTest, AParticleGivenSeveralStepsAtOnceDiesAtTheSameStepAsWithSingleSteps) {
+    const auto oneParticle = [](float life) {
+        return [life](ParticleEmitter& p) {
+            p.randomVel = false;
+            p.startSpeed = 0.0f;
+            p.startLifeTime = life;
+            p.particletoSpawn = 1;
+        };
+    };
+    for (const float life : {2.0f, 1.0f, 0.5f, 0.35f, 1.7f, 0.1f}) {
+        ParticleEmitter& single = effect(oneParticle(life));
+        int death = 0;
+        do {
+            step(single);
+            ++death;
+        } while (single.getActiveCount() > 0 && death < 1000);
+        ASSERT_GT(death, 1);
+        for (int perFrame = 2; perFrame <= 10; ++perFrame) {
+            SCOPED_TRACE("a life of " + std::to_string(life) + " s in frames of " + std::to_string(perFrame));
+            ParticleEmitter& busy = effect(oneParticle(life));
+            int stepsDone = 0;
+            do {
+                int due = perFrame;
+                busy.update(&due);
+                stepsDone += perFrame;
+            } while (busy.getActiveCount() > 0 && stepsDone < 1000);
+            EXPECT_GE(stepsDone, death) << "died before its step " << death;
+            EXPECT_LT(stepsDone - perFrame, death) << "still alive in the frame of its step " << death;
+        }
+    }
+}
+
 TEST_F(ParticleSystemTest, BurstsNeverPassTheCapAndTheIntervalRules) {
     ParticleEmitter& e = effect([](ParticleEmitter& p) {
         p.particletoSpawn = 90;
