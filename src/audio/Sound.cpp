@@ -50,10 +50,10 @@ bool Sound::loadSounds() {
 bool Sound::loadSounds(const std::string& path) {
     std::cerr << "Loading sounds..." << std::endl;
     // A missing or unreadable file has been reported by the loader and gives null: no tracks.
-    const Json::Value root = loadJsonFile(path);
-    if (root.isNull()) return true;
+    Json::Value root;
+    if (!loadJsonFile(path, root)) return true;
     if (!root.isObject()) {
-        std::cerr << path << ": not a JSON object; no tracks loaded" << std::endl;
+        std::cerr << path << ": " << json::notAnObject(root) << "; no tracks loaded" << std::endl;
         return true;
     }
     int count = 0;

@@ -1,6 +1,7 @@
 #include "entity/EngineConfig.h"
 
 #include <iostream>
+#include <string>
 
 #include "entity/JsonFile.h"
 
@@ -8,9 +9,11 @@ namespace tork {
 
 EngineConfig readConfig(const std::string& path) {
     EngineConfig config;
-    const Json::Value root = loadJsonFile(path);
-    if (!root.isNull() && !root.isObject()) {
-        std::cerr << path << ": not a JSON object" << std::endl;
+    Json::Value root;
+    // A file that is missing or does not parse has had its line from the loader.
+    if (!loadJsonFile(path, root)) return config;
+    if (!root.isObject()) {
+        std::cerr << path << ": " << json::notAnObject(root) << std::endl;
         return config;
     }
     json::readBool(root, "fullscreen", config.fullscreen, path);
@@ -18,7 +21,16 @@ EngineConfig readConfig(const std::string& path) {
     const Json::Value& resolution = root["resolution"];
     json::readInt(resolution, "width", config.width, path);
     json::readInt(resolution, "height", config.height, path);
-    json::readString(root, "firstLevelFilePath", config.firstLevelFilePath, path);
+    // Present but of no use, it would only have the level readers fail on an empty name.
+    static const std::string firstLevelKey = "firstLevelFilePath";
+    if (const Json::Value* first = root.find(firstLevelKey.data(), firstLevelKey.data() + firstLevelKey.size())) {
+        if (!first->isString() || first->asString().empty())
+            std::cerr << path << ": member 'firstLevelFilePath' is "
+                      << (first->isNull() ? "null" : first->isString() ? "empty" : "not a string")
+                      << "; no first level is loaded" << std::endl;
+        else
+            config.firstLevelFilePath = first->asString();
+    }
     return config;
 }
 

@@ -493,7 +493,9 @@ Entity* EntityFactory::readBlueprintFile(const std::string& name, const std::str
     JsonSerializer file;
     file.open(path);
     if (!file.isGood()) {
-        std::cerr << path << " not found!" << std::endl;
+        // A file that is there but cannot be used has been named, with its fault, by the reader.
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) std::cerr << path << " not found!" << std::endl;
         return nullptr;
     }
     Entity* blueprint = newEntity(path);
@@ -552,6 +554,8 @@ void EntityFactory::loadLevelBlueprints() {
     startupLevel = ReadLevel();
     std::string text;
     Json::Value parsed;
+    // No name, no file to fail on: loadLevel says the level is empty.
+    if (levelPath.empty()) return;
     if (!readJsonText(levelPath, text) || !json::parse(text, parsed, levelPath)) return;
     startupLevel = ReadLevel{levelPath, std::move(text), std::move(parsed)};
     const Json::Value& root = startupLevel.root;
@@ -714,7 +718,7 @@ void EntityFactory::loadLevel(const std::string& path) {
     const std::string where = path;
     Json::Value root;
     std::string text;
-    if (readJsonText(where, text)) {
+    if (!where.empty() && readJsonText(where, text)) {
         if (!startupLevel.path.empty() && startupLevel.path == where && startupLevel.text == text)
             root = std::move(startupLevel.root);
         else

@@ -78,11 +78,15 @@ bool readJsonText(const std::string& path, std::string& text) {
 }
 
 Json::Value loadJsonFile(const std::string& path) {
-    std::string text;
-    if (!readJsonText(path, text)) return Json::Value();
     Json::Value root;
-    json::parse(text, root, path);
+    loadJsonFile(path, root);
     return root;
+}
+
+bool loadJsonFile(const std::string& path, Json::Value& root) {
+    root = Json::Value();
+    std::string text;
+    return readJsonText(path, text) && json::parse(text, root, path);
 }
 
 bool readJsonText(const std::string& path, std::string& text, std::string& reason) {
@@ -220,6 +224,10 @@ const Json::Value& asObject(const Json::Value& object, const std::string& where)
     if (object.isObject()) return object;
     if (!object.isNull()) std::cerr << where << ": not an object; every member reads as missing" << std::endl;
     return empty;
+}
+
+const char* notAnObject(const Json::Value& root) {
+    return root.isNull() ? "holds null, not a JSON object" : "not a JSON object";
 }
 
 bool parse(const std::string& text, Json::Value& out, const std::string& where) {

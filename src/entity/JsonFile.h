@@ -13,6 +13,9 @@ namespace tork {
 // 64 MiB, and a file that does not parse, is reported in one line on the error stream. Every
 // failure gives null.
 Json::Value loadJsonFile(const std::string& path);
+// loadJsonFile that tells a file holding null from one that could not be read or parsed: false
+// after the loader's line when it could not, true with root as parsed (null included) otherwise.
+bool loadJsonFile(const std::string& path, Json::Value& root);
 // The reading half of loadJsonFile, with its lines: false when the file could not be opened or read.
 bool readJsonText(const std::string& path, std::string& text);
 
@@ -38,6 +41,10 @@ bool writeJsonFile(const Json::Value& value, const std::string& path);
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false);
 
 namespace json {
+
+// What a reader says of a root that is not an object: "holds null, not a JSON object" for null,
+// "not a JSON object" for anything else.
+const char* notAnObject(const Json::Value& root);
 
 // Parses text with the library's default reader settings: comments of both kinds, any root value,
 // a repeated key keeps its last value, nesting at most 1000 deep; but text after the root value

@@ -27,8 +27,9 @@ bool JsonSerializer::open(const std::string& filePath) {
         return false;
     }
     if (json::parse(text, root, path)) {
-        if (root.isNull() || root.isObject()) return false;
-        std::cerr << path << ": not a JSON object" << std::endl;
+        if (root.isObject()) return false;
+        // null too: read as an entity without components, it was never named at all.
+        std::cerr << path << ": " << json::notAnObject(root) << std::endl;
         root = Json::Value();
     }
     stream.setstate(std::ios::failbit);

@@ -19,8 +19,9 @@ public:
     // Reads and parses the whole file, then closes it; returns whether the stream is still open,
     // which is always false. Whether the file was read is told by isGood.
     bool open(const std::string& path) override;
-    // True when the file was found, opened and parsed. A missing file, a directory or a file that
-    // is not valid JSON (that one reported) gives false.
+    // True when the file was found, opened and parsed into an object. A missing file or a
+    // directory gives false silently; a file that is not valid JSON or holds anything but an
+    // object (null included) gives false after one line naming it.
     bool isGood() override;
     // Out is current[key] by the library's conversions; absent, null or unconvertible (reported)
     // reads as 0, 0.0 or "".

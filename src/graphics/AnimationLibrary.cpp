@@ -25,10 +25,10 @@ const char* entryProblem(const Json::Value& e) {
 void loadAnimations(AnimationList& list, const std::string& path) {
     std::cerr << "Loading animations..." << std::endl;
     // The file loader reports a missing or unparsable file itself.
-    const Json::Value root = loadJsonFile(path);
-    if (root.isNull()) return;
+    Json::Value root;
+    if (!loadJsonFile(path, root)) return;
     if (!root.isObject()) {
-        std::cerr << path << ": not a JSON object; no animations read" << std::endl;
+        std::cerr << path << ": " << json::notAnObject(root) << "; no animations read" << std::endl;
         return;
     }
     int count = 0;

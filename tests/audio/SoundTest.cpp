@@ -106,6 +106,7 @@ TEST(Sound, TrackListProblemsAreReportedOneLineEachAndSkipped) {
          {tork::sound_UI_click}},
         {"not valid JSON", R"({"NumberOfTracks": 1, "Tracks": [)", {"not valid JSON: "}, {}},
         {"not an object", "[" + click + "]", {"not a JSON object; no tracks loaded"}, {}},
+        {"null", "null", {"holds null, not a JSON object; no tracks loaded"}, {}},
         {"count not a number",
          R"({"NumberOfTracks": "one", "Tracks": [)" + click + "]}",
          {"member 'NumberOfTracks' is not an integer"},

@@ -55,6 +55,12 @@ TEST(EngineConfig, ReadsMembersAndDefaultsWhatIsMissingOrWrong) {
          {"member 'fullscreen' is not a boolean", "member 'width' is not an integer"}},
         {"malformed", R"({"fullscreen": true, "resolution": {)", {}, {"not valid JSON: "}},
         {"not an object", "[800, 600]", {}, {"not a JSON object"}},
+        {"null", "null", {}, {"holds null, not a JSON object"}},
+        // Read as an empty name, it had both level readers fail on it without saying why.
+        {"first level null", R"({"firstLevelFilePath": null, "fullscreen": true})", {"", 0, 0, true, false},
+         {"member 'firstLevelFilePath' is null; no first level is loaded"}},
+        {"first level empty", R"({"firstLevelFilePath": ""})", {}, {"member 'firstLevelFilePath' is empty"}},
+        {"first level a number", R"({"firstLevelFilePath": 2})", {}, {"member 'firstLevelFilePath' is not a string"}},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -267,6 +267,7 @@ TEST_F(EntityFactoryTest, BlueprintsAreTheRegularJsonFilesOfTheFolder) {
     dir.write("BP/notes.txt", "{}");
     dir.write("BP/Fox.txt", R"({"TransformComponent": {"x": 99}})");
     dir.write("BP/Bad.json", "{");
+    dir.write("BP/Chicken.json", "null");
     dir.write("BP/a..b.json", "{}");
     dir.write("outside.json", "{}");
     fs::create_directories(bpDir() + "Sub.json");
@@ -282,7 +283,18 @@ TEST_F(EntityFactoryTest, BlueprintsAreTheRegularJsonFilesOfTheFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Fox", "Rock"}));
     EXPECT_FLOAT_EQ(f.getBlueprint("Fox")->getComponent<Transform>()->position.x, 10.0f);
     EXPECT_TRUE(f.getBlueprint("Fox")->isBlueprint);
-    EXPECT_NE(err.find("Bad.json not found!"), std::string::npos) << err;
+    // A damaged file is named once, with what is wrong in it, and not called missing.
+    const auto linesNaming = [&err](const std::string& file) {
+        int lines = 0;
+        for (std::size_t at = err.find(file); at != std::string::npos; at = err.find(file, at + 1))
+            ++lines;
+        return lines;
+    };
+    EXPECT_EQ(linesNaming("Bad.json"), 1) << err;
+    EXPECT_NE(err.find("Bad.json: not valid JSON"), std::string::npos) << err;
+    EXPECT_EQ(linesNaming("Chicken.json"), 1) << err;
+    EXPECT_NE(err.find("BP/Chicken.json: holds null, not a JSON object"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not found!"), std::string::npos) << err;
     EXPECT_NE(err.find("\"a..b\""), std::string::npos) << err;
 }
 

@@ -51,6 +51,7 @@ TEST(JsonSerializer, WhatCannotBeReadIsNotGood) {
         {"folder", nullptr, true, 0},
         {"malformed", R"({"Transform": )", false, 1},
         {"not an object", "[1, 2]", false, 1},
+        {"null", "null", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,11 +125,13 @@ TEST_F(LevelFileTest, TheLevelPathIsTheScenes) {
     EXPECT_EQ(factory->getLevelPath(), "res/json/chosen.json");
 }
 
-TEST_F(LevelFileTest, AnEmptyLevelPathIsAFileThatDoesNotOpen) {
+// No name is no file: "Failed to open:" with nothing after it named nothing. Whoever left the
+// name empty (the configuration reader) says why.
+TEST_F(LevelFileTest, AnEmptyLevelPathIsNotReadAsAFile) {
     testing::internal::CaptureStdout();
     EntityFactory& f = start("");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Failed to open:\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to open:"), std::string::npos) << out;
     EXPECT_EQ(startErrors, "Creating Blueprints...\nCreating Level Blueprints...\n");
     EXPECT_TRUE(f.getLevelBlueprints().empty());
 }

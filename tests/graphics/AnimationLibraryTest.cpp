@@ -56,6 +56,7 @@ TEST(AnimationLibraryTest, UnusableFilesLeaveTheListAsItWas) {
         {"malformed", DATA + "malformed.json", 1, "malformed.json"},
         {"missing", DATA + "absent.json", 0, ""},
         {"not an object", dir.write("array.json", "[1, 2]"), 1, "not a JSON object"},
+        {"null", dir.write("null.json", "null"), 1, "null.json: holds null, not a JSON object; no animations read"},
         {"no count", dir.write("nocount.json", R"({"Animations": []})"), 1, "NumberOfAnimations"},
         {"negative count", dir.write("neg.json", R"({"NumberOfAnimations": -1, "Animations": []})"), 1,
          "negative"},
