@@ -345,11 +345,18 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         what = "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
         return true;
     }
-    // Else the nearest static beside it, and of those over it the lowest: the floor under it,
-    // which is in sight wherever the level is. Water holds things up but is no place to set
-    // something down, and a static the body already failed to stay on is not tried again.
+    // Else, of the places the player sees (when that is known), the static nearest beside it,
+    // and of those over it the lowest: the floor under it rather than a wall's top above the
+    // screen. Water holds things up but is no place to set something down, and a static the
+    // body already failed to stay on is not tried again.
+    StaticGrid::Bounds view;
+    const bool knowsView = viewSource && viewSource(view);
+    auto seen = [&](const Vec3& p) {
+        return !knowsView || (p.x >= view.minX && p.x <= view.maxX && p.y >= view.minY && p.y <= view.maxY);
+    };
     const Transform& td = *parts.transform();
     EntityParts* best = nullptr;
+    bool bestSeen = false;
     float bestDistance = 0.0f;
     Vec3 bestAt;
     for (EntityParts& s : staticParts) {
@@ -359,9 +366,14 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         if (tries > 0 && bd.restingOn == e && bd.restingOnId == e->id) continue;
         Vec3 at;
         if (!standingOn(parts, s, td.position.x, at)) continue;
+        const bool inView = seen(at);
         const float distance = std::fabs(at.x - td.position.x);
-        if (best && (distance > bestDistance || (distance == bestDistance && !(at.y < bestAt.y)))) continue;
+        if (best && (bestSeen && !inView)) continue;
+        if (best && bestSeen == inView &&
+            (distance > bestDistance || (distance == bestDistance && !(at.y < bestAt.y))))
+            continue;
         best = &s;
+        bestSeen = inView;
         bestDistance = distance;
         bestAt = at;
     }

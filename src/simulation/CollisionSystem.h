@@ -44,6 +44,9 @@ public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
     // Spawns a particle effect by its prefab name at a point, not mirrored.
     using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
+    // The part of the world the player sees; false when that is not known.
+    using ViewBounds = StaticGrid::Bounds;
+    using ViewSource = std::function<bool(ViewBounds& view)>;
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
@@ -134,6 +137,9 @@ public:
     // Where landing effects go; the default is the particle system. An empty function restores
     // the default.
     void setEffectSpawner(EffectSpawner spawner);
+    // Where the catch looks for what the player sees, so as to set a fallen body down in sight;
+    // without one (the default) nearness alone decides.
+    void setViewSource(ViewSource source) { viewSource = std::move(source); }
     // With the broad phase (the default) a dynamic collider is tested only against the static
     // colliders whose bounds its box touches; the contacts, and their order, are those of
     // testing every pair. Without it every pair is tested.
@@ -184,6 +190,7 @@ private:
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
     EffectSpawner effectSpawner;
+    ViewSource viewSource;
     // What the catch says: a body that keeps falling must not flood the error stream.
     LimitedErrorStream report{"Collision"};
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.

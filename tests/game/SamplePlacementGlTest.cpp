@@ -1,7 +1,9 @@
 // Things put inside the ground of the first level, played through the real engine on a copy of
 // the sample, one step a frame: the level file sinks the fox and a corn into the meadow's
 // ground, a probe script sets a chicken there, and the player clicks a fresh corn onto the
-// bottom of the visible dirt. Each must come to rest on the ground's top, in sight.
+// bottom of the visible dirt. Each must come to rest on the ground's top, in sight. Then the
+// probe takes the right island away under the lures resting on it: each falls out of the level
+// once, is said once, and ends standing where the player sees it.
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -9,10 +11,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Engine.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
+#include "entity/SaveData.h"
 #include "game/CursorObject.h"
 #include "game/Game.h"
 #include "simulation/Collider.h"
@@ -38,14 +42,20 @@ constexpr float CLICK_X = 690.0f; // the click on the right island's dirt, away 
 // middle.
 constexpr float CLICK_Y = -525.0f;
 
-// Sets the level's own chicken into the ground, as a script may.
+// Sets the level's own chicken into the ground, as a script may, and takes the right island
+// away when the test asks for it through the save data.
 const char* const PROBE = R"(
 local frames = 0
+local removed = false
 function update()
     frames = frames + 1
     if frames == 20 then
         local hen = GameObject:findWithTag("Player")
         hen:getTransformComponent():setPosition(Vec3.new(-528, -470, 0))
+    end
+    if not removed and SaveData:getInt("probeRemoveIsland") == 1 then
+        removed = true
+        GameObject:findWithTag("Island"):setActive(false)
     end
 end
 )";
@@ -57,6 +67,7 @@ struct Rest {
 
 struct PlacedSeen {
     Rest fox, corn, hen, clicked;
+    std::vector<Rest> afterIsland; // the lures that lay on the island, a while after it went
     std::string failure;
 } placedSeen;
 
@@ -101,9 +112,19 @@ public:
             if (!c || !c->collidingWith) return;
             if (frames - clickedAt < 30) return; // settled
             placedSeen.clicked = restOf(corn);
-            quit();
+            for (Entity* e : activeEntities())
+                if (e && e->getComponent<tork::Lure>() && positionOf(e).x > 640.0f) onIsland.push_back(e);
+            tork::SaveData::getInstance().setInt("probeRemoveIsland", 1);
+            removedAt = frames;
+            ++step;
             return;
         }
+        case 3: // time to fall out of the level, be set down and be seen to stay
+            if (frames - removedAt < 400) return;
+            for (Entity* e : onIsland)
+                placedSeen.afterIsland.push_back(restOf(e));
+            quit();
+            return;
         default:
             quit();
         }
@@ -111,6 +132,8 @@ public:
 
 private:
     int clickedAt = 0;
+    int removedAt = 0;
+    std::vector<Entity*> onIsland;
 };
 
 TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
@@ -123,6 +146,7 @@ TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
         for (Json::Value& e : level["entities"]) {
             const std::string name = e["Name"].asString();
             if (name == "Fox") e["TransformComponent"]["y"] = SUNK_Y;
+            if (name == "Platform" && e["TransformComponent"]["x"].asFloat() > 640.0f) e["Tag"] = "Island";
             if (name == "CORN" && e["Active"].asBool() && !corn) {
                 corn = true;
                 e["TransformComponent"]["x"] = CORN_X;
@@ -166,8 +190,23 @@ TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
         // The creatures may have begun to walk; they did not go far.
         EXPECT_NEAR(r.rest.at.x, r.expected.x, 150.0f) << r.what;
     }
-    EXPECT_EQ(errors.find("fell out of the level"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+
+    // The sunk and clicked things never fell; the island's lures (the apple and the two corns)
+    // each fell once and stand in view, on something other than the island.
+    ASSERT_EQ(placedSeen.afterIsland.size(), 3u);
+    for (const Rest& r : placedSeen.afterIsland) {
+        EXPECT_NE(r.on, "") << "standing at " << r.at.x << ", " << r.at.y;
+        EXPECT_LE(std::fabs(r.at.x), 960.0f);
+        EXPECT_LE(std::fabs(r.at.y), 540.0f);
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("fell out of the level"); at != std::string::npos;
+         at = errors.find("fell out of the level", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << errors;
+    for (const char* lure : {"\"APPLE\" fell out", "\"CORN\" fell out"})
+        EXPECT_NE(errors.find(lure), std::string::npos) << errors;
 }
 
 } // namespace

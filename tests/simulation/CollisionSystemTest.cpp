@@ -660,6 +660,32 @@ TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestSta
     EXPECT_GT(body(alone).velocity.y, -10.5f) << "at rest but for this step's gravity";
 }
 
+// Where the player's view is known, a place in it comes before a nearer one above the screen.
+TEST_F(CollisionSystemTest, AFallenBodyIsSetDownInThePlayersViewFirst) {
+    for (const bool viewKnown : {false, true}) {
+        Entity* floor = platformAt(0.0f, 0.0f); // spans -100 .. 100, top 32
+        floor->name = "floor";
+        Entity* wall = withCollider(400.0f, 0.0f, 60.0f, 1400.0f, true, "wall"); // top at 700
+        wall->addComponent(tork::allocateComponent<Body>(wall, false));
+        physics.addEntity(false, wall);
+        collision.addEntity(false, wall, "DEFAULT");
+        if (viewKnown)
+            collision.setViewSource([](CollisionSystem::ViewBounds& view) {
+                view = {-960.0f, -540.0f, 960.0f, 540.0f};
+                return true;
+            });
+        Entity* box = fallingAt(300.0f, -900.0f);
+        errorLines([&] {
+            for (int i = 0; i < 300; ++i)
+                frame();
+        });
+        EXPECT_EQ(collider(box).collidingWith, viewKnown ? floor : wall) << "view known: " << viewKnown;
+        collision.setViewSource(nullptr);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
 // A resting place whose collider is taken away (made inactive, or gone from collision, as a
 // hammered rock) is no place to return to: the body is set once on another and stays there.
 TEST_F(CollisionSystemTest, APlatformTakenAwayUnderARestingBodyGivesOnePutBackAndOneLine) {
