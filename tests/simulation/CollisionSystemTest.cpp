@@ -86,6 +86,17 @@ protected:
         physics.update(STEP, &steps);
         collision.update(STEP, &steps);
     }
+    // What that many frames write on the error stream.
+    std::string framesSaying(int count) {
+        std::string err;
+        errorLines(
+            [&] {
+                for (int i = 0; i < count; ++i)
+                    frame();
+            },
+            &err);
+        return err;
+    }
 
     PhysicsSystem physics;
     CollisionSystem collision;
@@ -624,15 +635,8 @@ TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestSta
         floor->name = "floor";
         Entity* box = fallingAt(c.bodyX, c.farAbove ? -2000.0f : -100.0f);
         box->name = "corn";
-        std::string err;
-        EXPECT_EQ(errorLines(
-                      [&] {
-                          for (int i = 0; i < 900; ++i)
-                              frame();
-                      },
-                      &err),
-                  1)
-            << c.what << ": " << err;
+        const std::string err = framesSaying(900);
+        EXPECT_EQ(tork::test::countLines(err), 1) << c.what << ": " << err;
         EXPECT_NE(err.find("\"corn\" fell out of the level"), std::string::npos) << err;
         EXPECT_NE(err.find(c.said), std::string::npos) << err;
         EXPECT_NEAR(transform(box).position.x, c.expected.x, 3.0f) << c.what;
@@ -645,15 +649,8 @@ TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestSta
     // Without any static collider the depth is measured from 0, and there it is held.
     Entity* alone = fallingAt(0.0f, 0.0f);
     alone->name = "fox";
-    std::string err;
-    EXPECT_EQ(errorLines(
-                  [&] {
-                      for (int i = 0; i < 900; ++i)
-                          frame();
-                  },
-                  &err),
-              1)
-        << err;
+    const std::string err = framesSaying(900);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("nothing to stand on; held at rest at (0, -1080), below the level"), std::string::npos)
         << err;
     EXPECT_NEAR(transform(alone).position.y, -CollisionSystem::FALL_DEPTH, 0.5f);
@@ -675,10 +672,7 @@ TEST_F(CollisionSystemTest, AFallenBodyIsSetDownInThePlayersViewFirst) {
                 return true;
             });
         Entity* box = fallingAt(300.0f, -900.0f);
-        errorLines([&] {
-            for (int i = 0; i < 300; ++i)
-                frame();
-        });
+        framesSaying(300);
         EXPECT_EQ(collider(box).collidingWith, viewKnown ? floor : wall) << "view known: " << viewKnown;
         collision.setViewSource(nullptr);
         physics.clearEntities();
@@ -705,15 +699,8 @@ TEST_F(CollisionSystemTest, APlatformTakenAwayUnderARestingBodyGivesOnePutBackAn
         } else {
             ledge->active = false;
         }
-        std::string err;
-        EXPECT_EQ(errorLines(
-                      [&] {
-                          for (int i = 0; i < 3600; ++i)
-                              frame();
-                      },
-                      &err),
-                  1)
-            << err;
+        const std::string err = framesSaying(3600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
         EXPECT_NE(err.find("the place it last stood on is gone; set on \"meadow\" at (320, 52)"),
                   std::string::npos)
             << err;
@@ -729,15 +716,10 @@ TEST_F(CollisionSystemTest, TheCatchsLinesGoThroughTheRepeatLimit) {
     platformAt(0.0f, 0.0f);
     for (int i = 0; i < 8; ++i)
         fallingAt(1000.0f + 100.0f * static_cast<float>(i), -40.0f);
-    std::string err;
-    errorLines(
-        [&] {
-            for (int i = 0; i < 600; ++i)
-                frame();
-            collision.clearEntities();
-        },
-        &err);
-    EXPECT_EQ(tork::test::countLines(err), 6) << err;
+    std::string err = framesSaying(600);
+    EXPECT_EQ(tork::test::countLines(err), 5) << err;
+    errorLines([&] { collision.clearEntities(); }, &err);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
     EXPECT_NE(err.find("Collision: 3 more lines like"), std::string::npos) << err;
 }
 
