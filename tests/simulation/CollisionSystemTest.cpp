@@ -711,6 +711,31 @@ TEST_F(CollisionSystemTest, APlatformTakenAwayUnderARestingBodyGivesOnePutBackAn
     }
 }
 
+// A body that keeps falling from every place it is set on is not set down for ever: after a few
+// tries it is held at rest below the level, said once, though places remain.
+TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
+    std::vector<Entity*> places;
+    for (int i = 0; i < 5; ++i)
+        places.push_back(platformAt(400.0f * static_cast<float>(i), 0.0f));
+    Entity* box = fallingAt(-300.0f, -100.0f);
+    std::string err;
+    errorLines(
+        [&] {
+            for (int i = 0; i < 3000; ++i) {
+                frame();
+                // Each place it was set on goes before it can stand there.
+                for (Entity* place : places)
+                    if (body(box).restingOn == place) place->active = false;
+            }
+        },
+        &err);
+    EXPECT_EQ(tork::test::countLines(err), CollisionSystem::MAX_CATCHES + 1) << err;
+    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos) << err;
+    EXPECT_TRUE(places.back()->active) << "a place was left";
+    EXPECT_LT(transform(box).position.y, -1000.0f);
+    EXPECT_EQ(collider(box).collidingWith, nullptr);
+}
+
 // Many bodies falling at once say a few lines; the rest are summed up when the level goes.
 TEST_F(CollisionSystemTest, TheCatchsLinesGoThroughTheRepeatLimit) {
     platformAt(0.0f, 0.0f);
