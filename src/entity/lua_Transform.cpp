@@ -4,8 +4,20 @@
 #include "entity/Transform.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaUsertype.h"
+#include "simulation/CollisionSystem.h"
 
 namespace tork {
+
+namespace {
+
+// A script may set a body down inside a platform that holds things only from above; the
+// collision system lifts it onto that platform before it would fall through.
+void setPosition(Transform& transform, const Vec3& position) {
+    transform.setPosition(position);
+    if (Entity* owner = transform.getGameObject()) collision::CollisionSystem::markPlaced(*owner);
+}
+
+} // namespace
 
 void registerTransformBindings(LuaState& lua) {
     LuaUsertype::of<Transform>(lua, "Transform")
@@ -16,7 +28,7 @@ void registerTransformBindings(LuaState& lua) {
             {"getRotation", lua::method<&Transform::getRotation>},
             {"getScale", lua::method<&Transform::getScale>},
             {"setScale", lua::method<&Transform::setScale>},
-            {"setPosition", lua::method<&Transform::setPosition>},
+            {"setPosition", lua::method<&setPosition>},
         });
 }
 

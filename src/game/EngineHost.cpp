@@ -123,6 +123,16 @@ int EngineHost::init(const std::string& caption) {
     // Step by step, so that a frame that catches up several steps moves nothing differently:
     // integrating them all before the first contact let a falling body pass through the ground.
     engine->stepTogether({ai, physics, collision});
+    // A body brought back from below the level is set down where the camera looks, if it can.
+    collision->setViewSource([](collision::CollisionSystem::ViewBounds& view) {
+        const GameCamera* camera = GameCamera::getInstance();
+        const WindowSystem* window = WindowSystem::get();
+        if (!camera || !window) return false;
+        const float halfWidth = static_cast<float>(window->getReferenceWidth()) / 2.0f * camera->zoom;
+        const float halfHeight = static_cast<float>(window->getReferenceHeight()) / 2.0f * camera->zoom;
+        view = {camera->x - halfWidth, camera->y - halfHeight, camera->x + halfWidth, camera->y + halfHeight};
+        return true;
+    });
     auto* graphics = engine->addSystem(std::make_unique<Graphics>());
     installEditor(*graphics);
     connectInputAndDrawing(*input);

@@ -71,31 +71,10 @@ const std::string* callbackLabel(const std::string& text) {
     return &*labels->insert(text).first;
 }
 
-// Writes into whatever buffer the error stream has at the time, so that a redirection made
-// later (a level's own limiter, a test's capture) still sees the lines.
-class ToErrorStream : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override {
-        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-        std::cerr.put(traits_type::to_char_type(ch));
-        return ch;
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        std::cerr.write(text, count);
-        return count;
-    }
-    int sync() override {
-        std::cerr.flush();
-        return 0;
-    }
-};
 
 } // namespace
 
-ScriptSystem::ScriptSystem()
-    : errorForward(std::make_unique<ToErrorStream>()),
-      errorOutput(std::make_unique<std::ostream>(errorForward.get())) {
-    restartErrorLimit();
+ScriptSystem::ScriptSystem() : errors("Scripting") {
     instance = this;
     watchdog = std::make_unique<ScriptWatchdog>(luaState);
     // Scripts reach each other's environments through "getEnvironment".
@@ -118,12 +97,11 @@ ScriptSystem::~ScriptSystem() {
 }
 
 void ScriptSystem::restartErrorLimit() {
-    errorLimiter.reset();
-    errorLimiter = std::make_unique<RepeatLimiter>("Scripting", *errorOutput);
+    errors.restart();
 }
 
 std::ostream& ScriptSystem::errorStream() {
-    return *errorOutput;
+    return errors.stream();
 }
 
 void ScriptSystem::reportScriptError(const std::string& where, const std::string& message) {

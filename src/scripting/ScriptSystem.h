@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
-#include "core/RepeatLimiter.h"
+#include "core/LimitedErrorStream.h"
 #include "scripting/LuaState.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptWatchdog.h"
@@ -132,10 +132,8 @@ private:
     system::ISystem* inputSystem = nullptr;
     WindowSystem* focusWindow = nullptr; // the window system listened to, if any
     int focusListener = 0;
-    // Script errors reach the error stream through these, in this order; the limiter goes first.
-    std::unique_ptr<std::streambuf> errorForward;
-    std::unique_ptr<std::ostream> errorOutput;
-    std::unique_ptr<RepeatLimiter> errorLimiter;
+    // Script errors reach the error stream through this.
+    LimitedErrorStream errors;
 };
 
 } // namespace tork

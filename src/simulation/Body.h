@@ -92,12 +92,22 @@ public:
     float restitution = 0.0f;
     // A non-finite value has been refused for this body and said so; it is said only once.
     bool nonFiniteReported = false;
-    // Where the body last stood on a static collider, kept by the collision system so that a
-    // body that falls far below every static collider can be brought back (never written).
+    // Where the body last stood on a static collider, and that collider's entity, kept by the
+    // collision system so that a body that falls far below every static collider can be
+    // brought back (never written). The entity is only compared, never followed: it may be gone.
     Vec3 restingPlace;
+    const Entity* restingOn = nullptr;
+    unsigned restingOnId = 0;
     bool hasRestingPlace = false;
-    // Held at rest far below the level, having never stood anywhere; said once.
+    // How often the body fell out of the level since it last stood anywhere: a place it was
+    // brought back to that does not hold it is not tried for ever.
+    int catchesSinceStanding = 0;
+    // Held at rest far below the level, there being nothing to stand on; said once.
     bool heldBelowLevel = false;
+    // Put where it is by something other than its own motion (loaded, spawned, set by a
+    // script): before its next collision test it is set onto a platform it sank into, which
+    // would otherwise let it through from below.
+    bool justPlaced = false;
 };
 
 } // namespace tork

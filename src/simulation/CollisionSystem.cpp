@@ -103,6 +103,26 @@ animation::AnimState landingPicture(const AI& ai, const Renderer& renderer, bool
     return animation::IDLE;
 }
 
+// The highest point of the box's outline on the vertical line at x; false when the line misses.
+bool topAt(const BoxShape& box, float x, float& top) {
+    bool found = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& p = box.vertices[i];
+        const Vec3& q = box.vertices[(i + 1) % 4];
+        const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
+        if (x < low || x > high) continue;
+        const float y = high > low ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        if (!found || y > top) top = y;
+        found = true;
+    }
+    return found;
+}
+
+// A point as the catch's lines show it, in whole units.
+std::string pointText(const Vec3& p) {
+    return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ")";
+}
+
 void reportRefused(const Entity& entity, const char* list, const char* missing) {
     std::cerr << "Collision: entity \"" << entity.name << "\" cannot join the " << list
               << " colliders: it has no " << missing << "; left out of collision" << std::endl;
@@ -154,7 +174,11 @@ void CollisionSystem::addEntity(bool isDynamic, Entity* entity, const std::strin
         ++dynamicCount;
         // A pooled copy starts a new life: where an earlier one stood is no place to return to.
         body->hasRestingPlace = false;
+        body->restingOn = nullptr;
+        body->catchesSinceStanding = 0;
         body->heldBelowLevel = false;
+        // Loaded or spawned where it is: it may have been put inside a platform.
+        body->justPlaced = true;
     } else {
         staticEntities.push_back(entity);
         staticParts.emplace_back(entity);
@@ -194,6 +218,8 @@ void CollisionSystem::clearEntities() {
     dynamicCount = staticCount = 0;
     ++staticVersion;
     layers = freshLayers();
+    // A new level: what the last one held back is summed up, and its bodies may speak again.
+    report.restart();
 }
 
 // --- The step ---
@@ -206,6 +232,7 @@ void CollisionSystem::update(float dt, int* steps) {
     for (int step = 0; step < due; ++step) {
         // Scripts and the editor may have moved static entities since the last step.
         prepared = false;
+        settlePlacedBodies();
         walkingDynamic = true;
         for (dynamicWalk = 0; dynamicWalk < static_cast<std::ptrdiff_t>(dynamicEntities.size());
              ++dynamicWalk)
@@ -237,6 +264,23 @@ bool CollisionSystem::fallFloor(float lowestBody, float& floor) {
     return true;
 }
 
+void CollisionSystem::markPlaced(Entity& entity) {
+    Body* body = entity.getComponent<Body>();
+    if (body && body->isDynamic) body->justPlaced = true;
+}
+
+void CollisionSystem::settlePlacedBodies() {
+    for (EntityParts& parts : dynamicParts) {
+        Body* bd = parts.body();
+        // One that is not in play yet (a rider) is settled when it comes back.
+        if (!bd || !bd->justPlaced || !parts.getEntity()->getActive()) continue;
+        bd->justPlaced = false;
+        bd->catchesSinceStanding = 0;
+        bd->heldBelowLevel = false;
+        liftOntoPlatforms(*parts.getEntity());
+    }
+}
+
 void CollisionSystem::catchFallenBodies() {
     auto mayFall = [](EntityParts& parts) {
         const Body* bd = parts.body();
@@ -251,19 +295,19 @@ void CollisionSystem::catchFallenBodies() {
     if (!fallFloor(lowestBody, floor)) return;
     for (EntityParts& parts : dynamicParts) {
         if (!mayFall(parts)) continue;
-        Entity& d = *parts.getEntity();
         Transform* td = parts.transform();
         Body* bd = parts.body();
         if (!(td->position.y < floor)) continue;
-        const Vec3 to = bd->hasRestingPlace ? bd->restingPlace : Vec3(td->position.x, floor);
-        if (bd->hasRestingPlace)
-            std::cerr << "Collision: entity \"" << d.name
-                      << "\" fell out of the level; put back where it last stood" << std::endl;
-        else if (!bd->heldBelowLevel)
-            std::cerr << "Collision: entity \"" << d.name
-                      << "\" fell out of the level without ever standing anywhere; held at rest where it is"
-                      << std::endl;
-        bd->heldBelowLevel = !bd->hasRestingPlace;
+        Vec3 to(td->position.x, floor);
+        std::string what;
+        if (!bd->heldBelowLevel && !placeToStand(parts, to, what)) {
+            bd->heldBelowLevel = true;
+            to = Vec3(td->position.x, floor);
+            what += "; held at rest at " + pointText(to) + ", below the level";
+        }
+        if (!what.empty())
+            report.stream() << "Collision: entity \"" << parts.getEntity()->name << "\" fell out of the level"
+                            << what << std::endl;
         // The children (a carried creature) come along.
         td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
         bd->velocity = Vec3();
@@ -276,24 +320,106 @@ void CollisionSystem::catchFallenBodies() {
     }
 }
 
-namespace {
-
-// The highest point of the box's outline on the vertical line at x; false when the line misses.
-bool topAt(const BoxShape& box, float x, float& top) {
-    bool found = false;
-    for (int i = 0; i < 4; ++i) {
-        const Vec3& p = box.vertices[i];
-        const Vec3& q = box.vertices[(i + 1) % 4];
-        const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
-        if (x < low || x > high) continue;
-        const float y = high > low ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
-        if (!found || y > top) top = y;
-        found = true;
+EntityParts* CollisionSystem::restingGround(const Body& body) {
+    if (!body.hasRestingPlace || !body.restingOn) return nullptr;
+    for (EntityParts& s : staticParts) {
+        Entity* e = s.getEntity();
+        if (e != body.restingOn || e->id != body.restingOnId) continue;
+        const Collider* cs = s.collider();
+        return e->getActive() && cs && cs->active && s.transform() ? &s : nullptr;
     }
-    return found;
+    return nullptr;
 }
 
-} // namespace
+bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& what) {
+    Body& bd = *parts.body();
+    const int tries = bd.catchesSinceStanding++;
+    if (tries >= MAX_CATCHES) {
+        what = " again and again without standing anywhere";
+        return false;
+    }
+    // Back where it last stood, while that is still there: the first time only, for a place
+    // that did not hold it once will not hold it the next time either.
+    EntityParts* resting = tries == 0 ? restingGround(bd) : nullptr;
+    if (resting && standingOn(parts, *resting, bd.restingPlace.x, to)) {
+        what = "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
+        return true;
+    }
+    // Else, of the places the player sees (when that is known), the static nearest beside it,
+    // and of those over it the lowest: the floor under it rather than a wall's top above the
+    // screen. Water holds things up but is no place to set something down, and a static the
+    // body already failed to stay on is not tried again.
+    StaticGrid::Bounds view;
+    const bool knowsView = viewSource && viewSource(view);
+    auto seen = [&](const Vec3& p) {
+        return !knowsView || (p.x >= view.minX && p.x <= view.maxX && p.y >= view.minY && p.y <= view.maxY);
+    };
+    const Transform& td = *parts.transform();
+    EntityParts* best = nullptr;
+    bool bestSeen = false;
+    float bestDistance = 0.0f;
+    Vec3 bestAt;
+    for (EntityParts& s : staticParts) {
+        Entity* e = s.getEntity();
+        const Collider* cs = s.collider();
+        if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == WATER_LAYER) continue;
+        if (tries > 0 && bd.restingOn == e && bd.restingOnId == e->id) continue;
+        Vec3 at;
+        if (!standingOn(parts, s, td.position.x, at)) continue;
+        const bool inView = seen(at);
+        const float distance = std::fabs(at.x - td.position.x);
+        if (best && (bestSeen && !inView)) continue;
+        if (best && bestSeen == inView &&
+            (distance > bestDistance || (distance == bestDistance && !(at.y < bestAt.y))))
+            continue;
+        best = &s;
+        bestSeen = inView;
+        bestDistance = distance;
+        bestAt = at;
+    }
+    const std::string before = tries > 0 ? " once more, not having stood where it was set"
+                               : bd.hasRestingPlace ? " and the place it last stood on is gone"
+                                                    : " without ever standing anywhere";
+    if (!best) {
+        what = before + ", and there is nothing to stand on";
+        return false;
+    }
+    // The next fall, if any, does not bring it here again.
+    bd.restingOn = best->getEntity();
+    bd.restingOnId = best->getEntity()->id;
+    to = bestAt;
+    what = before + "; set on \"" + best->getEntity()->name + "\" at " + pointText(to);
+    return true;
+}
+
+bool CollisionSystem::standingOn(EntityParts& body, EntityParts& ground, float x, Vec3& to) const {
+    Collider* cd = body.collider();
+    const Transform* td = body.transform();
+    Collider* cs = ground.collider();
+    const Transform* ts = ground.transform();
+    if (!cd || !td || !cs || !ts || !(cs->box.width > 0.0f)) return false;
+    cs->update(ts->position, ts->rotation);
+    // Within the static's span by half the body's width where it is wide enough, and strictly
+    // inside it, as a platform that is not solid holds only what is over it.
+    float left = cs->box.vertices[0].x, right = left;
+    for (const Vec3& v : cs->box.vertices) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+    }
+    const float half = cd->box.width / 2.0f;
+    float standX = right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
+    if (!std::isfinite(standX)) return false;
+    float top = 0.0f;
+    if (!topAt(cs->box, standX, top)) return false;
+    cd->update(td->position, td->rotation);
+    float bottom = cd->box.vertices[0].y;
+    for (const Vec3& v : cd->box.vertices)
+        bottom = std::min(bottom, v.y);
+    to = Vec3(standX, top + (td->position.y - bottom));
+    if (!std::isfinite(to.y)) return false;
+    if (cs->solid) return true;
+    return isOverPlatform(to.x, *cs, *ts) && to.y >= ts->position.y + ONE_WAY_CLEARANCE;
+}
 
 void CollisionSystem::liftOntoPlatforms(Entity& entity) {
     Collider* c = entity.getComponent<Collider>();
@@ -477,7 +603,10 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     // out of the level.
     if (m.normal.y < -0.5f) {
         bd.restingPlace = td.position;
+        bd.restingOn = &s;
+        bd.restingOnId = s.id;
         bd.hasRestingPlace = true;
+        bd.catchesSinceStanding = 0;
         bd.heldBelowLevel = false;
     }
     land(parts, bd, td, cs);

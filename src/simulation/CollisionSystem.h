@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/LimitedErrorStream.h"
 #include "core/Vector3D.h"
 #include "game/CurrentScene.h"
 #include "simulation/AABB.h"
@@ -43,6 +44,9 @@ public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
     // Spawns a particle effect by its prefab name at a point, not mirrored.
     using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
+    // The part of the world the player sees; false when that is not known.
+    using ViewBounds = StaticGrid::Bounds;
+    using ViewSource = std::function<bool(ViewBounds& view)>;
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
@@ -50,9 +54,13 @@ public:
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
     static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;
     // A dynamic body this far below the lowest static collider (a screen's height) has fallen
-    // out of the level: it is put back where it last stood, or held there at rest when it never
-    // stood anywhere, so that nothing falls without end.
+    // out of the level: it is put back where it last stood when that collider is still there,
+    // or else set on the static collider nearest below or beside it, so that nothing falls
+    // without end or stays out of sight. With nothing to stand on, it is held at rest there.
     static constexpr float FALL_DEPTH = 1080.0f;
+    // Falls out of the level, without standing anywhere in between, after which a body is held
+    // at rest below the level instead of being set somewhere once more.
+    static constexpr int MAX_CATCHES = 3;
 
     // Becomes the process-wide collision system (the Lua global "Collision").
     CollisionSystem();
@@ -96,6 +104,10 @@ public:
     // what comes from above, so a thing let go inside such a platform would fall through it.
     // Platforms stacked on each other are climbed one after the other.
     void liftOntoPlatforms(Entity& entity);
+    // Marks a dynamic body as put where it is by something other than its own motion: before
+    // its next collision test it is lifted onto a platform it sank into. Nothing for an entity
+    // without a dynamic Body.
+    static void markPlaced(Entity& entity);
 
     // The contact of two colliders' boxes by separating axes; true with at least one contact.
     bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
@@ -125,6 +137,9 @@ public:
     // Where landing effects go; the default is the particle system. An empty function restores
     // the default.
     void setEffectSpawner(EffectSpawner spawner);
+    // Where the catch looks for what the player sees, so as to set a fallen body down in sight;
+    // without one (the default) nearness alone decides.
+    void setViewSource(ViewSource source) { viewSource = std::move(source); }
     // With the broad phase (the default) a dynamic collider is tested only against the static
     // colliders whose bounds its box touches; the contacts, and their order, are those of
     // testing every pair. Without it every pair is tested.
@@ -145,8 +160,17 @@ private:
     void resolvePending();
     // Every static collider refreshed once for the step, with its bounds in the grid.
     void prepareStatics();
+    // Lifts every body placed since the last step onto the platform it sank into.
+    void settlePlacedBodies();
     // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
     void catchFallenBodies();
+    // Where a fallen body goes and what is said about it; false when it is to be held at rest.
+    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what);
+    // The position at which the body stands on the static's top at about x (kept within the
+    // static's span); false when that top would not hold it (a one-way platform too thin).
+    bool standingOn(EntityParts& body, EntityParts& ground, float x, Vec3& to) const;
+    // The static the body last stood on, when it is still an active collider; else null.
+    EntityParts* restingGround(const Body& body);
     // FALL_DEPTH below the lowest point of the active static colliders' boxes (below 0 when there
     // is none): a dynamic body under it has fallen out of the level. False, as soon as a static
     // shows it, when the lowest body, at lowestBody, cannot be under it.
@@ -166,6 +190,9 @@ private:
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
     EffectSpawner effectSpawner;
+    ViewSource viewSource;
+    // What the catch says: a body that keeps falling must not flood the error stream.
+    LimitedErrorStream report{"Collision"};
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
     struct StaticRecord {
         Collider* collider = nullptr; // null: inactive or lacking components this step

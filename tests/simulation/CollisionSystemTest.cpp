@@ -86,6 +86,17 @@ protected:
         physics.update(STEP, &steps);
         collision.update(STEP, &steps);
     }
+    // What that many frames write on the error stream.
+    std::string framesSaying(int count) {
+        std::string err;
+        errorLines(
+            [&] {
+                for (int i = 0; i < count; ++i)
+                    frame();
+            },
+            &err);
+        return err;
+    }
 
     PhysicsSystem physics;
     CollisionSystem collision;
@@ -174,6 +185,8 @@ TEST_F(CollisionSystemTest, OneWayPlatformsTestOnlyWhatComesFromAbove) {
     for (const Case& c : cases) {
         Entity* ground = platformAt(0.0f, 0.0f, c.solid);
         Entity* box = fallingAt(c.x, c.y);
+        // Come there by its own motion: a body set down inside the platform would be lifted out.
+        body(box).justPlaced = false;
         int steps = 1;
         collision.update(STEP, &steps);
         EXPECT_EQ(collider(box).collidingWith, c.tested ? ground : nullptr) << c.what;
@@ -581,9 +594,10 @@ TEST_F(CollisionSystemTest, ABodyFallenOutOfTheLevelIsPutBackWhereItLastStood) {
     EXPECT_NE(err.find("\"corn\""), std::string::npos) << err;
     EXPECT_GT(deepest, floor) << "caught in the step it passed the depth";
     EXPECT_LT(deepest, floor + 40.0f);
-    // Where it last stood, at rest, with its collider and what it carries.
+    // Where it last stood, at rest on the top (without the little it had sunk in), with its
+    // collider and what it carries.
     EXPECT_NEAR(transform(box).position.x, stood.x, 0.5f);
-    EXPECT_NEAR(transform(box).position.y, stood.y, 1.0f);
+    EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f);
     EXPECT_LT(std::fabs(body(box).velocity.y), 11.0f) << "at rest but for this step's gravity";
     EXPECT_EQ(body(box).velocity.x, 0.0f);
     EXPECT_NEAR(transform(rider).position.x, transform(box).position.x, 1e-3f)
@@ -599,32 +613,167 @@ TEST_F(CollisionSystemTest, ABodyFallenOutOfTheLevelIsPutBackWhereItLastStood) {
     EXPECT_EQ(collider(box).collidingWith, ground) << "and it stands there again";
 }
 
-TEST_F(CollisionSystemTest, ABodyThatNeverStoodAnywhereIsHeldAtRestBelowTheLevelSaidOnce) {
-    platformAt(0.0f, 0.0f); // lowest point -32
-    Entity* box = fallingAt(500.0f, 0.0f);
-    std::string err;
-    EXPECT_EQ(errorLines(
-                  [&] {
-                      for (int i = 0; i < 900; ++i)
-                          frame();
-                  },
-                  &err),
-              1)
-        << err;
-    const float floor = -32.0f - CollisionSystem::FALL_DEPTH;
-    EXPECT_NEAR(transform(box).position.y, floor, 0.5f);
-    EXPECT_EQ(transform(box).position.x, 500.0f);
-    EXPECT_GT(body(box).velocity.y, -10.5f) << "at rest but for this step's gravity";
+// A body that never stood anywhere, or whose resting place has gone, is set on the static nearest
+// beside it (and of those over it, the lowest), in one line that says where; only with nothing
+// to stand on is it held at rest below the level, said once.
+TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestStatic) {
+    struct Case {
+        const char* what;
+        float bodyX;
+        bool farAbove; // the only static lies far above the body
+        Vec3 expected;
+        const char* said;
+    };
+    const Case cases[] = {
+        // Platform (0, 0) spans -100 .. 100, top 32; the box is 40 x 40.
+        {"beside the platform", 500.0f, false, Vec3(80.0f, 52.0f), "without ever standing anywhere; set on \"floor\" at (80, 52)"},
+        {"under the platform", -30.0f, false, Vec3(-30.0f, 52.0f), "set on \"floor\" at (-30, 52)"},
+        {"far under the only static", 0.0f, true, Vec3(0.0f, 6052.0f), "set on \"floor\" at (0, 6052)"},
+    };
+    for (const Case& c : cases) {
+        Entity* floor = platformAt(0.0f, c.farAbove ? 6000.0f : 0.0f);
+        floor->name = "floor";
+        Entity* box = fallingAt(c.bodyX, c.farAbove ? -2000.0f : -100.0f);
+        box->name = "corn";
+        const std::string err = framesSaying(900);
+        EXPECT_EQ(tork::test::countLines(err), 1) << c.what << ": " << err;
+        EXPECT_NE(err.find("\"corn\" fell out of the level"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NEAR(transform(box).position.x, c.expected.x, 3.0f) << c.what;
+        EXPECT_NEAR(transform(box).position.y, c.expected.y, 1.5f) << c.what;
+        EXPECT_EQ(collider(box).collidingWith, floor) << c.what << ": it stands there";
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 
-    // Without any static collider the depth is measured from 0.
-    physics.clearEntities();
-    collision.clearEntities();
+    // Without any static collider the depth is measured from 0, and there it is held.
     Entity* alone = fallingAt(0.0f, 0.0f);
-    errorLines([&] {
-        for (int i = 0; i < 900; ++i)
-            frame();
-    });
+    alone->name = "fox";
+    const std::string err = framesSaying(900);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("nothing to stand on; held at rest at (0, -1080), below the level"), std::string::npos)
+        << err;
     EXPECT_NEAR(transform(alone).position.y, -CollisionSystem::FALL_DEPTH, 0.5f);
+    EXPECT_GT(body(alone).velocity.y, -10.5f) << "at rest but for this step's gravity";
+}
+
+// Where the player's view is known, a place in it comes before a nearer one above the screen.
+TEST_F(CollisionSystemTest, AFallenBodyIsSetDownInThePlayersViewFirst) {
+    for (const bool viewKnown : {false, true}) {
+        Entity* floor = platformAt(0.0f, 0.0f); // spans -100 .. 100, top 32
+        floor->name = "floor";
+        Entity* wall = withCollider(400.0f, 0.0f, 60.0f, 1400.0f, true, "wall"); // top at 700
+        wall->addComponent(tork::allocateComponent<Body>(wall, false));
+        physics.addEntity(false, wall);
+        collision.addEntity(false, wall, "DEFAULT");
+        if (viewKnown)
+            collision.setViewSource([](CollisionSystem::ViewBounds& view) {
+                view = {-960.0f, -540.0f, 960.0f, 540.0f};
+                return true;
+            });
+        Entity* box = fallingAt(300.0f, -900.0f);
+        framesSaying(300);
+        EXPECT_EQ(collider(box).collidingWith, viewKnown ? floor : wall) << "view known: " << viewKnown;
+        collision.setViewSource(nullptr);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
+// A resting place whose collider is taken away (made inactive, or gone from collision, as a
+// hammered rock) is no place to return to: the body is set once on another and stays there.
+TEST_F(CollisionSystemTest, APlatformTakenAwayUnderARestingBodyGivesOnePutBackAndOneLine) {
+    for (const bool removed : {false, true}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);
+        ledge->name = "ledge";
+        Entity* other = platformAt(400.0f, 0.0f); // spans 300 .. 500
+        other->name = "meadow";
+        Entity* box = fallingAt(0.0f, 60.0f);
+        box->name = "chicken";
+        for (int i = 0; i < 60; ++i)
+            frame();
+        ASSERT_EQ(collider(box).collidingWith, ledge);
+        if (removed) {
+            physics.removeEntity(false, ledge->id);
+            collision.removeEntity(false, ledge->id);
+        } else {
+            ledge->active = false;
+        }
+        const std::string err = framesSaying(3600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("the place it last stood on is gone; set on \"meadow\" at (320, 52)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(collider(box).collidingWith, other);
+        EXPECT_NEAR(transform(box).position.x, 320.0f, 5.0f);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
+// A body that keeps falling from every place it is set on is not set down for ever: after a few
+// tries it is held at rest below the level, said once, though places remain.
+TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
+    std::vector<Entity*> places;
+    for (int i = 0; i < 5; ++i)
+        places.push_back(platformAt(400.0f * static_cast<float>(i), 0.0f));
+    Entity* box = fallingAt(-300.0f, -100.0f);
+    std::string err;
+    errorLines(
+        [&] {
+            for (int i = 0; i < 3000; ++i) {
+                frame();
+                // Each place it was set on goes before it can stand there.
+                for (Entity* place : places)
+                    if (body(box).restingOn == place) place->active = false;
+            }
+        },
+        &err);
+    EXPECT_EQ(tork::test::countLines(err), CollisionSystem::MAX_CATCHES + 1) << err;
+    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos) << err;
+    EXPECT_TRUE(places.back()->active) << "a place was left";
+    EXPECT_LT(transform(box).position.y, -1000.0f);
+    EXPECT_EQ(collider(box).collidingWith, nullptr);
+}
+
+// Many bodies falling at once say a few lines; the rest are summed up when the level goes.
+TEST_F(CollisionSystemTest, TheCatchsLinesGoThroughTheRepeatLimit) {
+    platformAt(0.0f, 0.0f);
+    for (int i = 0; i < 8; ++i)
+        fallingAt(1000.0f + 100.0f * static_cast<float>(i), -40.0f);
+    std::string err = framesSaying(600);
+    EXPECT_EQ(tork::test::countLines(err), 5) << err;
+    errorLines([&] { collision.clearEntities(); }, &err);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("Collision: 3 more lines like"), std::string::npos) << err;
+}
+
+// What is loaded, spawned or set by a script inside a platform that holds things only from above
+// is raised onto its top before its first test; what walks or falls into one is not.
+TEST_F(CollisionSystemTest, OnlyAPlacedBodyIsLiftedOutOfAOneWayPlatform) {
+    Entity* ground = platformAt(0.0f, 0.0f); // top at 32
+    Entity* loaded = fallingAt(-40.0f, -10.0f);
+    frame();
+    EXPECT_NEAR(transform(loaded).position.y, 52.0f, 0.5f) << "lifted when it joined";
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(collider(loaded).collidingWith, ground);
+    EXPECT_NEAR(transform(loaded).position.y, 52.0f, 1.5f) << "and rests there";
+
+    // Moved by its own motion (or a carrier) into the platform: the one-way rule lets it through.
+    transform(loaded).move(Vec3(0.0f, -50.0f));
+    frame();
+    EXPECT_LT(transform(loaded).position.y, 2.0f);
+
+    // Set there again from outside: lifted again.
+    transform(loaded).setPosition(Vec3(40.0f, -10.0f));
+    CollisionSystem::markPlaced(*loaded);
+    frame();
+    EXPECT_NEAR(transform(loaded).position.y, 52.0f, 2.0f);
+
+    // A static entity is never marked.
+    CollisionSystem::markPlaced(*ground);
+    EXPECT_FALSE(body(ground).justPlaced);
 }
 
 // Something set down inside a platform that only stops what comes from above is raised onto that
