@@ -13,6 +13,7 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
 #include "editor/GuiProbe.h"
+#include "editor/InstanceEditCheck.h"
 #include "editor/PanelState.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -87,6 +88,7 @@ void drawPanels(Entity& entity, bool inChild) {
         ImGui::BeginChild("Inspector",
                           ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetWindowHeight() - 145.0f), false,
                           ImGuiWindowFlags_NoScrollbar);
+    editor::InstanceEditCheck edits(entity);
     for (const auto& entry : components) {
         if (!entry.second) continue;
         ImGui::PushID(entry.second);
@@ -94,6 +96,7 @@ void drawPanels(Entity& entity, bool inChild) {
         ImGui::PopID();
         ImGui::Separator();
     }
+    edits.finish();
     if (inChild) ImGui::EndChild();
     ImGui::Separator();
 }
