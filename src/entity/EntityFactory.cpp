@@ -681,7 +681,7 @@ void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::str
     const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
     if (unread.empty()) return;
     std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
-              << " does not read " << InstanceForm::describe(unread) << "; it keeps the blueprint's"
+              << " keeps its blueprint's " << InstanceForm::describe(unread) << " where the level says otherwise"
               << std::endl;
 }
 } // namespace

@@ -207,7 +207,7 @@ TEST_P(PrefabInstanceTest, EveryInspectorEditSurvivesSaveSceneAndLoadScene) {
     loadScene("round.json");
     testing::internal::GetCapturedStdout();
     const std::string loadSaid = takeErr();
-    EXPECT_EQ(loadSaid.find("does not read"), std::string::npos) << loadSaid;
+    EXPECT_EQ(loadSaid.find("keeps its blueprint's"), std::string::npos) << loadSaid;
     ASSERT_EQ(factory.getActiveEntities().size(), 1u);
     Entity* loaded = entityNamed(edit.name);
     ASSERT_NE(loaded, nullptr);

@@ -147,7 +147,7 @@ const std::vector<Case>& cases() {
              EXPECT_FLOAT_EQ(body(r).walkSpeed, 0.0f);
              EXPECT_FLOAT_EQ(body(r).jumpHeight, 150.0f);
          },
-         R"(does not read "RigidbodyComponent" "walkSpeed")"},
+         R"(keeps its blueprint's "RigidbodyComponent" "walkSpeed" where)"},
         {"a prefab Staticbody makes the clone static", Mode::Prefab, R"({"RigidbodyComponent": {}})",
          R"({"StaticbodyComponent": null})",
          [](const Read& r) {
@@ -297,7 +297,7 @@ const std::vector<Case>& cases() {
          }},
         {"a blueprint facing left faces every copy left", Mode::Prefab,
          "{" AI_OBJECT(R"(, "initFacingLeft": true)") "}", R"({"AIComponent": {"initFacingLeft": false}})",
-         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(does not read "AIComponent" "initFacingLeft")"},
+         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
         {"full AIs draw one number each, even with a facing given", Mode::Full, nullptr,
          "[{" AI_OBJECT(R"(, "initFacingLeft": false)") "}, {" AI_OBJECT("") "}, {" AI_OBJECT("") "}]",
          [](const Read& r) {
@@ -313,7 +313,7 @@ const std::vector<Case>& cases() {
          R"({"LureComponent": {"type": "APPLE"}, "ColliderComponent": {"width": 8, "height": 8}})",
          R"({"LureComponent": {"type": "FLY"}})",
          [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::APPLE); },
-         R"("Thing": an instance of "Thing" does not read "LureComponent" "type"; it keeps the blueprint's)"},
+         R"("Thing": an instance of "Thing" keeps its blueprint's "LureComponent" "type" where the level says otherwise)"},
         {"a prefab Script replaces only the file", Mode::Prefab,
          R"({"ScriptComponent": {"filename": "a.lua", "variables": [{"name": "n", "dataType": "int", "value": 1}]}})",
          R"({"ScriptComponent": {"filename": "b.lua", "variables": []}})",
@@ -322,7 +322,7 @@ const std::vector<Case>& cases() {
              EXPECT_EQ(script.filename, "b.lua");
              EXPECT_EQ(script.variables.size(), 1u);
          },
-         R"(does not read "ScriptComponent" "variables")"},
+         R"(keeps its blueprint's "ScriptComponent" "variables" where)"},
         {"a prefab entry names every value it does not read in one line", Mode::Prefab,
          R"({"GooComponent": {"riseDuration": 2}, "ElevatorComponent": {"speed": 0.1},
              "TilesComponent": {"size": 1, "tiles": [{"x": 0, "y": 0, "name": "a"}]}, "TransformComponent": {}})",
@@ -332,7 +332,7 @@ const std::vector<Case>& cases() {
              EXPECT_FLOAT_EQ(r.back()->getComponent<tork::Goo>()->riseDuration, 2.0f);
              EXPECT_FLOAT_EQ(r.back()->getComponent<tork::Transform>()->position.x, 4.0f);
          },
-         R"(does not read "GooComponent" "riseDuration", "TilesComponent" "tiles"; it keeps the blueprint's)"},
+         R"(keeps its blueprint's "GooComponent" "riseDuration", "TilesComponent" "tiles" where the level)"},
 
         // --- Particle emitter ---
         {"a blueprint emitter starts disabled", Mode::Blueprint,
