@@ -15,7 +15,7 @@ namespace {
 
 // The writers keep floats; a file may hold the same number with more digits.
 bool sameValue(const Json::Value& a, const Json::Value& b) {
-    if (a.isDouble() && b.isDouble() && !a.isBool() && !b.isBool()) {
+    if (a.isDouble() && b.isDouble()) {
         const float x = static_cast<float>(a.asDouble());
         const float y = static_cast<float>(b.asDouble());
         return x == y || (std::isnan(x) && std::isnan(y));
@@ -60,18 +60,31 @@ Json::Value InstanceForm::fullForm(Entity& entity) {
 
 std::vector<InstanceForm::Field> InstanceForm::unreadValues(const Json::Value& entry, Entity& entity) {
     std::vector<Field> unread;
-    if (!entry.isObject()) return unread;
+    if (!entry.isObject() || entity.prefabName.empty()) return unread;
+    Entity* blueprint = findBlueprint(entity.prefabName);
+    if (!blueprint) return unread;
     const Json::Value held = fullForm(entity);
+    const Json::Value original = fullForm(*blueprint);
     for (const std::string& key : entry.getMemberNames()) {
-        if (!ComponentReaderTable::find(key)) continue;
+        const ComponentReader* row = ComponentReaderTable::find(key);
+        // A component the blueprint lacks was read whole, by the rules of a full entity.
+        if (!row || !row->present || !row->present(*blueprint)) continue;
         const Json::Value* kept = memberOf(held, key);
-        if (!kept) continue; // the component is not there to compare with
+        if (!kept) continue;
+        // The blueprint may write its component under the other key (a static Body read as a
+        // Rigidbody): then every difference counts.
+        const Json::Value* before = memberOf(original, key);
         const Json::Value& given = entry[key];
+        auto dropped = [&](const Json::Value& wanted, const Json::Value& got, const Json::Value* blueprintValue) {
+            // A value the reader changed on its own (a clamp it reports) is not the blueprint's.
+            return !sameValue(wanted, got) && (!blueprintValue || sameValue(got, *blueprintValue));
+        };
         if (given.isObject() && kept->isObject()) {
             for (const std::string& member : given.getMemberNames())
                 if (const Json::Value* value = memberOf(*kept, member))
-                    if (!sameValue(given[member], *value)) unread.push_back({key, member});
-        } else if (given.isArray() && kept->isArray() && !sameValue(given, *kept)) {
+                    if (dropped(given[member], *value, before ? memberOf(*before, member) : nullptr))
+                        unread.push_back({key, member});
+        } else if (given.isArray() && kept->isArray() && dropped(given, *kept, before)) {
             // A value of the wrong form is the reader's to name.
             unread.push_back({key, ""});
         }

@@ -28,9 +28,11 @@ public:
     // Every component of the entity written whole, as for an entity without a blueprint.
     static Json::Value fullForm(Entity& entity);
 
-    // The values of the entry's component objects that the entity read from it does not hold:
-    // compared with what its components write, numbers as the floats they are kept in. Only
-    // members that the writers write are judged; keys that name no component are left alone.
+    // The values of an instance's entry that the instance read from it does not hold because
+    // it kept its blueprint's: compared with what the components write, numbers as the floats
+    // they are kept in. Only members that the writers write, of components that the blueprint
+    // has, are judged; a value that the reader changed itself (a clamp, which it reports) is not
+    // the blueprint's and is left out.
     static std::vector<Field> unreadValues(const Json::Value& entry, Entity& entity);
 
     // The values that the entity's instance entry would lose in a save followed by a load,

@@ -342,6 +342,13 @@ const std::vector<Case>& cases() {
              EXPECT_FALSE(e.isEnabled);
              EXPECT_EQ(e.maxParticles, 12);
          }},
+        {"a value the reader clamps is named once, by the reader", Mode::Prefab,
+         R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
+         R"({"ParticleEmitterComponent": {"maxParticles": 20000}})",
+         [](const Read& r) {
+             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles, tork::ParticleEmitter::MAX_POOL);
+         },
+         "'maxParticles' 20000 is out of range"},
         {"a prefab entry enables the clone's emitter", Mode::Prefab,
          R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
          R"({"ParticleEmitterComponent": {"isEnabled": true}})",
