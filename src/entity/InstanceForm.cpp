@@ -105,7 +105,6 @@ std::vector<InstanceForm::Field> InstanceForm::lostOnReload(Entity& entity) {
     // the particle system.
     for (const auto& component : copy->getComponents())
         if (component.second) component.second->Component::setGameObject(copy);
-    copy->transient = true;
     ComponentReaderTable::readPrefab(*copy, entry, "");
     // Against the full forms, not the entry: a value the instance's writer leaves out is lost
     // as surely as one the reader skips.
