@@ -1,4 +1,5 @@
-// The audio component's inspector panel: only its removal, which releases its sounds with it.
+// The audio component's inspector panel: that no file keeps the component, and its removal,
+// which releases its sounds with it.
 #include "audio/AudioComponent.h"
 #include "editor/ComponentRemoval.h"
 #include "editor/PanelWidgets.h"
@@ -7,6 +8,7 @@ namespace tork {
 
 void AudioComponent::drawInspector() {
     if (!editor::beginPanel("Audio Component")) return;
+    editor::notKeptNote("Audio Component");
     if (editor::removeButton()) editor::removeAfterFrame<AudioComponent>(owner);
     editor::endPanel();
 }

@@ -1,4 +1,4 @@
-// The camera component's inspector panel: only its removal.
+// The camera component's inspector panel: that no file keeps the component, and its removal.
 #include "editor/ComponentRemoval.h"
 #include "editor/PanelWidgets.h"
 #include "graphics/Camera.h"
@@ -7,6 +7,7 @@ namespace tork {
 
 void Camera::drawInspector() {
     if (!editor::beginPanel("Camera Component")) return;
+    editor::notKeptNote("Camera Component");
     if (editor::removeButton()) editor::removeAfterFrame<Camera>(owner);
     editor::endPanel();
 }

@@ -13,7 +13,9 @@
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
 #include "editor/GuiProbe.h"
+#include "editor/InstanceEditCheck.h"
 #include "editor/PanelState.h"
+#include "editor/PanelWidgets.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
@@ -87,6 +89,7 @@ void drawPanels(Entity& entity, bool inChild) {
         ImGui::BeginChild("Inspector",
                           ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetWindowHeight() - 145.0f), false,
                           ImGuiWindowFlags_NoScrollbar);
+    editor::InstanceEditCheck edits(entity);
     for (const auto& entry : components) {
         if (!entry.second) continue;
         ImGui::PushID(entry.second);
@@ -94,6 +97,7 @@ void drawPanels(Entity& entity, bool inChild) {
         ImGui::PopID();
         ImGui::Separator();
     }
+    edits.finish();
     if (inChild) ImGui::EndChild();
     ImGui::Separator();
 }
@@ -310,13 +314,13 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         return "Added ANIMATION Component\n";
     case 2:
         entity.addComponent(allocateComponent<AudioComponent>(&entity));
-        return "Added AUDIO Component\n";
+        return "Added AUDIO Component\n" + editor::notKeptInFiles("Audio Component") + "\n";
     case 3:
         entity.addComponent(allocateComponent<Body>(&entity, false));
         return "Added BODY Component\n";
     case 4:
         entity.addComponent(allocateComponent<Camera>(&entity));
-        return "Added CAMERA Component\n";
+        return "Added CAMERA Component\n" + editor::notKeptInFiles("Camera Component") + "\n";
     case 5: {
         if (!transform) return "Missing Transform Component\n";
         Collider* collider = allocateComponent<Collider>(&entity, 0.0f, 0.0f, Vec3(), Vec3(), false,

@@ -54,6 +54,15 @@ bool removeButton() {
     return pressed;
 }
 
+std::string notKeptInFiles(const std::string& title) {
+    return title + ": a level or prefab file does not keep it; it is gone after Save and Load";
+}
+
+void notKeptNote(const char* title) {
+    ImGui::TextWrapped("%s", notKeptInFiles(title).c_str());
+    probePanelItem("Not kept");
+}
+
 bool dragFloat(const char* label, float* value, float speed, float min, float max, const char* format) {
     const float before = *value;
     const ImGuiSliderFlags flags = min < max ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None;

@@ -18,6 +18,12 @@ void probePanelItem(const char* label);
 // "Remove Component", as wide as the content region and 30 high.
 bool removeButton();
 
+// For a component that no level or blueprint file keeps: the line that says so, which the
+// inspector adds to its "Added" message, and the same text drawn in its panel (probed as
+// "<panel title>/Not kept").
+std::string notKeptInFiles(const std::string& title);
+void notKeptNote(const char* title);
+
 // A float drag; with min < max the value is clamped there, also when typed. A typed NaN or
 // infinity is refused: the field keeps its old value and reports no change.
 bool dragFloat(const char* label, float* value, float speed, float min = 0.0f, float max = 0.0f,

@@ -12,6 +12,7 @@
 #include "entity/BlueprintLookup.h"
 #include "entity/ComponentReaderTable.h"
 #include "entity/Entity.h"
+#include "entity/InstanceForm.h"
 #include "entity/JsonFile.h"
 #include "entity/JsonSerializer.h"
 #include "entity/Transform.h"
@@ -677,6 +678,18 @@ void EntityFactory::applyPrefabOverrides(Entity& entity, const Json::Value& entr
     ComponentReaderTable::readPrefab(entity, entry, where);
 }
 
+namespace {
+// An instance takes only some values from its entry; one that the entry changes and the load
+// drops is named, so that no designer's value goes without a word.
+void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::string& where) {
+    const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
+    if (unread.empty()) return;
+    std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
+              << " keeps its blueprint's " << InstanceForm::describe(unread) << " where the level says otherwise"
+              << std::endl;
+}
+} // namespace
+
 void EntityFactory::loadEntities(const Json::Value& entities, const std::string& where) {
     if (!entities.isArray()) {
         std::cerr << where << ": member 'entities' is not an array; no entities read" << std::endl;
@@ -700,6 +713,7 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             std::string name;
             if (json::readString(entry, "Name", name, where) && !name.empty()) entity->name = name;
             applyPrefabOverrides(*entity, entry, where);
+            reportUnreadValues(*entity, entry, where);
             // A Renderer added to the instance carries an older "active" of its own.
             entity->active = active;
             readTagAndLinks(*entity, entry, where);

@@ -235,6 +235,11 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
         {"Collider", "Added COLLIDER Component\n"},
         {"Render", "Added RENDER Component\n"},
         {"Text", "Added TEXT Component\n"},
+        // Components that no file keeps say so when they come.
+        {"Audio", "Added AUDIO Component\nAudio Component: a level or prefab file does not keep it; it is gone "
+                  "after Save and Load\n"},
+        {"Camera", "Added CAMERA Component\nCamera Component: a level or prefab file does not keep it; it is gone "
+                   "after Save and Load\n"},
     };
     for (const Case& c : cases) {
         gui.click(INSPECTOR, "Add Component");

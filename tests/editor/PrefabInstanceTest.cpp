@@ -15,6 +15,7 @@
 #include "editor/FileDialog.h"
 #include "editor/PanelFixture.h"
 #include "entity/Entity.h"
+#include "entity/InstanceForm.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
 #include "simulation/Collider.h"
@@ -30,7 +31,8 @@ struct Edit {
     const char* what;
     std::function<void(PrefabInstanceTest&)> apply;
     const char* name;     // the entity's name afterwards
-    bool staysAnInstance; // the level entry can still say it as an instance of Chicken
+    bool staysAnInstance; // the level entry can still say it as an instance of its blueprint
+    const char* prefab = "Chicken"; // the blueprint of the edited instance
 };
 
 void PrintTo(const Edit& edit, std::ostream* out) {
@@ -40,8 +42,14 @@ void PrintTo(const Edit& edit, std::ostream* out) {
 class PrefabInstanceTest : public PanelFixture, public ::testing::WithParamInterface<Edit> {
 public:
     PrefabInstanceTest() {
-        std::filesystem::copy_file(std::filesystem::path(QUILLISK_SOURCE_DIR) / "res/json/BP/Chicken.json",
-                                   dir.path + "/BP/Chicken.json");
+        for (const char* name : {"Chicken", "Sparkle"})
+            std::filesystem::copy_file(std::filesystem::path(QUILLISK_SOURCE_DIR) / "res/json/BP" / (name + std::string(".json")),
+                                       dir.path + "/BP/" + name + ".json");
+        // Water and tiles, which no sample blueprint has.
+        dir.write("BP/Pond.json", R"({"TransformComponent": {},
+            "RendererComponent": {"filename": "res/grass.png", "width": 64, "height": 64, "shader": "WaterShader",
+                "shaderinfo": [{"Amplitude": 0.01, "Frequency": 20, "Height": 0.5, "Noise": 0.1, "Speed": 1}]},
+            "TilesComponent": {"size": 1, "tiles": [{"x": 0, "y": 0, "name": "res/grass.png"}]}})");
         factory.loadBlueprints();
         Animation strip;
         strip.frames = 3;
@@ -78,6 +86,37 @@ public:
         gui.click(INSPECTOR, title);
         gui.frame();
     }
+    // A text or number field: its old text goes first.
+    void retype(const std::string& panel, const std::string& widget, const std::string& text) {
+        openPanel(panel);
+        ASSERT_TRUE(gui.click(INSPECTOR, panel + "/" + widget)) << widget;
+        gui.clearField();
+        ASSERT_TRUE(gui.type(INSPECTOR, panel + "/" + widget, text, true)) << widget;
+    }
+    void click(const std::string& panel, const std::string& widget) {
+        openPanel(panel);
+        ASSERT_TRUE(gui.click(INSPECTOR, panel + "/" + widget)) << widget;
+        gui.frame();
+    }
+    // The tile editor opened from the panel, emptied and written back.
+    void clearTiles() {
+        click("Tiles Component", "TileEditor");
+        ASSERT_TRUE(gui.click("Tile Editor Window", "Delete"));
+        ASSERT_TRUE(gui.click("Tile Editor Window", "Edit"));
+        gui.frame();
+    }
+    // The edit reached the component: its full form holds the value.
+    // A null member: the component is there.
+    void expectHolds(const char* name, const char* component, const char* member, double value) {
+        Entity* entity = entityNamed(name);
+        ASSERT_NE(entity, nullptr);
+        const Json::Value all = fullForm(*entity);
+        ASSERT_TRUE(all.isMember(component)) << component;
+        if (!member) return;
+        const Json::Value& form = all[component];
+        const Json::Value held = form.isMember(member) ? form[member] : form["shaderinfo"][0u][member];
+        EXPECT_FLOAT_EQ(static_cast<float>(held.asDouble()), static_cast<float>(value)) << component << " " << member;
+    }
     void removeComponent(const std::string& title, bool open = true) {
         if (open) openPanel(title);
         ASSERT_TRUE(gui.click(INSPECTOR, title + "/Remove Component")) << title;
@@ -93,16 +132,16 @@ public:
     }
 
 protected:
-    Entity& startChicken() {
-        Entity& chicken = startWith(R"({"Prefab": "Chicken", "Active": true, "ID": 0, "Name": "Chicken",
-            "TransformComponent": {"x": 120.0}})",
-                                    "Chicken");
+    Entity& startInstance(const std::string& prefab) {
+        Entity& instance = startWith(R"({"Prefab": ")" + prefab + R"(", "Active": true, "ID": 0, "Name": ")" +
+                                         prefab + R"(", "TransformComponent": {"x": 120.0}})",
+                                     prefab);
         // The Chicken's panels do not all fit the inspector: each edit opens the one it uses. A
         // header below the visible part takes no click until those above it are closed.
         for (int round = 0; round < 3; ++round)
             for (const char* title :
                  {"AI Component", "Animator Component", "Body Component", "Collider Component",
-                  "Renderer Component", "Script Component", "Transform Component"})
+                  "Renderer Component", "Script Component", "Transform Component", "Tiles Component"})
                 setPanelOpen(title, false);
         const auto inspector = extraDraw;
         extraDraw = [inspector] {
@@ -111,19 +150,14 @@ protected:
             ImGui::SetWindowSize(ANIM_WINDOW, ImVec2(500.0f, 500.0f));
         };
         gui.frame();
-        return chicken;
+        return instance;
     }
 
     // Everything the level file can say about the entity, every component in its full form.
     static Json::Value fullForm(Entity& entity) {
-        Json::Value out(Json::objectValue);
-        const std::string prefab = entity.prefabName;
-        entity.prefabName.clear();
-        for (const auto& component : entity.getComponents())
-            if (component.second) component.second->serialize(out);
-        entity.prefabName = prefab;
+        Json::Value out = InstanceForm::fullForm(entity);
         out["Name"] = entity.name;
-        out["Prefab"] = prefab;
+        out["Prefab"] = entity.prefabName;
         out["Active"] = entity.active;
         out["Tag"] = entity.tag;
         return out;
@@ -152,7 +186,7 @@ protected:
 
 TEST_P(PrefabInstanceTest, EveryInspectorEditSurvivesSaveSceneAndLoadScene) {
     const Edit& edit = GetParam();
-    startChicken();
+    startInstance(edit.prefab);
     testing::internal::CaptureStdout();
     edit.apply(*this);
     gui.frame();
@@ -160,15 +194,20 @@ TEST_P(PrefabInstanceTest, EveryInspectorEditSurvivesSaveSceneAndLoadScene) {
     ASSERT_FALSE(HasFailure()) << said;
     Entity* edited = entityNamed(edit.name);
     ASSERT_NE(edited, nullptr);
-    EXPECT_EQ(edited->prefabName, edit.staysAnInstance ? "Chicken" : "");
+    EXPECT_EQ(edited->prefabName, edit.staysAnInstance ? edit.prefab : "");
+    // Leaving the blueprint is said in one line.
+    EXPECT_EQ(said.find("is no longer an instance") != std::string::npos, !edit.staysAnInstance) << said;
     const Json::Value before = fullForm(*edited);
     const std::string prefab = edited->prefabName;
     const std::uint32_t number = edited->id;
 
+    takeErr();
     testing::internal::CaptureStdout();
     saveSceneAs("round.json");
     loadScene("round.json");
     testing::internal::GetCapturedStdout();
+    const std::string loadSaid = takeErr();
+    EXPECT_EQ(loadSaid.find("keeps its blueprint's"), std::string::npos) << loadSaid;
     ASSERT_EQ(factory.getActiveEntities().size(), 1u);
     Entity* loaded = entityNamed(edit.name);
     ASSERT_NE(loaded, nullptr);
@@ -191,6 +230,29 @@ const Edit EDITS[] = {
     {"remove the Animator", [](PrefabInstanceTest& t) { t.removeComponent("Animator Component"); }, "Chicken", false},
     {"change the layer", [](PrefabInstanceTest& t) { t.type("Renderer Component", "Layer", "2"); }, "Chicken", true},
     {"set an animation", [](PrefabInstanceTest& t) { t.setAnimation("WALK", "res/run.png"); }, "Chicken", true},
+    {"make the Body static", [](PrefabInstanceTest& t) {
+         t.click("Body Component", "Is Dynamic");
+         t.expectHolds("Chicken", "StaticbodyComponent", nullptr, 0.0);
+     }, "Chicken", true},
+    {"resize the Collider", [](PrefabInstanceTest& t) {
+         t.type("Collider Component", "Width", "40");
+         t.expectHolds("Chicken", "ColliderComponent", "width", 40.0);
+     }, "Chicken", true},
+    {"change the emitter", [](PrefabInstanceTest& t) {
+         t.type("Particle Emitter Component", "##ParticleWarmUp", "30");
+         t.retype("Particle Emitter Component", "##ParticleMaxParticles", "10000");
+         t.expectHolds("Sparkle", "ParticleEmitterComponent", "warmupTime", 30.0);
+         t.expectHolds("Sparkle", "ParticleEmitterComponent", "maxParticles", 10000.0);
+     }, "Sparkle", true, "Sparkle"},
+    // An instance's entry keeps neither its water nor its tiles.
+    {"change the water", [](PrefabInstanceTest& t) {
+         t.type("Renderer Component", "Amplitude", "0.05");
+         t.expectHolds("Pond", "RendererComponent", "Amplitude", 0.05);
+     }, "Pond", false, "Pond"},
+    {"clear the tiles", [](PrefabInstanceTest& t) {
+         t.clearTiles();
+         t.expectHolds("Pond", "TilesComponent", "size", 0.0);
+     }, "Pond", false, "Pond"},
 };
 // clang-format on
 

@@ -162,6 +162,9 @@ TEST_F(PresentationPanelTest, TheAnimatorPanelOpensTheAnimationEditorAndEachPane
     parent.addComponent(allocateComponent<AudioComponent>(&parent));
     parent.addComponent(allocateComponent<Camera>(&parent));
     gui.frame();
+    // Their panels say that no file keeps them.
+    EXPECT_NE(gui.find(INSPECTOR, "Audio Component/Not kept"), nullptr);
+    EXPECT_NE(gui.find(INSPECTOR, "Camera Component/Not kept"), nullptr);
     pressRemove("Audio Component");
     EXPECT_FALSE(parent.hasComponent<AudioComponent>());
     pressRemove("Camera Component");

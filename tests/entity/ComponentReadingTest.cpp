@@ -146,7 +146,8 @@ const std::vector<Case>& cases() {
              EXPECT_TRUE(body(r).isDynamic);
              EXPECT_FLOAT_EQ(body(r).walkSpeed, 0.0f);
              EXPECT_FLOAT_EQ(body(r).jumpHeight, 150.0f);
-         }},
+         },
+         R"(keeps its blueprint's "RigidbodyComponent" "walkSpeed" where)"},
         {"a prefab Staticbody makes the clone static", Mode::Prefab, R"({"RigidbodyComponent": {}})",
          R"({"StaticbodyComponent": null})",
          [](const Read& r) {
@@ -296,7 +297,7 @@ const std::vector<Case>& cases() {
          }},
         {"a blueprint facing left faces every copy left", Mode::Prefab,
          "{" AI_OBJECT(R"(, "initFacingLeft": true)") "}", R"({"AIComponent": {"initFacingLeft": false}})",
-         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }},
+         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
         {"full AIs draw one number each, even with a facing given", Mode::Full, nullptr,
          "[{" AI_OBJECT(R"(, "initFacingLeft": false)") "}, {" AI_OBJECT("") "}, {" AI_OBJECT("") "}]",
          [](const Read& r) {
@@ -311,7 +312,8 @@ const std::vector<Case>& cases() {
         {"a prefab entry does not change the lure kind", Mode::Prefab,
          R"({"LureComponent": {"type": "APPLE"}, "ColliderComponent": {"width": 8, "height": 8}})",
          R"({"LureComponent": {"type": "FLY"}})",
-         [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::APPLE); }},
+         [](const Read& r) { EXPECT_EQ(r.back()->getComponent<tork::Lure>()->type, tork::APPLE); },
+         R"("Thing": an instance of "Thing" keeps its blueprint's "LureComponent" "type" where the level says otherwise)"},
         {"a prefab Script replaces only the file", Mode::Prefab,
          R"({"ScriptComponent": {"filename": "a.lua", "variables": [{"name": "n", "dataType": "int", "value": 1}]}})",
          R"({"ScriptComponent": {"filename": "b.lua", "variables": []}})",
@@ -319,7 +321,18 @@ const std::vector<Case>& cases() {
              const tork::Script& script = *r.back()->getComponent<tork::Script>();
              EXPECT_EQ(script.filename, "b.lua");
              EXPECT_EQ(script.variables.size(), 1u);
-         }},
+         },
+         R"(keeps its blueprint's "ScriptComponent" "variables" where)"},
+        {"a prefab entry names every value it does not read in one line", Mode::Prefab,
+         R"({"GooComponent": {"riseDuration": 2}, "ElevatorComponent": {"speed": 0.1},
+             "TilesComponent": {"size": 1, "tiles": [{"x": 0, "y": 0, "name": "a"}]}, "TransformComponent": {}})",
+         R"({"GooComponent": {"riseDuration": 3, "fallDuration": 0}, "ElevatorComponent": {"speed": 0.100000001},
+             "TilesComponent": {"size": 1, "tiles": [{"x": 0, "y": 0, "name": "b"}]}, "TransformComponent": {"x": 4}})",
+         [](const Read& r) {
+             EXPECT_FLOAT_EQ(r.back()->getComponent<tork::Goo>()->riseDuration, 2.0f);
+             EXPECT_FLOAT_EQ(r.back()->getComponent<tork::Transform>()->position.x, 4.0f);
+         },
+         R"(keeps its blueprint's "GooComponent" "riseDuration", "TilesComponent" "tiles" where the level)"},
 
         // --- Particle emitter ---
         {"a blueprint emitter starts disabled", Mode::Blueprint,
@@ -329,6 +342,13 @@ const std::vector<Case>& cases() {
              EXPECT_FALSE(e.isEnabled);
              EXPECT_EQ(e.maxParticles, 12);
          }},
+        {"a value the reader clamps is named once, by the reader", Mode::Prefab,
+         R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
+         R"({"ParticleEmitterComponent": {"maxParticles": 20000}})",
+         [](const Read& r) {
+             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles, tork::ParticleEmitter::MAX_POOL);
+         },
+         "'maxParticles' 20000 is out of range"},
         {"a prefab entry enables the clone's emitter", Mode::Prefab,
          R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
          R"({"ParticleEmitterComponent": {"isEnabled": true}})",

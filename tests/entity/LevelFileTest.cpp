@@ -14,6 +14,7 @@
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
+#include "graphics/Renderer.h"
 #include "support/InstalledBlock.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
@@ -457,6 +458,21 @@ TEST_F(LevelFileTest, EntryRules) {
     EXPECT_EQ(level()[3]->name, "Renamed"); // the name written for the instance
     EXPECT_EQ(level()[0]->name, "Fox");     // none written: the blueprint's
     EXPECT_EQ(level()[3]->children, std::vector<Entity*>{level()[4]});
+}
+
+// An instance's own "Name" and "Active" outrank what its blueprint and its added components say,
+// but an empty name is no name.
+TEST_F(LevelFileTest, AnInstanceKeepsItsBlueprintsNameForAnEmptyOneAndItsOwnActiveFlag) {
+    start();
+    const std::string err = loadText(R"({"entities": [
+        {"Prefab": "Rock", "Name": "", "Active": false,
+         "RendererComponent": {"filename": "res/rock.png", "width": 8, "height": 8, "active": true}}
+    ]})");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(level().size(), 1u);
+    EXPECT_EQ(level()[0]->name, "Rock");
+    EXPECT_FALSE(level()[0]->active);
+    EXPECT_NE(level()[0]->getComponent<tork::Renderer>(), nullptr);
 }
 
 // Each reading mode of "TransformComponent": blueprints take no z and turn a scale of 0 into 1,

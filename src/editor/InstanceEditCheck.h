@@ -1,0 +1,31 @@
+// Watches the inspector's panels of a prefab instance for an edit that its level entry could not
+// keep. An instance is saved as its blueprint's name plus what it changes, and a load reads only
+// some of those values; when an edit changes one of the others, the entity stops being an
+// instance at once, with one line on the standard output, so that it is saved whole and the file
+// holds what the inspector shows.
+#pragma once
+
+#include <json/json.h>
+
+namespace tork {
+
+class Entity;
+
+namespace editor {
+
+class InstanceEditCheck {
+public:
+    // Takes the entity's values before its panels are drawn; nothing for an entity that is no
+    // instance of a loaded blueprint.
+    explicit InstanceEditCheck(Entity& entity);
+    // After the panels: compares, and lets the entity leave its blueprint when needed.
+    void finish();
+
+private:
+    Entity& entity;
+    bool watching = false;
+    Json::Value before;
+};
+
+} // namespace editor
+} // namespace tork
