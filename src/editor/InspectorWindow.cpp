@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/AudioComponent.h"
@@ -121,45 +122,61 @@ void drawAddComponent(Entity& entity, bool prefabMode) {
     });
 }
 
-void deleteRecursively(Entity& entity, std::vector<Entity*>& done) {
-    if (std::find(done.begin(), done.end(), &entity) != done.end()) return;
-    done.push_back(&entity);
-    if (Entity* parent = entity.parent) {
-        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &entity),
+// The entity and its descendants, each once, children before their parents and in their order.
+// The walk keeps its own stack: a chain of parents may be as deep as the level is long.
+std::vector<Entity*> subtree(Entity& root) {
+    std::vector<Entity*> order;
+    std::unordered_set<const Entity*> seen;
+    std::vector<Entity*> pending{&root};
+    while (!pending.empty()) {
+        Entity* entity = pending.back();
+        pending.pop_back();
+        if (!seen.insert(entity).second) continue;
+        order.push_back(entity);
+        for (Entity* child : entity->children)
+            if (child) pending.push_back(child);
+    }
+    // Parents before children, the last child first: reversed, each child before its parent.
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+void deleteTree(Entity& root) {
+    if (Entity* parent = root.parent) {
+        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &root),
                                parent->children.end());
-        auto id =
-            std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(entity.id));
+        auto id = std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(root.id));
         if (id != parent->childIds.end()) parent->childIds.erase(id);
-        entity.parent = nullptr;
+        root.parent = nullptr;
     }
-    const std::vector<Entity*> children = entity.children;
-    for (Entity* child : children) {
-        if (!child) continue;
-        child->parent = nullptr; // already leaving with us: no parent list to edit
-        deleteRecursively(*child, done);
-    }
-    entity.children.clear();
-    entity.childIds.clear();
-    entity.selected = false;
-    // An animation editor left open for it would go to whatever entity comes next at its address.
-    if (editor::animationEditorEntity == &entity) {
-        editor::animationEditorOpen = false;
-        editor::animationEditorEntity = nullptr;
-    }
+    const std::vector<Entity*> leaving = subtree(root);
     Graphics* graphics = Graphics::get();
-    if (graphics && entity.hasComponent<Animator>()) graphics->removeAnimator(entity.id);
-    // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id
-    // and an id without a slot is left alone, so a slot is never freed twice.
-    if (graphics && !entity.hasComponent<Renderer>() && entity.hasComponent<Text>())
-        graphics->removeEntity(entity.id);
+    for (Entity* entity : leaving) {
+        // Already leaving with the tree: no parent's list to edit.
+        entity->parent = nullptr;
+        entity->children.clear();
+        entity->childIds.clear();
+        entity->selected = false;
+        // An animation editor left open for it would go to whatever entity comes next at its address.
+        if (editor::animationEditorEntity == entity) {
+            editor::animationEditorOpen = false;
+            editor::animationEditorEntity = nullptr;
+        }
+        if (graphics && entity->hasComponent<Animator>()) graphics->removeAnimator(entity->id);
+        // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id
+        // and an id without a slot is left alone, so a slot is never freed twice.
+        if (graphics && !entity->hasComponent<Renderer>() && entity->hasComponent<Text>())
+            graphics->removeEntity(entity->id);
+    }
     factory::EntityFactory* factory = factory::EntityFactory::get();
     if (!factory) return;
-    factory->destroy(&entity);
+    factory->destroyAll(leaving);
     // The collision system names the ground of each dynamic collider only at its next pass; until
     // then no creature may stand on an entity that has left the level.
+    const std::unordered_set<const Entity*> gone(leaving.begin(), leaving.end());
     for (Entity* other : factory->getActiveEntities())
         if (Collider* collider = other ? other->getComponent<Collider>() : nullptr)
-            if (collider->collidingWith == &entity) collider->collidingWith = nullptr;
+            if (gone.count(collider->collidingWith)) collider->collidingWith = nullptr;
 }
 
 void writePrefab(Entity& entity, bool alreadyPrefab) {
@@ -289,8 +306,7 @@ bool isValidPrefabName(const std::string& name) {
 
 void deleteGameObject(Entity* entity) {
     if (!entity) return;
-    std::vector<Entity*> done;
-    deleteRecursively(*entity, done);
+    deleteTree(*entity);
 }
 
 std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {

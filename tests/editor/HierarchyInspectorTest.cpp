@@ -223,6 +223,39 @@ TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFrees
     EXPECT_EQ(gui.find(INSPECTOR, "Name"), nullptr);
 }
 
+// A chain of parents as deep as a big level, on the editor's own path: its root is picked in the
+// hierarchy (the Transform panel carries the children along every frame it is shown), then
+// "Delete GameObject" takes the whole chain and nothing else.
+TEST_F(HierarchyInspectorTest, ADeepChainIsShownAndDeletedWhole) {
+    start(); // the scene's own pieces in the fixture's block
+    InstalledBlock room{256u << 20};
+    const int depth = 100000;
+    std::string entities = "[" + entityJson("Other", depth, 0.0f);
+    for (int i = 0; i < depth; ++i) {
+        const std::string link = i + 1 < depth ? R"(, "Childs": [{"ID": )" + std::to_string(i + 1) + "}]" : "";
+        entities += "," + entityJson("n" + std::to_string(i), i, 0.0f, link);
+    }
+    factory.loadLevel(writeLevel("deep.json", entities + "]"));
+    takeErr();
+    ASSERT_EQ(factory.getActiveEntities().size(), static_cast<std::size_t>(depth) + 1);
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    gui.click(HIERARCHY, "1 - n0");
+    gui.runFrames(2);
+    ASSERT_NE(gui.find(INSPECTOR, "Delete GameObject"), nullptr);
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    EXPECT_EQ(factory.getActiveEntities()[0]->name, "Other");
+    EXPECT_EQ(factory.getPendingDestroy().size(), static_cast<std::size_t>(depth));
+    // Children before their parents: the leaf first, the root last.
+    EXPECT_EQ(factory.getPendingDestroy().front()->name, "n" + std::to_string(depth - 1));
+    EXPECT_EQ(factory.getPendingDestroy().back()->name, "n0");
+    for (const Entity* gone : factory.getPendingDestroy())
+        ASSERT_TRUE(gone->parent == nullptr && gone->children.empty() && !gone->active) << gone->name;
+    gui.runFrames(2);
+    EXPECT_EQ(takeErr(), "");
+    factory.unloadLevel(); // while the block the chain lives in is still there
+}
+
 TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
     startTree();
     gui.click(HIERARCHY, "0 - A");
