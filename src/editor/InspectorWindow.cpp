@@ -7,6 +7,7 @@
 #include <iostream>
 #include <typeindex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "audio/AudioComponent.h"
@@ -309,79 +310,89 @@ void deleteGameObject(Entity* entity) {
     deleteTree(*entity);
 }
 
+namespace {
+
+// Adds a new T unless the entity has one: then the entity's own duplicate line is all that is
+// said, and no line claims the kind was added. The new component, or null.
+template <class T, class... A> T* addKind(Entity& entity, A&&... args) {
+    if (T* existing = entity.getComponent<T>()) {
+        // Offered the one it holds, the entity refuses it in its duplicate line and keeps it;
+        // nothing new is built, so nothing a constructor says about its defaults is printed.
+        entity.addComponent(existing);
+        return nullptr;
+    }
+    T* component = allocateComponent<T>(&entity, std::forward<A>(args)...);
+    entity.addComponent(component);
+    return component;
+}
+
+std::string added(const void* component, const char* kind) {
+    return component ? std::string("Added ") + kind + " Component\n" : std::string();
+}
+
+} // namespace
+
 std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
     Transform* transform = entity.getComponent<Transform>();
+    Graphics* graphics = prefabMode ? nullptr : Graphics::get();
     switch (kind) {
     case 0: {
         if (!transform || !entity.hasComponent<Renderer>())
             return "Missing Transform and/or Renderer Component\n";
         const bool facingLeft = (rand15() % 2) == 1;
-        entity.addComponent(allocateComponent<AI>(&entity, CHICKEN, IDLE, std::vector<std::string>{}, 0.0f,
-                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                  facingLeft));
-        return "Added AI Component\n";
+        return added(addKind<AI>(entity, CHICKEN, IDLE, std::vector<std::string>{}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, facingLeft),
+                     "AI");
     }
-    case 1:
-        entity.addComponent(allocateComponent<Animator>(&entity, AnimationMap{}));
-        return "Added ANIMATION Component\n";
+    case 1: {
+        Animator* animator = addKind<Animator>(entity, AnimationMap{});
+        // The drawing takes its frames from the Animator from now on, not once the level is read again.
+        if (animator && graphics) graphics->refreshEntity(&entity);
+        return added(animator, "ANIMATION");
+    }
     case 2:
-        entity.addComponent(allocateComponent<AudioComponent>(&entity));
-        return "Added AUDIO Component\n";
+        return added(addKind<AudioComponent>(entity), "AUDIO");
     case 3:
-        entity.addComponent(allocateComponent<Body>(&entity, false));
-        return "Added BODY Component\n";
+        return added(addKind<Body>(entity, false), "BODY");
     case 4:
-        entity.addComponent(allocateComponent<Camera>(&entity));
-        return "Added CAMERA Component\n";
+        return added(addKind<Camera>(entity), "CAMERA");
     case 5: {
         if (!transform) return "Missing Transform Component\n";
-        Collider* collider = allocateComponent<Collider>(&entity, 0.0f, 0.0f, Vec3(), Vec3(), false,
-                                                         std::string("DEFAULT"), false);
+        Collider* collider = addKind<Collider>(entity, 0.0f, 0.0f, Vec3(), Vec3(), false, std::string("DEFAULT"),
+                                               false);
         if (collider) collider->update(transform->getPosition(), transform->getRotation());
-        entity.addComponent(collider);
-        return "Added COLLIDER Component\n";
+        return added(collider, "COLLIDER");
     }
     case 6: {
         const float size = prefabMode ? 0.0f : 100.0f;
-        entity.addComponent(allocateComponent<Renderer>(&entity, std::string(), size, size,
-                                                        std::string("BasicTexShader"), 1, 0));
-        if (!prefabMode)
-            if (Graphics* graphics = Graphics::get()) graphics->addEntity(&entity);
-        return "Added RENDER Component\n";
+        Renderer* renderer =
+            addKind<Renderer>(entity, std::string(), size, size, std::string("BasicTexShader"), 1, 0);
+        if (renderer && graphics) graphics->addEntity(&entity);
+        return added(renderer, "RENDER");
     }
     case 7:
-        entity.addComponent(allocateComponent<Transform>(&entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
-        return "Added TRANSFORM Component\n";
+        return added(addKind<Transform>(entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f), "TRANSFORM");
     case 8:
-        entity.addComponent(allocateComponent<Goo>(&entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f));
-        return "Added GOO Component\n";
+        return added(addKind<Goo>(entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), "GOO");
     case 9:
-        entity.addComponent(allocateComponent<ElevatorComponent>(&entity, 0.0f, 0.0f, 0.0f));
-        return "Added ELEVATOR Component\n";
+        return added(addKind<ElevatorComponent>(entity, 0.0f, 0.0f, 0.0f), "ELEVATOR");
     case 10:
-        entity.addComponent(allocateComponent<Lure>(&entity, CORN));
-        return "Added LURE Component\n";
+        return added(addKind<Lure>(entity, CORN), "LURE");
     case 11:
-        entity.addComponent(allocateComponent<PressurePlateComponent>(&entity));
-        return "Added PRESSUREPLATE Component\n";
+        return added(addKind<PressurePlateComponent>(entity), "PRESSUREPLATE");
     case 12:
-        entity.addComponent(allocateComponent<Script>(&entity, std::string()));
-        return "Added SCRIPT Component\n";
+        return added(addKind<Script>(entity, std::string()), "SCRIPT");
     case 13:
-        entity.addComponent(
-            allocateComponent<Text>(&entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f));
-        return "Added TEXT Component\n";
+        return added(addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f), "TEXT");
     case 14: {
-        // A second emitter is refused and deleted by addComponent: only a first one may run.
-        const bool first = !entity.hasComponent<ParticleEmitter>();
-        ParticleEmitter* emitter = allocateComponent<ParticleEmitter>(&entity);
-        entity.addComponent(emitter);
-        if (!prefabMode && first && emitter) {
+        // Only a first emitter may run.
+        ParticleEmitter* emitter = addKind<ParticleEmitter>(entity);
+        if (!prefabMode && emitter) {
             emitter->initialize();
             if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
                 particles->addEmitter(emitter);
         }
-        return "Added PARTICLEEMITTER Component\n";
+        return added(emitter, "PARTICLEEMITTER");
     }
     default:
         return "No Component Added\n";

@@ -10,11 +10,13 @@
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
 #include "entity/Transform.h"
+#include "graphics/Animator.h"
 #include "graphics/RenderSlot.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "support/TestText.h"
 
 namespace tork::test {
 namespace {
@@ -263,17 +265,29 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
         const char* kind;
         const char* message;
     };
+    // A kind the entity has already is refused in the entity's one duplicate line, and nothing
+    // says it was added; "A" starts with a Transform.
     const Case cases[] = {
-        {"Transform", "Added TRANSFORM Component\n"},
+        {"Transform", ""},
         {"Collider", "Added COLLIDER Component\n"},
+        {"Collider", ""},
         {"Render", "Added RENDER Component\n"},
         {"Text", "Added TEXT Component\n"},
+        {"Text", ""},
     };
+    takeErr();
     for (const Case& c : cases) {
         gui.click(INSPECTOR, "Add Component");
         testing::internal::CaptureStdout();
         gui.click("", c.kind); // the popup is a window of its own
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.kind;
+        const std::string err = takeErr();
+        if (*c.message == '\0') {
+            EXPECT_EQ(countLines(err), 1) << err;
+            EXPECT_NE(err.find(" already exist in \"A\"!"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("already exist"), std::string::npos) << err;
+        }
     }
     Entity& a = named("A");
     EXPECT_TRUE(a.hasComponent<Collider>());
@@ -413,6 +427,27 @@ TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {
 
 namespace tork::test {
 namespace {
+
+// A Renderer and an Animator added in either order: the drawing takes the Animator's frames at
+// once, not the whole strip until the level is read again.
+TEST_F(HierarchyInspectorTest, ANewRendererAndAnimatorAreDrawnTogetherAtOnce) {
+    startTree();
+    const struct {
+        const char* entity;
+        int first, second;
+    } orders[] = {{"A", 6, 1}, {"B", 1, 6}};
+    testing::internal::CaptureStdout();
+    for (const auto& order : orders) {
+        Entity& e = named(order.entity);
+        addComponentKind(e, order.first, false);
+        addComponentKind(e, order.second, false);
+        const int slot = graphics.findSlot(e.id);
+        ASSERT_GE(slot, 0) << order.entity;
+        EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(slot)].animator, e.getComponent<Animator>())
+            << order.entity;
+    }
+    testing::internal::GetCapturedStdout();
+}
 
 TEST_F(HierarchyInspectorTest, ARemovedComponentLeavesNoRenderSlotPointingAtIt) {
     startTree();
