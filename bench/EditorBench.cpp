@@ -150,6 +150,11 @@ void BM_DeleteDeepChain(benchmark::State& state) {
     }
     state.SetComplexityN(depth);
 }
-BENCHMARK(BM_DeleteDeepChain)->Arg(10000)->Arg(30000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteDeepChain)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -146,7 +146,8 @@ void deleteTree(Entity& root) {
     if (Entity* parent = root.parent) {
         parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &root),
                                parent->children.end());
-        auto id = std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(root.id));
+        auto id =
+            std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(root.id));
         if (id != parent->childIds.end()) parent->childIds.erase(id);
         root.parent = nullptr;
     }
@@ -358,8 +359,8 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         return added(addKind<Camera>(entity), "CAMERA");
     case 5: {
         if (!transform) return "Missing Transform Component\n";
-        Collider* collider = addKind<Collider>(entity, 0.0f, 0.0f, Vec3(), Vec3(), false, std::string("DEFAULT"),
-                                               false);
+        Collider* collider =
+            addKind<Collider>(entity, 0.0f, 0.0f, Vec3(), Vec3(), false, std::string("DEFAULT"), false);
         if (collider) collider->update(transform->getPosition(), transform->getRotation());
         return added(collider, "COLLIDER");
     }
@@ -383,7 +384,8 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
     case 12:
         return added(addKind<Script>(entity, std::string()), "SCRIPT");
     case 13:
-        return added(addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f), "TEXT");
+        return added(addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f),
+                     "TEXT");
     case 14: {
         // Only a first emitter may run.
         ParticleEmitter* emitter = addKind<ParticleEmitter>(entity);

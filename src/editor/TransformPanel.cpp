@@ -59,8 +59,9 @@ void Transform::drawInspector() {
     const bool editing = rotationEdit.transform == this;
     const float startRadians = editing ? rotationEdit.startRadians : rotation;
     const float startDegrees = foldedDegrees(startRadians);
-    float degrees = editing ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f)
-                            : startDegrees;
+    float degrees =
+        editing ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f)
+                : startDegrees;
     if (editor::dragFloat("Rotation", &degrees, 1.0f, 0.0f, 360.0f))
         rotation = startRadians + (degrees - startDegrees) / DEGREES_PER_RADIAN;
     if (ImGui::IsItemActive())

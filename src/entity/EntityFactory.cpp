@@ -316,7 +316,8 @@ void EntityFactory::destroyAll(const std::vector<Entity*>& entities) {
     for (Entity* entity : entities) {
         if (!entity || leaving.count(entity)) continue;
         if (!inLevel.count(entity)) {
-            std::cerr << "Entity Factory: cannot destroy an entity that is not in the running level" << std::endl;
+            std::cerr << "Entity Factory: cannot destroy an entity that is not in the running level"
+                      << std::endl;
             continue;
         }
         unregisterEntity(*entity, Leaving::Destroyed);

@@ -179,8 +179,8 @@ int createTemporary(const std::string& path, std::string& temp) {
         const TemporarySuffixSource& source = suffixSource();
         temp = path + "." + (source ? source() : randomSuffix()) + ".tmp";
         // O_EXCL refuses any existing name, a link included, even one that points nowhere.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                              0666);
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return fd;
         error = errno;
         if (error != EEXIST) break;
@@ -209,7 +209,8 @@ bool writeFileSafely(const std::string& path, const std::string& text, bool anno
     if (fd < 0) {
         const int error = errno;
         std::cout << "Failed to open:" << path << std::endl;
-        std::cerr << path << ": not written: cannot create a temporary file beside it: " << std::strerror(error)
+        std::cerr << path
+                  << ": not written: cannot create a temporary file beside it: " << std::strerror(error)
                   << std::endl;
         return false;
     }

@@ -118,8 +118,10 @@ TEST_F(AnimationEditorTest, LoopIsTheTakenAnimationsFlag) {
         const char* item;
         bool loop;
     } steps[] = {
-        {"animations", "res/walk.png", false}, {"animations", "res/idle.png", true},
-        {"animations", "res/walk.png", false}, {"states", "IDLE", true},
+        {"animations", "res/walk.png", false},
+        {"animations", "res/idle.png", true},
+        {"animations", "res/walk.png", false},
+        {"states", "IDLE", true},
     };
     for (const auto& step : steps) {
         choose(step.combo, step.item);

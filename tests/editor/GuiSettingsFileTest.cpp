@@ -1,10 +1,10 @@
 // The layout file as a crash, a full disk or a careless hand leaves it: the GUI is handed only
 // what it can take, a refused layout is one line and the default layout, and the file is written
 // back whole, and only into a regular file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,7 +220,8 @@ TEST_F(GuiSettingsFileTest, TheLayoutReplacesTheOldFileWholeOrNotAtAll) {
         TemporaryNames names({"TAKEN0"});
         std::filesystem::create_directory(names.nameFor(path()));
         const std::string err = save(file);
-        EXPECT_EQ(err.rfind(path() + ": not written: cannot create a temporary file beside it: ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind(path() + ": not written: cannot create a temporary file beside it: ", 0), 0u)
+            << err;
         EXPECT_EQ(readText(path()), old);
         EXPECT_EQ(names.tried(), 100u);
         std::filesystem::remove(names.nameFor(path()));

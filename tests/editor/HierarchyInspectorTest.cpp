@@ -201,7 +201,8 @@ TEST_F(HierarchyInspectorTest, AddEmptyGameObjectMakesTheOnlyMarkedEntityWithATr
     Entity* created = factory.getActiveEntities()[last];
     EXPECT_TRUE(created->hasComponent<Transform>());
     EXPECT_NE(created->id, Entity::NO_ID);
-    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)), nullptr);
+    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)),
+              nullptr);
 }
 
 TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFreesTheirSlots) {
@@ -234,7 +235,8 @@ TEST_F(HierarchyInspectorTest, ADeepChainIsShownAndDeletedWhole) {
     const int depth = 100000;
     std::string entities = "[" + entityJson("Other", depth, 0.0f);
     for (int i = 0; i < depth; ++i) {
-        const std::string link = i + 1 < depth ? R"(, "Childs": [{"ID": )" + std::to_string(i + 1) + "}]" : "";
+        const std::string link =
+            i + 1 < depth ? R"(, "Childs": [{"ID": )" + std::to_string(i + 1) + "}]" : "";
         entities += "," + entityJson("n" + std::to_string(i), i, 0.0f, link);
     }
     factory.loadLevel(writeLevel("deep.json", entities + "]"));

@@ -252,7 +252,8 @@ TEST(JsonFile, NothingUnderATemporaryNameIsOpenedOrChanged) {
 TEST(JsonFile, AReplacedFileKeepsItsPermissions) {
     TempDir dir;
     const std::string kept = dir.write("kept.json", "old");
-    std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
                                            std::filesystem::perms::others_read);
     const mode_t mask = ::umask(022);
     CaptureStdout();

@@ -339,7 +339,8 @@ TEST_F(LevelFileTest, ALinkUnderATemporaryNameRedirectsNoSave) {
         std::function<bool()> save;
     } writers[] = {
         {"level", dir.file("out.json"), [&] { return factory->saveLevel(level(), dir.file("out.json")); }},
-        {"blueprint", bpDir() + "Crate.json", [&] { return factory->saveBlueprint(level()[0], false) != nullptr; }},
+        {"blueprint", bpDir() + "Crate.json",
+         [&] { return factory->saveBlueprint(level()[0], false) != nullptr; }},
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
