@@ -1,7 +1,8 @@
 // One editor frame without GL: the GUI built from NewFrame to Render with every editor window
 // open (debug, profiler, camera, menu bar with inspector, hierarchy and directory), on the
 // sample level, on a level of 5,000 entities with one of them selected, and with a particle
-// emitter's panel shown.
+// emitter's panel shown; and "Delete GameObject" on the root of chains of parents of growing
+// depth, whose time should grow with the depth, not its square.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -14,6 +15,7 @@
 #include "editor/DiagnosticWindows.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
+#include "editor/InspectorWindow.h"
 #include "editor/MainMenuBar.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -123,5 +125,36 @@ void BM_EditorFrameParticleEmitterPanel(benchmark::State& state) {
     runFrames(state, world);
 }
 BENCHMARK(BM_EditorFrameParticleEmitterPanel)->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteDeepChain(benchmark::State& state) {
+    EditorWorld world;
+    const auto depth = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Entity* parent = nullptr;
+        Entity* root = nullptr;
+        for (int i = 0; i < depth; ++i) {
+            Entity* entity = memory::create<Entity>(true, false);
+            entity->id = world.factory.takeId();
+            entity->addComponent(allocateComponent<Transform>(entity, 0.0f, 0.0f));
+            world.factory.addToLevel(entity);
+            if (parent) parent->addChild(entity, false);
+            if (!root) root = entity;
+            parent = entity;
+        }
+        state.ResumeTiming();
+        deleteGameObject(root);
+        state.PauseTiming();
+        world.factory.unloadLevel();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(depth);
+}
+BENCHMARK(BM_DeleteDeepChain)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

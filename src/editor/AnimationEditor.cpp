@@ -46,6 +46,7 @@ void restartPreview(AnimationEditorState& state) {
 void takeEntry(AnimationEditorState& state, const Animation& entry) {
     state.frameCount = entry.frames;
     state.frameTime = entry.speed;
+    state.loop = entry.loop;
     state.uvStep = entry.frames > 0 ? 1.0f / static_cast<float>(entry.frames) : 0.0f;
 }
 
@@ -57,6 +58,7 @@ void resetFrom(AnimationEditorState& state, const Entity* entity) {
         state.animationLabel = NO_ANIMATION;
         state.frameCount = 0;
         state.frameTime = 0.2f;
+        state.loop = false;
         state.uvStep = 0.0f;
         state.selectedAnimation.reset();
     } else {

@@ -96,9 +96,15 @@ void pick(const std::vector<Entity*>& entities, float ndcX, float ndcY, bool ctr
     if (!top) {
         resetBox();
         EditorState::clearSelection();
-        // Picking never turns the scene selection on; empty space turns it off.
+        // Empty space leaves nothing to show: no scene entity and no prefab.
         EditorState::sceneSelection = false;
         return;
+    }
+    // A picked entity is shown in the inspector as it is marked in the hierarchy, in place of a
+    // prefab picked before or of the nothing that a click in empty space left.
+    if (!EditorState::sceneSelection) {
+        EditorState::clearPrefabMarks();
+        EditorState::sceneSelection = true;
     }
     if (top->selected && ctrl) {
         top->selected = false;

@@ -44,11 +44,15 @@ void EditorState::clearSceneMarks() {
             if (entity) entity->selected = false;
 }
 
-void EditorState::clearSelection() {
-    clearSceneMarks();
+void EditorState::clearPrefabMarks() {
     if (factory::EntityFactory* factory = factory::EntityFactory::get())
         for (const auto& blueprint : factory->getBlueprints())
             if (blueprint.second) blueprint.second->selected = false;
+}
+
+void EditorState::clearSelection() {
+    clearSceneMarks();
+    clearPrefabMarks();
     sceneSelection = true;
 }
 

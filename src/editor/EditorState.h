@@ -46,6 +46,8 @@ struct EditorState {
     static void clearSelection();
     // Unmarks the running level's entities only.
     static void clearSceneMarks();
+    // Unmarks every blueprint only.
+    static void clearPrefabMarks();
 };
 
 } // namespace tork

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <typeindex>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "audio/AudioComponent.h"
@@ -125,45 +127,62 @@ void drawAddComponent(Entity& entity, bool prefabMode) {
     });
 }
 
-void deleteRecursively(Entity& entity, std::vector<Entity*>& done) {
-    if (std::find(done.begin(), done.end(), &entity) != done.end()) return;
-    done.push_back(&entity);
-    if (Entity* parent = entity.parent) {
-        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &entity),
+// The entity and its descendants, each once, children before their parents and in their order.
+// The walk keeps its own stack: a chain of parents may be as deep as the level is long.
+std::vector<Entity*> subtree(Entity& root) {
+    std::vector<Entity*> order;
+    std::unordered_set<const Entity*> seen;
+    std::vector<Entity*> pending{&root};
+    while (!pending.empty()) {
+        Entity* entity = pending.back();
+        pending.pop_back();
+        if (!seen.insert(entity).second) continue;
+        order.push_back(entity);
+        for (Entity* child : entity->children)
+            if (child) pending.push_back(child);
+    }
+    // Parents before children, the last child first: reversed, each child before its parent.
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+void deleteTree(Entity& root) {
+    if (Entity* parent = root.parent) {
+        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), &root),
                                parent->children.end());
         auto id =
-            std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(entity.id));
+            std::find(parent->childIds.begin(), parent->childIds.end(), static_cast<std::int32_t>(root.id));
         if (id != parent->childIds.end()) parent->childIds.erase(id);
-        entity.parent = nullptr;
+        root.parent = nullptr;
     }
-    const std::vector<Entity*> children = entity.children;
-    for (Entity* child : children) {
-        if (!child) continue;
-        child->parent = nullptr; // already leaving with us: no parent list to edit
-        deleteRecursively(*child, done);
-    }
-    entity.children.clear();
-    entity.childIds.clear();
-    entity.selected = false;
-    // An animation editor left open for it would go to whatever entity comes next at its address.
-    if (editor::animationEditorEntity == &entity) {
-        editor::animationEditorOpen = false;
-        editor::animationEditorEntity = nullptr;
-    }
+    const std::vector<Entity*> leaving = subtree(root);
     Graphics* graphics = Graphics::get();
-    if (graphics && entity.hasComponent<Animator>()) graphics->removeAnimator(entity.id);
-    // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id
-    // and an id without a slot is left alone, so a slot is never freed twice.
-    if (graphics && !entity.hasComponent<Renderer>() && entity.hasComponent<Text>())
-        graphics->removeEntity(entity.id);
+    for (Entity* entity : leaving) {
+        // Already leaving with the tree: no parent's list to edit.
+        entity->parent = nullptr;
+        entity->children.clear();
+        entity->childIds.clear();
+        entity->selected = false;
+        // An animation editor left open for it would go to whatever entity comes next at its address.
+        if (editor::animationEditorEntity == entity) {
+            editor::animationEditorOpen = false;
+            editor::animationEditorEntity = nullptr;
+        }
+        if (graphics && entity->hasComponent<Animator>()) graphics->removeAnimator(entity->id);
+        // The factory frees a Renderer's slot; a lone Text's slot is freed here. Freeing is by id
+        // and an id without a slot is left alone, so a slot is never freed twice.
+        if (graphics && !entity->hasComponent<Renderer>() && entity->hasComponent<Text>())
+            graphics->removeEntity(entity->id);
+    }
     factory::EntityFactory* factory = factory::EntityFactory::get();
     if (!factory) return;
-    factory->destroy(&entity);
+    factory->destroyAll(leaving);
     // The collision system names the ground of each dynamic collider only at its next pass; until
     // then no creature may stand on an entity that has left the level.
+    const std::unordered_set<const Entity*> gone(leaving.begin(), leaving.end());
     for (Entity* other : factory->getActiveEntities())
         if (Collider* collider = other ? other->getComponent<Collider>() : nullptr)
-            if (collider->collidingWith == &entity) collider->collidingWith = nullptr;
+            if (gone.count(collider->collidingWith)) collider->collidingWith = nullptr;
 }
 
 void writePrefab(Entity& entity, bool alreadyPrefab) {
@@ -293,83 +312,99 @@ bool isValidPrefabName(const std::string& name) {
 
 void deleteGameObject(Entity* entity) {
     if (!entity) return;
-    std::vector<Entity*> done;
-    deleteRecursively(*entity, done);
+    deleteTree(*entity);
 }
+
+namespace {
+
+// Adds a new T unless the entity has one: then the entity's own duplicate line is all that is
+// said, and no line claims the kind was added. The new component, or null.
+template <class T, class... A> T* addKind(Entity& entity, A&&... args) {
+    if (T* existing = entity.getComponent<T>()) {
+        // Offered the one it holds, the entity refuses it in its duplicate line and keeps it;
+        // nothing new is built, so nothing a constructor says about its defaults is printed.
+        entity.addComponent(existing);
+        return nullptr;
+    }
+    T* component = allocateComponent<T>(&entity, std::forward<A>(args)...);
+    entity.addComponent(component);
+    return component;
+}
+
+std::string added(const void* component, const char* kind) {
+    return component ? std::string("Added ") + kind + " Component\n" : std::string();
+}
+
+} // namespace
 
 std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
     Transform* transform = entity.getComponent<Transform>();
+    Graphics* graphics = prefabMode ? nullptr : Graphics::get();
     switch (kind) {
     case 0: {
         if (!transform || !entity.hasComponent<Renderer>())
             return "Missing Transform and/or Renderer Component\n";
         const bool facingLeft = (rand15() % 2) == 1;
-        entity.addComponent(allocateComponent<AI>(&entity, CHICKEN, IDLE, std::vector<std::string>{}, 0.0f,
-                                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                  facingLeft));
-        return "Added AI Component\n";
+        return added(addKind<AI>(entity, CHICKEN, IDLE, std::vector<std::string>{}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, facingLeft),
+                     "AI");
     }
-    case 1:
-        entity.addComponent(allocateComponent<Animator>(&entity, AnimationMap{}));
-        return "Added ANIMATION Component\n";
+    case 1: {
+        Animator* animator = addKind<Animator>(entity, AnimationMap{});
+        // The drawing takes its frames from the Animator from now on, not once the level is read again.
+        if (animator && graphics) graphics->refreshEntity(&entity);
+        return added(animator, "ANIMATION");
+    }
     case 2:
-        entity.addComponent(allocateComponent<AudioComponent>(&entity));
-        return "Added AUDIO Component\n" + editor::notKeptInFiles("Audio Component") + "\n";
+    {
+        AudioComponent* audio = addKind<AudioComponent>(entity);
+        return audio ? added(audio, "AUDIO") + editor::notKeptInFiles("Audio Component") + "\n" : std::string();
+    }
     case 3:
-        entity.addComponent(allocateComponent<Body>(&entity, false));
-        return "Added BODY Component\n";
+        return added(addKind<Body>(entity, false), "BODY");
     case 4:
-        entity.addComponent(allocateComponent<Camera>(&entity));
-        return "Added CAMERA Component\n" + editor::notKeptInFiles("Camera Component") + "\n";
+    {
+        Camera* camera = addKind<Camera>(entity);
+        return camera ? added(camera, "CAMERA") + editor::notKeptInFiles("Camera Component") + "\n" : std::string();
+    }
     case 5: {
         if (!transform) return "Missing Transform Component\n";
-        Collider* collider = allocateComponent<Collider>(&entity, 0.0f, 0.0f, Vec3(), Vec3(), false,
-                                                         std::string("DEFAULT"), false);
+        Collider* collider =
+            addKind<Collider>(entity, 0.0f, 0.0f, Vec3(), Vec3(), false, std::string("DEFAULT"), false);
         if (collider) collider->update(transform->getPosition(), transform->getRotation());
-        entity.addComponent(collider);
-        return "Added COLLIDER Component\n";
+        return added(collider, "COLLIDER");
     }
     case 6: {
         const float size = prefabMode ? 0.0f : 100.0f;
-        entity.addComponent(allocateComponent<Renderer>(&entity, std::string(), size, size,
-                                                        std::string("BasicTexShader"), 1, 0));
-        if (!prefabMode)
-            if (Graphics* graphics = Graphics::get()) graphics->addEntity(&entity);
-        return "Added RENDER Component\n";
+        Renderer* renderer =
+            addKind<Renderer>(entity, std::string(), size, size, std::string("BasicTexShader"), 1, 0);
+        if (renderer && graphics) graphics->addEntity(&entity);
+        return added(renderer, "RENDER");
     }
     case 7:
-        entity.addComponent(allocateComponent<Transform>(&entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f));
-        return "Added TRANSFORM Component\n";
+        return added(addKind<Transform>(entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f), "TRANSFORM");
     case 8:
-        entity.addComponent(allocateComponent<Goo>(&entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f));
-        return "Added GOO Component\n";
+        return added(addKind<Goo>(entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), "GOO");
     case 9:
-        entity.addComponent(allocateComponent<ElevatorComponent>(&entity, 0.0f, 0.0f, 0.0f));
-        return "Added ELEVATOR Component\n";
+        return added(addKind<ElevatorComponent>(entity, 0.0f, 0.0f, 0.0f), "ELEVATOR");
     case 10:
-        entity.addComponent(allocateComponent<Lure>(&entity, CORN));
-        return "Added LURE Component\n";
+        return added(addKind<Lure>(entity, CORN), "LURE");
     case 11:
-        entity.addComponent(allocateComponent<PressurePlateComponent>(&entity));
-        return "Added PRESSUREPLATE Component\n";
+        return added(addKind<PressurePlateComponent>(entity), "PRESSUREPLATE");
     case 12:
-        entity.addComponent(allocateComponent<Script>(&entity, std::string()));
-        return "Added SCRIPT Component\n";
+        return added(addKind<Script>(entity, std::string()), "SCRIPT");
     case 13:
-        entity.addComponent(
-            allocateComponent<Text>(&entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f));
-        return "Added TEXT Component\n";
+        return added(addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f),
+                     "TEXT");
     case 14: {
-        // A second emitter is refused and deleted by addComponent: only a first one may run.
-        const bool first = !entity.hasComponent<ParticleEmitter>();
-        ParticleEmitter* emitter = allocateComponent<ParticleEmitter>(&entity);
-        entity.addComponent(emitter);
-        if (!prefabMode && first && emitter) {
+        // Only a first emitter may run.
+        ParticleEmitter* emitter = addKind<ParticleEmitter>(entity);
+        if (!prefabMode && emitter) {
             emitter->initialize();
             if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
                 particles->addEmitter(emitter);
         }
-        return "Added PARTICLEEMITTER Component\n";
+        return added(emitter, "PARTICLEEMITTER");
     }
     default:
         return "No Component Added\n";

@@ -16,7 +16,8 @@ void resetInspectorWindow();
 // Deletes a scene entity with its descendants: unlinked from its parent, each removed from the
 // systems once, handed to the factory's destroy and unmarked. Run only after the GUI pass.
 void deleteGameObject(Entity* entity);
-// Adds the component kind (the "Add Component" list's index) and returns the message printed.
+// Adds the component kind (the "Add Component" list's index) and returns the message printed:
+// empty when the entity already has the kind, which the entity's duplicate line then says.
 std::string addComponentKind(Entity& entity, int kind, bool prefabMode);
 // A prefab name becomes a file under res/json/BP/: refused (false, with one line) when empty or
 // holding '/', '\', ".." or NUL.

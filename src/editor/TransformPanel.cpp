@@ -2,6 +2,9 @@
 // tiles following every edit by the same amounts.
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "editor/ComponentRemoval.h"
 #include "editor/EditorGizmo.h"
 #include "editor/PanelWidgets.h"
@@ -14,6 +17,21 @@ namespace tork {
 namespace {
 
 constexpr float DEGREES_PER_RADIAN = 57.295779513f;
+
+// The Transform whose rotation field is being dragged or typed into, and its rotation when that began.
+struct RotationEdit {
+    const Transform* transform = nullptr;
+    float startRadians = 0.0f;
+};
+RotationEdit rotationEdit;
+
+// A rotation in radians as degrees from 0 up to (not including) 360.
+float foldedDegrees(float radians) {
+    float degrees = std::fmod(radians * DEGREES_PER_RADIAN, 360.0f);
+    if (degrees < 0.0f) degrees += 360.0f;
+    // -1e-6 folds to 360 in float arithmetic; it is 0.
+    return degrees >= 360.0f ? 0.0f : degrees;
+}
 
 } // namespace
 
@@ -33,10 +51,23 @@ void Transform::drawInspector() {
     transformFieldActive = positionActive;
 
     // The rotation is kept in radians, as the physics, the creatures, the gizmo, the drawing and
-    // the files take it; the field shows it in degrees, 0 to 360, and writes back only an edit,
-    // so merely showing it never changes the value.
-    float degrees = rotation * DEGREES_PER_RADIAN;
-    if (editor::dragFloat("Rotation", &degrees, 1.0f, 0.0f, 360.0f)) rotation = degrees / DEGREES_PER_RADIAN;
+    // the files take it, and may be any number of turns either way (the gizmo turns freely). The
+    // field shows it in degrees folded into 0 to 360 and writes back only an edit, as a turn by
+    // the edited amount from where the edit began: merely showing it never changes the value, an
+    // edit never jumps, and the GUI applying the same typed text again each frame of the edit
+    // gives the same rotation each time.
+    const bool editing = rotationEdit.transform == this;
+    const float startRadians = editing ? rotationEdit.startRadians : rotation;
+    const float startDegrees = foldedDegrees(startRadians);
+    float degrees =
+        editing ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f)
+                : startDegrees;
+    if (editor::dragFloat("Rotation", &degrees, 1.0f, 0.0f, 360.0f))
+        rotation = startRadians + (degrees - startDegrees) / DEGREES_PER_RADIAN;
+    if (ImGui::IsItemActive())
+        rotationEdit = {this, startRadians};
+    else if (editing)
+        rotationEdit = {};
     editor::dragFloat("Scale X", &scale.x, 1.0f);
     editor::dragFloat("Scale Y", &scale.y, 1.0f);
     editor::dragFloat("Scale Z", &scale.z, 1.0f);

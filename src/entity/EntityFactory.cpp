@@ -308,6 +308,29 @@ void EntityFactory::destroy(Entity* entity) {
     pendingDestroy.push_back(entity);
 }
 
+void EntityFactory::destroyAll(const std::vector<Entity*>& entities) {
+    std::unordered_set<const Entity*> listed(entities.begin(), entities.end());
+    std::unordered_set<const Entity*> inLevel;
+    for (const Entity* entity : activeEntities)
+        if (listed.count(entity)) inLevel.insert(entity);
+    std::unordered_set<const Entity*> leaving;
+    for (Entity* entity : entities) {
+        if (!entity || leaving.count(entity)) continue;
+        if (!inLevel.count(entity)) {
+            std::cerr << "Entity Factory: cannot destroy an entity that is not in the running level"
+                      << std::endl;
+            continue;
+        }
+        unregisterEntity(*entity, Leaving::Destroyed);
+        entity->active = false;
+        pendingDestroy.push_back(entity);
+        leaving.insert(entity);
+    }
+    activeEntities.erase(std::remove_if(activeEntities.begin(), activeEntities.end(),
+                                        [&leaving](const Entity* e) { return leaving.count(e) != 0; }),
+                         activeEntities.end());
+}
+
 Entity* EntityFactory::findWithTag(const std::string& tag) const {
     for (Entity* entity : activeEntities)
         if (entity && entity->tag == tag) return entity;

@@ -113,6 +113,9 @@ public:
     // Moves an entity of the running level to the destroyed ones, deleted at the unload; any
     // other entity is refused with one line.
     void destroy(Entity* entity);
+    // destroy for each of entities in turn, in one pass over the running level, so that a whole
+    // tree leaves in time linear in its size. An entity listed twice is destroyed once.
+    void destroyAll(const std::vector<Entity*>& entities);
     // The first entity of the running level with exactly this tag; null when there is none.
     Entity* findWithTag(const std::string& tag) const;
     // Appends a copy made by cloneBlueprint to the running level (the editor's prefab placement,

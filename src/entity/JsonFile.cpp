@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "core/FileReader.h"
 
@@ -153,6 +154,52 @@ bool writeJsonFile(const Json::Value& value, const std::string& path) {
     return writeFileSafely(path, textToWrite(value, path), true);
 }
 
+namespace {
+
+std::string randomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Its own generator: the game's rand sequence must not depend on how often files are saved.
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(letters) - 2);
+    std::string suffix(6, 'x');
+    for (char& c : suffix)
+        c = letters[pick(generator)];
+    return suffix;
+}
+
+TemporarySuffixSource& suffixSource() {
+    static TemporarySuffixSource source;
+    return source;
+}
+
+// So many names taken one after another means someone is holding the names, not chance.
+constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
+
+// A new file under a fresh name beside path: never an existing file nor the target of a link
+// someone left there, whoever made it. -1 with errno set when no name could be had.
+int createTemporary(const std::string& path, std::string& temp) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+        const TemporarySuffixSource& source = suffixSource();
+        temp = path + "." + (source ? source() : randomSuffix()) + ".tmp";
+        // O_EXCL refuses any existing name, a link included, even one that points nowhere.
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) return fd;
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    temp.clear();
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+void setTemporarySuffixSource(TemporarySuffixSource source) {
+    suffixSource() = std::move(source);
+}
+
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
     // A FIFO or a device under the file's name is not replaced by a file: it is not ours.
     const std::string notRegular = FileReader::notRegularReason(path);
@@ -161,19 +208,20 @@ bool writeFileSafely(const std::string& path, const std::string& text, bool anno
         return false;
     }
     // Beside the target, so the final rename stays within one file system and is atomic.
-    // Non-blocking: a FIFO left under the temporary name would otherwise wait for a reader.
-    const std::string temp = path + ".tmp";
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = fd < 0 ? errno : 0;
-        if (fd >= 0) ::close(fd);
+    std::string temp;
+    const int fd = createTemporary(path, temp);
+    if (fd < 0) {
+        const int error = errno;
         std::cout << "Failed to open:" << path << std::endl;
-        std::cerr << path << ": not written: cannot create " << temp << ": "
-                  << (error != 0 ? std::strerror(error) : "not a regular file") << std::endl;
+        std::cerr << path
+                  << ": not written: cannot create a temporary file beside it: " << std::strerror(error)
+                  << std::endl;
         return false;
     }
+    // The replacement keeps the permissions of the file it replaces; a new file gets the usual ones.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        static_cast<void>(::fchmod(fd, old.st_mode & 07777));
     if (announceOpen) std::cout << "File opened successfully" << std::endl;
     const char* failed = nullptr;
     int error = 0;

@@ -2,6 +2,7 @@
 // Every data file goes through here so that they all share one reader and one writer setting.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <json/json.h>
@@ -33,12 +34,20 @@ bool saveJsonFile(const Json::Value& value, const std::string& path);
 bool writeJsonFile(const Json::Value& value, const std::string& path);
 
 // Replaces the content of path with text through a temporary file beside it that is renamed over
-// the target once complete, so the old file survives any failure. A failure is reported in one line
-// on the error stream (and "Failed to open:<path>" on standard output when the file cannot be
-// created); no temporary file is left behind. A path that names something other than a regular
-// file (a FIFO, a device, a folder) is left alone and reported. With announceOpen, "File opened
-// successfully" goes to standard output once the temporary file is open.
+// the target once complete, so the old file survives any failure. The temporary file is created
+// new under a fresh name ("<path>.<six random letters>.tmp"); whatever already lies under a name,
+// a link included, is never opened, so nothing placed beside the target can redirect the write.
+// A failure is reported in one line on the error stream (and "Failed to open:<path>" on standard
+// output when the file cannot be created); no temporary file is left behind. A path that names
+// something other than a regular file (a FIFO, a device, a folder) is left alone and reported.
+// With announceOpen, "File opened successfully" goes to standard output once the temporary file
+// is open.
 bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false);
+
+// Where the six letters of the temporary names come from; empty (the default): random. Tests give
+// a source of their own to put something under the names the writer is going to try.
+using TemporarySuffixSource = std::function<std::string()>;
+void setTemporarySuffixSource(TemporarySuffixSource source);
 
 namespace json {
 

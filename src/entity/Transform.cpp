@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <unordered_set>
+#include <vector>
 
 #include <json/json.h>
 
@@ -22,23 +23,21 @@ const char* const MEMBER = "TransformComponent";
 // entity is changed at most once per operation.
 using Visited = std::unordered_set<const Entity*>;
 
-// Applies op to t and, when op says so, to the Transforms of its owner's children in order.
-// A child without a Transform is skipped together with its own children.
-template <class Op> void applyDown(Transform& t, Visited& visited, const Op& op);
-
-template <class Op> void applyToChildren(const Transform& t, Visited& visited, const Op& op) {
-    const Entity* owner = t.getGameObject();
-    if (!owner) return;
-    for (Entity* child : owner->children) {
-        if (!child) continue;
-        if (Transform* ct = child->getComponent<Transform>()) applyDown(*ct, visited, op);
-    }
-}
-
+// Applies op to t and, when op says so, to the Transforms of its owner's children, depth
+// first in children order. A child without a Transform is skipped together with its own children.
+// The walk keeps its own stack: a chain of parents may be as deep as the level is long.
 template <class Op> void applyDown(Transform& t, Visited& visited, const Op& op) {
-    const Entity* owner = t.getGameObject();
-    if (owner && !visited.insert(owner).second) return;
-    if (op(t)) applyToChildren(t, visited, op);
+    std::vector<Transform*> pending{&t};
+    while (!pending.empty()) {
+        Transform* next = pending.back();
+        pending.pop_back();
+        const Entity* owner = next->getGameObject();
+        if (owner && !visited.insert(owner).second) continue;
+        if (!op(*next) || !owner) continue;
+        for (auto it = owner->children.rbegin(); it != owner->children.rend(); ++it)
+            if (*it)
+                if (Transform* ct = (*it)->getComponent<Transform>()) pending.push_back(ct);
+    }
 }
 
 template <class Op> void applyRecursive(Transform& t, const Op& op) {
@@ -228,8 +227,8 @@ void Transform::setPositionRecursive(const Vec3& p) {
     if (!finite(target)) return refuseNonFinite(*this, "position");
     const Vec3 delta = target - position;
     Visited visited;
-    if (owner) visited.insert(owner);
-    applyToChildren(*this, visited, [&delta](Transform& t) { return moveInPlane(t, delta); });
+    // The children move; this transform is placed below.
+    applyDown(*this, visited, [this, &delta](Transform& t) { return &t == this || moveInPlane(t, delta); });
     position = target;
 }
 

@@ -107,6 +107,43 @@ TEST_F(AnimationEditorTest, ChooseAndSaveWritesTheAnimatorAndTheRenderer) {
     EXPECT_EQ(animator->getAnimations().count(animation::IDLE), 1u);
 }
 
+// "Loop" shows the flag of the animation taken, as frames and speed do, so that a Save that
+// changes only the speed keeps the flag ("res/idle.png" loops, "res/walk.png" does not).
+TEST_F(AnimationEditorTest, LoopIsTheTakenAnimationsFlag) {
+    Entity& hero = startAnimated(", " + SPRITE);
+    AnimationEditorState& state = animationEditorState();
+    EXPECT_TRUE(state.loop) << "reset";
+    const struct {
+        const char* combo;
+        const char* item;
+        bool loop;
+    } steps[] = {
+        {"animations", "res/walk.png", false},
+        {"animations", "res/idle.png", true},
+        {"animations", "res/walk.png", false},
+        {"states", "IDLE", true},
+    };
+    for (const auto& step : steps) {
+        choose(step.combo, step.item);
+        EXPECT_EQ(state.loop, step.loop) << step.item;
+    }
+    choose("states", "WALK");
+    choose("animations", "res/idle.png");
+    state.frameTime = 0.25f;
+    state.dirty = true;
+    gui.frame();
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    const auto& animations = hero.getComponent<Animator>()->getAnimations();
+    ASSERT_EQ(animations.count(animation::WALK), 1u);
+    EXPECT_TRUE(animations.at(animation::WALK).loop);
+    EXPECT_FLOAT_EQ(animations.at(animation::WALK).speed, 0.25f);
+    choose("states", "IDLE");
+    EXPECT_TRUE(state.loop);
+    choose("animations", "res/walk.png");
+    choose("states", "WALK");
+    EXPECT_TRUE(state.loop) << "the state's own file again";
+}
+
 TEST_F(AnimationEditorTest, WithoutAFileForIdleOrWithoutFramesThereIsNothingToPreview) {
     startAnimated("");
     AnimationEditorState& state = animationEditorState();

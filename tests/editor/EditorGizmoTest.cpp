@@ -79,6 +79,13 @@ TEST_F(EditorGizmoTest, AClickSelectsTheTopSpriteAndEmptySpaceClearsEverything) 
     for (const char* name : {"Back", "Front", "Far"})
         EXPECT_FALSE(entityNamed(name)->selected) << name;
     EXPECT_FALSE(EditorState::sceneSelection);
+    EXPECT_EQ(gui.find("Inspector Window", "Delete GameObject"), nullptr);
+    // The next pick is shown in the inspector as in the hierarchy.
+    clickAt(315, 0);
+    EXPECT_TRUE(entityNamed("Far")->selected);
+    EXPECT_TRUE(EditorState::sceneSelection);
+    gui.frame();
+    EXPECT_NE(gui.find("Inspector Window", "Delete GameObject"), nullptr);
 }
 
 TEST_F(EditorGizmoTest, SnappedMovesRoundTowardZeroAndStackTheMarkedEntities) {

@@ -86,6 +86,45 @@ TEST_F(FileDialogTest, SavingOverAnExistingFileAsksFirst) {
     EXPECT_EQ(scene.savePath, "res/json/level.json");
 }
 
+// An answer is about one file: after "Replace" for one, and while the question about one is
+// shown, a second existing name typed and confirmed with Enter is asked about again and
+// nothing is written to it.
+TEST_F(FileDialogTest, EachExistingFileIsAskedAboutItself) {
+    const std::string other = dir.file("res/json/other.json");
+    const std::string otherBefore = readText(other);
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const auto typeAndEnter = [this](const char* file) {
+        ASSERT_TRUE(gui.click(saveTitle(), "File name"));
+        gui.clearField();
+        ImGui::GetIO().AddInputCharactersUTF8(file);
+        gui.frame();
+        gui.pressKey(ImGuiKey_Enter);
+    };
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    typeAndEnter("level.json");
+    gui.click(saveTitle(), "Replace");
+    ASSERT_FALSE(FileDialog::isOpen());
+    const std::string levelAfter = readText(level);
+    ASSERT_NE(levelAfter.find("66.0"), std::string::npos);
+
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(77.0f, 0.0f, 0.0f));
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    typeAndEnter("level.json");
+    ASSERT_NE(gui.find(saveTitle(), "Replace"), nullptr);
+    typeAndEnter("other.json");
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_NE(gui.find(saveTitle(), "Replace"), nullptr);
+    EXPECT_EQ(readText(other), otherBefore);
+    EXPECT_EQ(readText(level), levelAfter);
+    // The question is now about the second file: "Replace" writes that one only.
+    gui.click(saveTitle(), "Replace");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_NE(readText(other).find("77.0"), std::string::npos);
+    EXPECT_EQ(readText(level), levelAfter);
+}
+
 TEST_F(FileDialogTest, UnsafeNamesAreRefusedWithTheirLineAndTheDialogStaysOpen) {
     for (const bool loading : {true, false}) {
         const char* title = loading ? loadTitle() : saveTitle();

@@ -1,18 +1,22 @@
 // The layout file as a crash, a full disk or a careless hand leaves it: the GUI is handed only
 // what it can take, a refused layout is one line and the default layout, and the file is written
 // back whole, and only into a regular file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "editor/DockSettings.h"
 #include "editor/GuiSettingsFile.h"
 #include "support/GuiDriver.h"
 #include "support/TempDir.h"
+#include "support/TemporaryNames.h"
 #include "support/TestText.h"
 
 namespace tork::test {
@@ -96,7 +100,7 @@ TEST_F(GuiSettingsFileTest, ARefusedLayoutIsOneLineAndTheDefaultLayout) {
         std::string usable, refused, leftOut;
         EXPECT_TRUE(GuiSettingsFile::filter(readText(path()), usable, refused, leftOut)) << refused;
         EXPECT_EQ(leftOut, "");
-        EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+        EXPECT_TRUE(temporaryFilesIn(dir.path).empty());
     }
 }
 
@@ -114,13 +118,16 @@ TEST_F(GuiSettingsFileTest, TablesOutsideTheGuisRangeAreLeftOut) {
     dir.write("imgui.ini", readText(DATA + "table_counts.ini"));
     GuiSettingsFile file(path());
     const std::string err = loadAndRun(file);
-    EXPECT_EQ(err, path() + ": 4 records the GUI cannot take left out (first: line 6, "
+    EXPECT_EQ(err, path() + ": 5 records the GUI cannot take left out (first: line 6, "
                             "[Table][0x0000ABCD,-5]: a column count outside 1 to 64)\n");
-    for (ImGuiID id : {0xABCDu, 0xABCEu, 0xABCFu, 0xABD0u})
+    for (ImGuiID id : {0xABCDu, 0xABCEu, 0xABCFu, 0xABD0u, 0xABD3u})
         EXPECT_EQ(ImGui::TableSettingsFindByID(id), nullptr) << id;
     ImGuiTableSettings* kept = ImGui::TableSettingsFindByID(0xABD1u);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->ColumnsCount, 3);
+    ImGuiTableSettings* widest = ImGui::TableSettingsFindByID(0xABD2u);
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(widest->ColumnsCount, 64);
     const ImGuiWindowSettings* window = ImGui::FindWindowSettings(ImHashStr("Inspector Window"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Pos.x, 10);
@@ -161,7 +168,7 @@ TEST_F(GuiSettingsFileTest, NoRegularFileIsNeitherReadNorWritten) {
         EXPECT_EQ(save(file), "");
         EXPECT_FALSE(ImGui::GetIO().WantSaveIniSettings);
         EXPECT_FALSE(isRegularFile(path()));
-        EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+        EXPECT_TRUE(temporaryFilesIn(dir.path).empty());
     }
     // Found only at saving time, it is said once.
     std::filesystem::remove_all(path());
@@ -199,6 +206,51 @@ TEST_F(GuiSettingsFileTest, ASoundLayoutIsReadAndWrittenBack) {
     std::filesystem::remove(path());
     GuiSettingsFile none(path());
     EXPECT_EQ(loadAndRun(none), "");
+}
+
+// The layout goes into a new file that replaces the old one whole: a reader of the old file
+// keeps reading all of it while the save runs, and when no new file can be made the save fails
+// and the old file stays as it was. Written in place, both would see the old file cut short.
+TEST_F(GuiSettingsFileTest, TheLayoutReplacesTheOldFileWholeOrNotAtAll) {
+    const std::string old = readText(DATA + "table_counts.ini");
+    dir.write("imgui.ini", old);
+    GuiSettingsFile file(path());
+    loadAndRun(file);
+    {
+        TemporaryNames names({"TAKEN0"});
+        std::filesystem::create_directory(names.nameFor(path()));
+        const std::string err = save(file);
+        EXPECT_EQ(err.rfind(path() + ": not written: cannot create a temporary file beside it: ", 0), 0u)
+            << err;
+        EXPECT_EQ(readText(path()), old);
+        EXPECT_EQ(names.tried(), 100u);
+        std::filesystem::remove(names.nameFor(path()));
+    }
+    const int reader = ::open(path().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(save(file), "");
+    std::string seen(old.size() + 1, '\0');
+    const ssize_t got = ::pread(reader, seen.data(), seen.size(), 0);
+    ::close(reader);
+    EXPECT_EQ(seen.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), old);
+    EXPECT_NE(readText(path()), old);
+    EXPECT_TRUE(temporaryFilesIn(dir.path).empty());
+}
+
+// With another file linked in under a name the layout's writer might use for its temporary file
+// (the fixed one of older versions, or the first it tries), that file stays as it was.
+TEST_F(GuiSettingsFileTest, ALinkUnderATemporaryNameRedirectsNothing) {
+    const std::string config = dir.write("config.json", "{ \"playOnStart\": false }\n");
+    GuiSettingsFile file(path());
+    loadAndRun(file);
+    TemporaryNames names({"FIRST0", "OTHER0"});
+    std::filesystem::create_symlink(config, path() + ".tmp");
+    std::filesystem::create_symlink(config, names.nameFor(path()));
+    EXPECT_EQ(save(file), "");
+    EXPECT_EQ(readText(config), "{ \"playOnStart\": false }\n");
+    EXPECT_NE(readText(path()).find("[Window][Inspector Window]"), std::string::npos);
+    const std::set<std::string> links = {"imgui.ini.FIRST0.tmp", "imgui.ini.tmp"};
+    EXPECT_EQ(temporaryFilesIn(dir.path), links);
 }
 
 // With the editor off from the start no frame is drawn: with no file to load, nothing is written.

@@ -10,11 +10,13 @@
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
 #include "entity/Transform.h"
+#include "graphics/Animator.h"
 #include "graphics/RenderSlot.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
 #include "simulation/Collider.h"
 #include "simulation/Lure.h"
+#include "support/TestText.h"
 
 namespace tork::test {
 namespace {
@@ -199,7 +201,8 @@ TEST_F(HierarchyInspectorTest, AddEmptyGameObjectMakesTheOnlyMarkedEntityWithATr
     Entity* created = factory.getActiveEntities()[last];
     EXPECT_TRUE(created->hasComponent<Transform>());
     EXPECT_NE(created->id, Entity::NO_ID);
-    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)), nullptr);
+    EXPECT_NE(gui.find(HIERARCHY, std::to_string(last) + " - entity_" + std::to_string(created->id)),
+              nullptr);
 }
 
 TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFreesTheirSlots) {
@@ -223,6 +226,40 @@ TEST_F(HierarchyInspectorTest, DeletingAnEntityDeletesItsDescendantsOnceAndFrees
     EXPECT_EQ(gui.find(INSPECTOR, "Name"), nullptr);
 }
 
+// A chain of parents as deep as a big level, on the editor's own path: its root is picked in the
+// hierarchy (the Transform panel carries the children along every frame it is shown), then
+// "Delete GameObject" takes the whole chain and nothing else.
+TEST_F(HierarchyInspectorTest, ADeepChainIsShownAndDeletedWhole) {
+    start(); // the scene's own pieces in the fixture's block
+    InstalledBlock room{256u << 20};
+    const int depth = 100000;
+    std::string entities = "[" + entityJson("Other", depth, 0.0f);
+    for (int i = 0; i < depth; ++i) {
+        const std::string link =
+            i + 1 < depth ? R"(, "Childs": [{"ID": )" + std::to_string(i + 1) + "}]" : "";
+        entities += "," + entityJson("n" + std::to_string(i), i, 0.0f, link);
+    }
+    factory.loadLevel(writeLevel("deep.json", entities + "]"));
+    takeErr();
+    ASSERT_EQ(factory.getActiveEntities().size(), static_cast<std::size_t>(depth) + 1);
+    gui.moveMouse(ImVec2(960.0f, 600.0f));
+    gui.click(HIERARCHY, "1 - n0");
+    gui.runFrames(2);
+    ASSERT_NE(gui.find(INSPECTOR, "Delete GameObject"), nullptr);
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(factory.getActiveEntities().size(), 1u);
+    EXPECT_EQ(factory.getActiveEntities()[0]->name, "Other");
+    EXPECT_EQ(factory.getPendingDestroy().size(), static_cast<std::size_t>(depth));
+    // Children before their parents: the leaf first, the root last.
+    EXPECT_EQ(factory.getPendingDestroy().front()->name, "n" + std::to_string(depth - 1));
+    EXPECT_EQ(factory.getPendingDestroy().back()->name, "n0");
+    for (const Entity* gone : factory.getPendingDestroy())
+        ASSERT_TRUE(gone->parent == nullptr && gone->children.empty() && !gone->active) << gone->name;
+    gui.runFrames(2);
+    EXPECT_EQ(takeErr(), "");
+    factory.unloadLevel(); // while the block the chain lives in is still there
+}
+
 TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
     startTree();
     gui.click(HIERARCHY, "0 - A");
@@ -230,22 +267,35 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
         const char* kind;
         const char* message;
     };
+    // A kind the entity has already is refused in the entity's one duplicate line, and nothing
+    // says it was added; "A" starts with a Transform.
     const Case cases[] = {
-        {"Transform", "Added TRANSFORM Component\n"},
+        {"Transform", ""},
         {"Collider", "Added COLLIDER Component\n"},
+        {"Collider", ""},
         {"Render", "Added RENDER Component\n"},
         {"Text", "Added TEXT Component\n"},
+        {"Text", ""},
         // Components that no file keeps say so when they come.
         {"Audio", "Added AUDIO Component\nAudio Component: a level or prefab file does not keep it; it is gone "
                   "after Save and Load\n"},
         {"Camera", "Added CAMERA Component\nCamera Component: a level or prefab file does not keep it; it is gone "
                    "after Save and Load\n"},
+        {"Audio", ""},
     };
+    takeErr();
     for (const Case& c : cases) {
         gui.click(INSPECTOR, "Add Component");
         testing::internal::CaptureStdout();
         gui.click("", c.kind); // the popup is a window of its own
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.kind;
+        const std::string err = takeErr();
+        if (*c.message == '\0') {
+            EXPECT_EQ(countLines(err), 1) << err;
+            EXPECT_NE(err.find(" already exist in \"A\"!"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("already exist"), std::string::npos) << err;
+        }
     }
     Entity& a = named("A");
     EXPECT_TRUE(a.hasComponent<Collider>());
@@ -385,6 +435,27 @@ TEST_F(HierarchyInspectorTest, ANameTypedInTheInspectorRenamesTheEntity) {
 
 namespace tork::test {
 namespace {
+
+// A Renderer and an Animator added in either order: the drawing takes the Animator's frames at
+// once, not the whole strip until the level is read again.
+TEST_F(HierarchyInspectorTest, ANewRendererAndAnimatorAreDrawnTogetherAtOnce) {
+    startTree();
+    const struct {
+        const char* entity;
+        int first, second;
+    } orders[] = {{"A", 6, 1}, {"B", 1, 6}};
+    testing::internal::CaptureStdout();
+    for (const auto& order : orders) {
+        Entity& e = named(order.entity);
+        addComponentKind(e, order.first, false);
+        addComponentKind(e, order.second, false);
+        const int slot = graphics.findSlot(e.id);
+        ASSERT_GE(slot, 0) << order.entity;
+        EXPECT_EQ(graphics.getSlots()[static_cast<std::size_t>(slot)].animator, e.getComponent<Animator>())
+            << order.entity;
+    }
+    testing::internal::GetCapturedStdout();
+}
 
 TEST_F(HierarchyInspectorTest, ARemovedComponentLeavesNoRenderSlotPointingAtIt) {
     startTree();

@@ -63,6 +63,36 @@ TEST_F(TransformScriptPanelTest, EditsMoveTheEntityAndCarryItsChildrenByTheSameA
     EXPECT_FALSE(entityNamed("C2")->hasComponent<Transform>());
 }
 
+// A turn of the gizmo to the left leaves the rotation below 0 (here -34.48 degrees): the field
+// shows it folded into 0 to 360 (325.52), and a drag of 5 pixels or a typed value turns it on
+// from there by the edited amount; the children turn by the same amount.
+TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
+    constexpr float PER_DEGREE = 0.017453292f;
+    startFamily();
+    Transform& p = transformOf("P");
+    p.rotation = -34.48f * PER_DEGREE;
+    gui.frame();
+    GuiDriver::Item field;
+    ASSERT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
+    ImGuiIO& io = ImGui::GetIO();
+    gui.moveMouse(field.centre());
+    io.MouseDown[0] = true;
+    gui.frame();
+    gui.moveMouse(ImVec2(field.centre().x + 5.0f, field.centre().y));
+    gui.frame();
+    io.MouseDown[0] = false;
+    gui.runFrames(2);
+    EXPECT_NEAR(p.rotation / PER_DEGREE, -29.48f, 0.01f);
+    EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, 5.0f, 0.01f);
+    typeValue("Transform Component/Rotation", "330");
+    EXPECT_NEAR(p.rotation / PER_DEGREE, -30.0f, 0.01f);
+    // Whole turns are kept: 2 turns and 10 degrees show as 10, and 20 typed makes it 2 turns and 20.
+    p.rotation = 730.0f * PER_DEGREE;
+    gui.frame();
+    typeValue("Transform Component/Rotation", "20");
+    EXPECT_NEAR(p.rotation / PER_DEGREE, 740.0f, 0.01f);
+}
+
 TEST_F(TransformScriptPanelTest, HoldingAPositionFieldStopsTheGizmo) {
     startFamily();
     GuiDriver::Item y;

@@ -187,6 +187,48 @@ TEST_F(EntityFactoryTest, DestroyAndDeactivateActOnlyOnTheRunningLevel) {
     EXPECT_TRUE(outsider.active);
 }
 
+// A chain of parents as deep as a big level: its root moved carries the whole chain, and the
+// ways out of the level (destroyed as a script does, put into a pool, destroyed together, the
+// unload) take it without overflowing the stack; every piece goes back to its block.
+TEST_F(EntityFactoryTest, ADeepChainMovesAndLeavesTheLevelByEveryWay) {
+    EntityFactory& f = make();
+    const int depth = 100000;
+    {
+        tork::test::InstalledBlock room{256u << 20};
+        std::string text = R"({"entities": [)";
+        for (int i = 0; i < depth; ++i) {
+            text += std::string(i ? "," : "") + R"({"Name": "n)" + std::to_string(i) + R"(", "ID": )" +
+                    std::to_string(i) + R"(, "TransformComponent": {})";
+            if (i + 1 < depth) text += R"(, "Childs": [{"ID": )" + std::to_string(i + 1) + "}]";
+            text += "}";
+        }
+        testing::internal::CaptureStdout();
+        f.loadLevel(dir.write("deep.json", text + "]}"));
+        testing::internal::GetCapturedStdout();
+        const std::vector<Entity*> chain = f.getActiveEntities();
+        ASSERT_EQ(chain.size(), static_cast<std::size_t>(depth));
+        tf(chain[0]).move(Vec3(5.0f, 0.0f, 0.0f));
+        tf(chain[0]).setPositionRecursive(Vec3(5.0f, 2.0f, 0.0f));
+        EXPECT_EQ(tf(chain.back()).getPosition(), Vec3(5.0f, 2.0f, 0.0f));
+
+        f.destroy(chain[0]);
+        f.deactivateGameObjectFromPool("Fox", chain[1]);
+        EXPECT_EQ(f.getActiveEntities().size(), static_cast<std::size_t>(depth - 2));
+        EXPECT_EQ(f.getPools().at("Fox").back(), chain[1]);
+        // Listed twice, and with one already gone: each leaves once, the gone one is refused.
+        std::vector<Entity*> rest(chain.begin() + 1, chain.end());
+        rest.push_back(chain[2]);
+        testing::internal::CaptureStderr();
+        f.destroyAll(rest);
+        EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
+        EXPECT_TRUE(f.getActiveEntities().empty());
+        EXPECT_EQ(f.getPendingDestroy().size(), static_cast<std::size_t>(depth - 1));
+        EXPECT_EQ(f.getPendingDestroy()[1], chain[2]);
+        f.unloadLevel();
+        EXPECT_EQ(room.usedBytes(), 0u);
+    }
+}
+
 // Every way out of the running level gives the entity's render slot back, once: refused second
 // attempts free nothing, and a copy taken out again gets the slot freed last.
 TEST_F(EntityFactoryTest, LeavingTheLevelFreesTheRenderSlotOnce) {

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "entity/JsonFile.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TemporaryNames.h"
 #include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
@@ -15,6 +17,8 @@ using testing::internal::GetCapturedStdout;
 using tork::test::countLines;
 using tork::test::readText;
 using tork::test::TempDir;
+using tork::test::temporaryFilesIn;
+using tork::test::TemporaryNames;
 
 namespace {
 
@@ -137,7 +141,7 @@ TEST(JsonFile, WritesTabsSeventeenDigitsAndSortedKeys) {
               "\t\"z\" : 0.10000000149011612\n"
               "}",
               readText(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_TRUE(temporaryFilesIn(dir.path).empty());
 }
 
 TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
@@ -146,12 +150,14 @@ TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
         std::function<std::string(const TempDir&)> setUp; // returns the target path
         bool oldFileKept;
     };
+    // Every temporary name the writer tries is this one; the cases put something under it.
+    TemporaryNames names({"TAKEN0"});
     const Case cases[] = {
         {"parent is a regular file", [](const TempDir& dir) { return dir.write("plain", "x") + "/out.json"; },
          false},
-        {"temporary name taken by a folder",
+        {"every temporary name taken by a folder",
          [](const TempDir& dir) {
-             std::filesystem::create_directory(dir.file("out.json.tmp"));
+             std::filesystem::create_directory(dir.file("out.json.TAKEN0.tmp"));
              return dir.write("out.json", "old");
          },
          true},
@@ -168,9 +174,9 @@ TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
              return dir.file("out.json");
          },
          false},
-        {"temporary name taken by a FIFO",
+        {"every temporary name taken by a FIFO",
          [](const TempDir& dir) {
-             ::mkfifo(dir.file("out.json.tmp").c_str(), 0600);
+             ::mkfifo(dir.file("out.json.TAKEN0.tmp").c_str(), 0600);
              return dir.write("out.json", "old");
          },
          true},
@@ -179,7 +185,7 @@ TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = c.setUp(dir);
-        const bool tempExisted = std::filesystem::exists(path + ".tmp");
+        const auto before = temporaryFilesIn(dir.path);
         CaptureStdout();
         CaptureStderr();
         EXPECT_FALSE(tork::saveJsonFile(Json::Value(1), path));
@@ -191,10 +197,75 @@ TEST(JsonFile, FailedWriteReportsLeavesOldFileAndNoTemporary) {
         if (c.oldFileKept) {
             EXPECT_EQ("old", readText(path));
         }
-        if (!tempExisted) {
-            EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-        }
+        EXPECT_EQ(before, temporaryFilesIn(dir.path));
     }
+}
+
+// The temporary file is made and written, and then the rename fails: it is removed again.
+TEST(JsonFile, ATemporaryFileThatCannotReplaceTheTargetIsRemoved) {
+    TempDir dir;
+    const std::string path = dir.file("out.json");
+    tork::setTemporarySuffixSource([&path] {
+        std::filesystem::create_directories(path + "/inside"); // the target turns into a folder
+        return std::string("RACE00");
+    });
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_FALSE(tork::saveJsonFile(Json::Value(1), path));
+    tork::setTemporarySuffixSource(nullptr);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    EXPECT_EQ(0u, err.find(path + ": not written: cannot replace the file: ")) << err;
+    EXPECT_TRUE(temporaryFilesIn(dir.path).empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+}
+
+// A link, a file or a FIFO under a name the writer might use is never opened: not under the
+// fixed name older versions used, nor under the first name tried this time. The writer takes
+// another name, and what lay there is as it was.
+TEST(JsonFile, NothingUnderATemporaryNameIsOpenedOrChanged) {
+    TempDir dir;
+    const std::string path = dir.write("out.json", "old");
+    const std::string victim = dir.write("victim.json", "{ \"keep\": true }\n");
+    const std::string plain = dir.write("plain.txt", "mine");
+    TemporaryNames names({"FIRST0", "SECOND", "THIRD0", "FOURTH"});
+    std::filesystem::create_symlink(victim, path + ".tmp");
+    std::filesystem::create_symlink(victim, names.nameFor(path, 0));
+    std::filesystem::create_symlink(dir.file("nowhere"), names.nameFor(path, 1));
+    std::filesystem::rename(plain, names.nameFor(path, 2));
+    CaptureStdout();
+    ASSERT_TRUE(tork::saveJsonFile(Json::Value(7), path));
+    GetCapturedStdout();
+    EXPECT_EQ(4u, names.tried());
+    EXPECT_EQ("7", readText(path));
+    EXPECT_EQ("{ \"keep\": true }\n", readText(victim));
+    EXPECT_EQ("mine", readText(names.nameFor(path, 2)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    EXPECT_TRUE(std::filesystem::is_symlink(names.nameFor(path, 0)));
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp"));
+    const std::set<std::string> left = {"out.json.FIRST0.tmp", "out.json.SECOND.tmp", "out.json.THIRD0.tmp",
+                                        "out.json.tmp"};
+    EXPECT_EQ(left, temporaryFilesIn(dir.path));
+}
+
+// The replacement has the permissions of the file it replaces; a new file those of the umask.
+TEST(JsonFile, AReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    const std::string kept = dir.write("kept.json", "old");
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_read);
+    const mode_t mask = ::umask(022);
+    CaptureStdout();
+    EXPECT_TRUE(tork::saveJsonFile(Json::Value(1), kept));
+    EXPECT_TRUE(tork::saveJsonFile(Json::Value(1), dir.file("new.json")));
+    GetCapturedStdout();
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(kept.c_str(), &info));
+    EXPECT_EQ(0604u, info.st_mode & 07777);
+    ASSERT_EQ(0, ::stat(dir.file("new.json").c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 07777);
 }
 
 TEST(JsonFile, MemberConversionsNeverThrow) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/InstalledBlock.h"
 #include "support/NotAFile.h"
 #include "support/TempDir.h"
+#include "support/TemporaryNames.h"
 #include "support/TestText.h"
 
 using tork::Entity;
@@ -325,6 +327,42 @@ TEST_F(LevelFileTest, WritersSayTheFileOpened) {
     EXPECT_FALSE(factory->saveLevel(level(), nowhere));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open:" + nowhere + "\n");
+}
+
+// A link to the level left under a name the level or blueprint writer might use for its
+// temporary file (the fixed one of older versions, or the first it tries) redirects neither.
+TEST_F(LevelFileTest, ALinkUnderATemporaryNameRedirectsNoSave) {
+    start();
+    const std::string levelText = R"({"entities": [{"Name": "Crate"}]})";
+    loadText(levelText);
+    const std::string victim = dir.file("level.json");
+    const struct {
+        const char* name;
+        std::string target;
+        std::function<bool()> save;
+    } writers[] = {
+        {"level", dir.file("out.json"), [&] { return factory->saveLevel(level(), dir.file("out.json")); }},
+        {"blueprint", bpDir() + "Crate.json",
+         [&] { return factory->saveBlueprint(level()[0], false) != nullptr; }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        tork::test::TemporaryNames names({"FIRST0", "OTHER0"});
+        fs::create_symlink(victim, w.target + ".tmp");
+        fs::create_symlink(victim, names.nameFor(w.target));
+        const auto links = tork::test::temporaryFilesIn(fs::path(w.target).parent_path().string());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(w.save());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(readText(victim), levelText);
+        Json::Value written;
+        EXPECT_TRUE(tork::json::parse(readText(w.target), written, w.target));
+        EXPECT_TRUE(written.isObject());
+        EXPECT_EQ(links.size(), 2u);
+        EXPECT_EQ(tork::test::temporaryFilesIn(fs::path(w.target).parent_path().string()), links);
+    }
 }
 
 TEST_F(LevelFileTest, TransientEntitiesAreNotSaved) {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "entity/SaveData.h"
 #include "support/TempDir.h"
+#include "support/TemporaryNames.h"
 #include "support/TestText.h"
 
 using testing::internal::CaptureStderr;
@@ -192,10 +194,11 @@ TEST(SaveData, FailedWriteReportsAndKeepsTheOldFile) {
          [](const TempDir& dir) { return dir.write("res", "") + "/saveData.json"; }},
         {"cannot write beside the file",
          [](const TempDir& dir) {
-             std::filesystem::create_directory(dir.file("saveData.json.tmp"));
+             std::filesystem::create_directory(dir.file("saveData.json.TAKEN0.tmp"));
              return dir.write("saveData.json", R"({"stars": 1})");
          }},
     };
+    tork::test::TemporaryNames names({"TAKEN0"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -213,6 +216,27 @@ TEST(SaveData, FailedWriteReportsAndKeepsTheOldFile) {
         EXPECT_EQ(before, readText(path));
         EXPECT_EQ(5, data.getInt("stars"));
     }
+}
+
+// With the level linked in under a name the save data's writer might use for its temporary file
+// (the fixed one of older versions, or the first it tries), the level stays as it was.
+TEST(SaveData, ALinkUnderATemporaryNameRedirectsNothing) {
+    TempDir dir;
+    const std::string level = dir.write("level1.json", "{\"entities\": []}\n");
+    const std::string path = dir.file("saveData.json");
+    tork::test::TemporaryNames names({"FIRST0", "OTHER0"});
+    std::filesystem::create_symlink(level, path + ".tmp");
+    std::filesystem::create_symlink(level, names.nameFor(path));
+    CaptureStdout();
+    tork::SaveData data(path);
+    data.setInt("stars", 3);
+    EXPECT_TRUE(data.save());
+    tork::SaveData again(path);
+    GetCapturedStdout();
+    EXPECT_EQ("{\"entities\": []}\n", readText(level));
+    EXPECT_EQ(3, again.getInt("stars"));
+    const std::set<std::string> links = {"saveData.json.FIRST0.tmp", "saveData.json.tmp"};
+    EXPECT_EQ(links, tork::test::temporaryFilesIn(dir.path));
 }
 
 TEST(SaveData, InstanceReadsResSaveDataOfTheWorkingDirectory) {
