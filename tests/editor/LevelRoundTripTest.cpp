@@ -118,7 +118,10 @@ protected:
         }
     }
 
+    // As in the game, the particle system has run a frame before the button is pressed.
     std::string quickSave() {
+        int one = 1;
+        particles.update(1.0f / 60.0f, &one);
         testing::internal::CaptureStdout();
         gui.click("##MainMenuBar", "Quick Save");
         testing::internal::GetCapturedStdout();
