@@ -108,13 +108,20 @@ protected:
     }
 
     // Each listed creature is drawn mirrored exactly while it faces right, whatever its file says.
+    // The sample's creature pictures look to the right, so there a creature looks the way it
+    // faces when it is drawn with a positive x scale exactly while it faces right.
     void expectMirroringFollowsFacing(const char* when) {
+        const bool samplePictures = GetParam().blueprints == "res/json/BP";
         for (const Entity* creature : creatures.getCreatures()) {
             const Transform* transform = creature->getComponent<Transform>();
             const AI* ai = creature->getComponent<AI>();
             const float fileScale = transform->getUnmirroredScaleX();
             EXPECT_EQ(transform->getScale().x, ai->facingLeft ? fileScale : -fileScale)
                 << when << ": " << creature->name;
+            if (samplePictures) {
+                EXPECT_EQ(transform->getScale().x > 0.0f, !ai->facingLeft)
+                    << when << ": " << creature->name << " looks away from where it faces";
+            }
         }
     }
 
