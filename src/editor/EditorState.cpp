@@ -22,6 +22,7 @@ bool EditorState::fullscreenOnPlay = false;
 bool EditorState::colliderVisible = false;
 bool EditorState::sceneSelection = false;
 std::string EditorState::stopLevelPath;
+unsigned EditorState::testLevelChanges = 0;
 
 void EditorState::reset() {
     showInspector = showGameScene = showHierarchy = showDirectory = showAllWindows = true;
@@ -32,6 +33,7 @@ void EditorState::reset() {
     snapStep = 5;
     fullscreenOnPlay = colliderVisible = sceneSelection = false;
     stopLevelPath.clear();
+    testLevelChanges = 0;
 }
 
 void EditorState::clampSnapStep() {

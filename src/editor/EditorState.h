@@ -36,6 +36,9 @@ struct EditorState {
     // The level Stop reloads after a Play (the snapshot), whatever level a script has changed
     // to since; empty when no test runs.
     static std::string stopLevelPath;
+    // The scene's level change count when the level being played was the designer's: a test
+    // whose scene has changed level since plays another level.
+    static unsigned testLevelChanges;
 
     // Back to the start values (a new editor session; tests).
     static void reset();

@@ -58,9 +58,12 @@ void returnToStart(GameSceneBase& scene) {
     scene.setState(SceneState::START, false);
 }
 
-// A script has changed the level during the test: what runs is not the level the designer edits.
+// The scene has changed level during the test (ENTER, a win, a script's loadScene): what runs is
+// not the level the designer edits. Known from the scene's swaps, never from its paths, which
+// a Save Scene during the test changes too.
 bool levelChangedDuringTest(const GameSceneBase& scene) {
-    return !EditorState::stopLevelPath.empty() && scene.levelPath != EditorState::stopLevelPath;
+    return !EditorState::stopLevelPath.empty() &&
+           scene.getLevelChangeCount() != EditorState::testLevelChanges;
 }
 
 // Why the file at path cannot be loaded as a level, in one line; empty when it can. A level
@@ -297,6 +300,31 @@ Entity* placePrefab(const std::string& blueprintName, float x, float y) {
     return entity;
 }
 
+namespace {
+
+// Play's snapshot of the running level, which Stop reloads.
+void takeSnapshot(GameSceneBase& scene) {
+    // A resume in another level keeps the snapshot: it holds the designer's level with the edits
+    // made before Play, which Stop brings back.
+    if (levelChangedDuringTest(scene)) return;
+    if (EditorState::stopLevelPath.empty()) EditorState::testLevelChanges = scene.getLevelChangeCount();
+    factory::EntityFactory* factory = factory::EntityFactory::get();
+    if (factory && factory->saveLevel(factory->getActiveEntities(), SNAPSHOT_PATH)) {
+        scene.levelPath = SNAPSHOT_PATH;
+    } else {
+        // An older snapshot no longer matches the level: Stop reloads the user's file instead.
+        if (scene.levelPath == SNAPSHOT_PATH) scene.levelPath = scene.savePath;
+        std::cout << "Play: could not write the snapshot " << SNAPSHOT_PATH << "; Stop will reload "
+                  << scene.levelPath << std::endl;
+    }
+    // A level change during the test moves levelPath on; Stop comes back here all the same.
+    EditorState::stopLevelPath = scene.levelPath;
+    scene.setPlayOnStart(true);
+    scene.setEditorTest(true);
+}
+
+} // namespace
+
 void editorPlay() {
     GameSceneBase* scene = getCurrentScene();
     if (!scene) return;
@@ -320,24 +348,11 @@ void editorPlay() {
         next = SceneState::PLAY;
         break;
     }
+    // The snapshot is taken before the level plays: entering PLAY runs the scripts' init, and
+    // what that changes (a text, a position, an entity taken from a pool) must not become part of
+    // the level that Stop brings back.
+    if (EditorState::playState == PLAY) takeSnapshot(*scene);
     scene->setState(next, EditorState::fullscreenOnPlay);
-    if (EditorState::playState != PLAY) return;
-    // A resume in another level keeps the snapshot: it holds the designer's level with the edits
-    // made before Play, which Stop brings back.
-    if (levelChangedDuringTest(*scene)) return;
-    factory::EntityFactory* factory = factory::EntityFactory::get();
-    if (factory && factory->saveLevel(factory->getActiveEntities(), SNAPSHOT_PATH)) {
-        scene->levelPath = SNAPSHOT_PATH;
-    } else {
-        // An older snapshot no longer matches the level: Stop reloads the user's file instead.
-        if (scene->levelPath == SNAPSHOT_PATH) scene->levelPath = scene->savePath;
-        std::cout << "Play: could not write the snapshot " << SNAPSHOT_PATH << "; Stop will reload "
-                  << scene->levelPath << std::endl;
-    }
-    // A level change during the test moves levelPath on; Stop comes back here all the same.
-    EditorState::stopLevelPath = scene->levelPath;
-    scene->setPlayOnStart(true);
-    scene->setEditorTest(true);
 }
 
 void editorStop() {
@@ -377,7 +392,13 @@ void editorSaveScene() {
         GameSceneBase* scene = getCurrentScene();
         factory::EntityFactory* factory = factory::EntityFactory::get();
         if (!scene || !factory) return;
-        factory->saveLevel(factory->getActiveEntities(), path);
+        const bool saved = factory->saveLevel(factory->getActiveEntities(), path);
+        // Saved during a test in another level, that level is now the designer's: Quick Save
+        // writes it, a resume snapshots it, and Stop brings it back as it was saved.
+        if (saved && levelChangedDuringTest(*scene)) {
+            EditorState::testLevelChanges = scene->getLevelChangeCount();
+            EditorState::stopLevelPath = path;
+        }
         scene->levelPath = path;
         scene->savePath = path;
     });

@@ -81,7 +81,9 @@ public:
     std::uint32_t id = NO_ID;
     bool active = true;
     bool transient = false;        // the level writer skips it
-    std::uint32_t fileId = NO_ID;  // the level entry's "ID", used while a level is read
+    // The level entry's "ID": links children while the level is read, and the number the
+    // entity keeps when the level is saved again. NO_ID for an entity that came from no file.
+    std::uint32_t fileId = NO_ID;
     Entity* parent = nullptr;      // not owning
     std::vector<Entity*> children; // not owning
     // The children's entity numbers, in children order; while a level is read, the "Childs" IDs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -91,6 +92,33 @@ void writeChilds(const Entity& entity, Json::Value& object) {
         link["ID"] = Json::UInt(child->id);
         object["Childs"].append(link);
     }
+}
+
+// The "ID" each saved entity gets: the number it was read with, so that saving a level again
+// gives the same file however often it was loaded, and the next free numbers above every kept
+// one for entities that came from no file or share their number with an earlier one. Numbers
+// are only links inside the file.
+std::unordered_map<const Entity*, std::uint32_t> fileNumbers(const std::vector<Entity*>& entities) {
+    std::unordered_map<const Entity*, std::uint32_t> numbers;
+    std::unordered_set<std::uint32_t> taken;
+    std::vector<const Entity*> unnumbered;
+    std::uint32_t next = 0;
+    for (const Entity* entity : entities) {
+        if (!entity || entity->transient || numbers.count(entity)) continue;
+        if (entity->fileId != Entity::NO_ID && taken.insert(entity->fileId).second) {
+            numbers.emplace(entity, entity->fileId);
+            next = std::max(next, entity->fileId + 1);
+        } else {
+            numbers.emplace(entity, Entity::NO_ID);
+            unnumbered.push_back(entity);
+        }
+    }
+    for (const Entity* entity : unnumbered) {
+        while (taken.count(next) || next == Entity::NO_ID) ++next; // NO_ID links nothing
+        taken.insert(next);
+        numbers[entity] = next++;
+    }
+    return numbers;
 }
 
 // Creatures size their detection box from the picture they show.
@@ -839,8 +867,6 @@ void EntityFactory::loadLevel(const std::string& path) {
             }
         }
     }
-    for (std::size_t i = first; i < activeEntities.size(); ++i)
-        activeEntities[i]->fileId = Entity::NO_ID;
     if (activeEntities.size() == first) std::cerr << where << ": the level has no entities" << std::endl;
 }
 
@@ -857,12 +883,20 @@ bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::s
         element["Prefab"] = name;
         root["Blueprints"].append(element);
     }
+    const std::unordered_map<const Entity*, std::uint32_t> numbers = fileNumbers(entities);
     for (const Entity* entity : entities) {
         if (!entity || entity->transient) continue;
         Json::Value object(Json::objectValue);
         object["Prefab"] = entity->prefabName;
-        object["ID"] = Json::UInt(entity->id);
-        writeChilds(*entity, object);
+        object["ID"] = Json::UInt(numbers.at(entity));
+        for (const Entity* child : entity->children) {
+            // A child the file does not hold could only link whatever else has its number.
+            const auto number = numbers.find(child);
+            if (number == numbers.end()) continue;
+            Json::Value link(Json::objectValue);
+            link["ID"] = Json::UInt(number->second);
+            object["Childs"].append(link);
+        }
         serializeComponents(*entity, object);
         object["Active"] = entity->active;
         object["Name"] = entity->name;

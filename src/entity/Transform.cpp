@@ -140,7 +140,7 @@ void Transform::serialize(Json::Value& entityObject) const {
         {"y", position.y, blueprint ? blueprint->position.y : 0.0f},
         {"z", position.z, blueprint ? blueprint->position.z : 0.0f},
         {"rot", rotation, blueprint ? blueprint->rotation : 0.0f},
-        {"scalex", scale.x, blueprint ? blueprint->scale.x : 0.0f},
+        {"scalex", getUnmirroredScaleX(), blueprint ? blueprint->getUnmirroredScaleX() : 0.0f},
         {"scaley", scale.y, blueprint ? blueprint->scale.y : 0.0f},
     };
     Json::Value object(Json::objectValue);
@@ -285,6 +285,12 @@ void Transform::setScale(const float& x, const float& y) {
         t.scale.y = sy;
         return true;
     });
+}
+
+void Transform::setFacingMirrored(bool mirrored) {
+    if (mirrored == facingMirrored) return;
+    scale.x = -scale.x;
+    facingMirrored = mirrored;
 }
 
 } // namespace tork

@@ -60,6 +60,14 @@ public:
     void scaleBy(const Vec3& d);
     // Absolute: the children get the same scale.
     void setScale(const float& x, const float& y);
+    // A creature looks the way it faces by showing its x scale negated while it faces right.
+    // The mirroring is a state, never a toggle: asking for the mirroring it already has changes
+    // nothing, so registering a creature twice, or once per load, cannot flip it. This transform
+    // only; the children keep their own scale.
+    void setFacingMirrored(bool mirrored);
+    bool isFacingMirrored() const { return facingMirrored; }
+    // The x scale the entity has when it is not mirrored for its facing: what files keep.
+    float getUnmirroredScaleX() const { return facingMirrored ? -scale.x : scale.x; }
 
     Vec3 position;
     float initialRotation = 0.0f; // the centre of the limited rotation
@@ -68,6 +76,10 @@ public:
     Vec3 scale;
     // A value that is not finite has been refused for this transform and said so, once.
     bool nonFiniteReported = false;
+
+private:
+    // scale.x is shown negated for a creature's facing; files keep the unmirrored value.
+    bool facingMirrored = false;
 };
 
 } // namespace tork

@@ -140,6 +140,7 @@ void GameSceneBase::updateTransition() {
         camera->reset();
         unload();
         levelPath = nextLevelPath;
+        ++levelChanges;
         const unsigned reloadsBefore = scriptReloads;
         init();
         // Without play-on-start nothing in init reloads the scripts, and a game running on would

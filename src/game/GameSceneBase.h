@@ -90,6 +90,9 @@ public:
     // The number of RELOAD_SCRIPTS messages the scene has sent.
     unsigned getScriptReloadCount() const { return scriptReloads; }
     bool isLevelChangeQueued() const { return changeQueued; }
+    // How many levels a level change has swapped in so far: whatever names the level (a path
+    // the editor sets, a file saved under another name), only a swap changes what is played.
+    unsigned getLevelChangeCount() const { return levelChanges; }
 
     // The enumeration table "SceneState" (without the start state) and the usertype
     // "GameSceneBase" with "getState", "setState" and "loadScene".
@@ -118,6 +121,7 @@ protected:
 
 private:
     unsigned scriptReloads = 0;
+    unsigned levelChanges = 0;
     bool changeQueued = false; // asked for during a fade-in; starts when it ends
 };
 

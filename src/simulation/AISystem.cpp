@@ -75,9 +75,14 @@ int carryOr(const AI& ai, Carry what, int plain) {
     return ai.carryingCreature ? carryVariant(ai, what) : plain;
 }
 
+// The sprite shows the facing: mirrored exactly while the creature faces right.
+void showFacing(const AI& ai, Transform& transform) {
+    transform.setFacingMirrored(!ai.facingLeft);
+}
+
 void turnAbout(AI& ai, Transform& transform) {
     ai.facingLeft = !ai.facingLeft;
-    transform.scale.x = -transform.scale.x;
+    showFacing(ai, transform);
 }
 
 void faceTowards(AI& ai, Transform& transform, const Vec3& target) {
@@ -298,13 +303,12 @@ void AISystem::addEntity(Entity* entity) {
                   << std::endl;
         return;
     }
-    // Listed twice it would take two steps per step, and be mirrored back.
+    // Listed twice it would take two steps per step.
     if (std::find(creatures.begin(), creatures.end(), entity) != creatures.end()) {
         std::cerr << "AI system: \"" << entity->name << "\" is already a listed creature" << std::endl;
         return;
     }
-    const Vec3 scale = c.transform->getScale();
-    c.transform->setScale(c.ai->facingLeft ? scale.x : -scale.x, scale.y);
+    showFacing(*c.ai, *c.transform);
     creatures.push_back(entity);
     ++creatureCount;
 }

@@ -333,14 +333,7 @@ void ParticleEmitter::update(int* steps) {
         emit(steps);
     }
 
-    Transform* ownerTransform = owner ? owner->getComponent<Transform>() : nullptr;
-    if (ownerTransform && currentSceneState() != SceneState::PLAY) {
-        const Vec3 p = ownerTransform->getPosition();
-        const float cx = p.x + shapePosition.x;
-        const float cy = p.y + shapePosition.y;
-        // The corners as the editor's box keeps them: left-top, right-bottom.
-        aabbMin = Vec3(cx - shapeScale.x / 2.0f, cy + shapeScale.y / 2.0f, 0.0f);
-        aabbMax = Vec3(cx + shapeScale.x / 2.0f, cy - shapeScale.y / 2.0f, 0.0f);
+    if (currentSceneState() != SceneState::PLAY && placedBounds(aabbMin, aabbMax)) {
         if (isEnabled && aabbIsVisible)
             if (Graphics* graphics = Graphics::get())
                 graphics->addDebugRect(Vec2(aabbMin.x, aabbMin.y), Vec2(aabbMax.x, aabbMax.y));
@@ -498,10 +491,33 @@ Component* ParticleEmitter::clone() const {
     return memory::create<ParticleEmitter>(*this);
 }
 
+bool ParticleEmitter::placedBounds(Vec3& min, Vec3& max) const {
+    // A blueprint stands nowhere: it keeps the bounds its file gave.
+    const Transform* ownerTransform = owner && !owner->isBlueprint ? owner->getComponent<Transform>() : nullptr;
+    if (!ownerTransform) return false;
+    const Vec3 p = ownerTransform->getPosition();
+    const float cx = p.x + shapePosition.x;
+    const float cy = p.y + shapePosition.y;
+    // The corners as the editor's box keeps them: left-top, right-bottom.
+    min = Vec3(cx - shapeScale.x / 2.0f, cy + shapeScale.y / 2.0f, 0.0f);
+    max = Vec3(cx + shapeScale.x / 2.0f, cy - shapeScale.y / 2.0f, 0.0f);
+    return true;
+}
+
 void ParticleEmitter::serialize(Json::Value& entityObject) const {
     if (!json::canHoldMember(entityObject, MEMBER)) return;
     Json::Value object(Json::objectValue);
     forEachSetting(*this, [&object](const char* key, const auto& field) { object[key] = toJson(field); });
+    // The bounds follow the spawn rectangle, as the editor redraws them every frame: written from
+    // where the entity stands, a save does not depend on whether the emitter has run since the
+    // level was read.
+    Vec3 min, max;
+    if (placedBounds(min, max)) {
+        object["AABBminx"] = toJson(min.x);
+        object["AABBminy"] = toJson(min.y);
+        object["AABBmaxx"] = toJson(max.x);
+        object["AABBmaxy"] = toJson(max.y);
+    }
     entityObject[MEMBER] = object;
 }
 

@@ -182,6 +182,9 @@ private:
 
     void releaseParticles();
     void spawnOne(const Vec3& point);
+    // The editor bounds around the spawn rectangle where the owner stands now; false for a
+    // blueprint and without an owner Transform.
+    bool placedBounds(Vec3& min, Vec3& max) const;
     void applyQuadColour();
 
     // What one run of the emitter holds. A copied emitter starts with a fresh one: particles

@@ -10,7 +10,9 @@
 #include "editor/InspectorWindow.h"
 #include "entity/Transform.h"
 #include "game/CursorObject.h"
+#include "graphics/Text.h"
 #include "scripting/Script.h"
+#include "scripting/ScriptInterface.h"
 #include "scripting/ScriptSystem.h"
 #include "simulation/AISystem.h"
 #include "simulation/Body.h"
@@ -128,6 +130,39 @@ TEST_F(EditorSimulationTest, ADroppedPrefabJoinsEverySystemAtOnceWithItsOwnLayer
         useLevel(level);
         gui.click("##MainMenuBar", "Stop");
         ASSERT_TRUE(factory.getActiveEntities().empty());
+    }
+}
+
+// Play runs the level's scripts, whose init changes the level (a hint's text, a position, a
+// copy taken from a pool); Stop brings back the level as it was before, not as init left it.
+TEST_F(EditorSimulationTest, StopBringsBackTheLevelAsItWasBeforeTheScriptsRan) {
+    scripting->addInterfaceRegistration(&registerScriptInterface);
+    scene.getHooks().sendToScripts = [this](msg::Message& message) { scripting->handleMessage(&message); };
+    dir.write("BP/Spark.json", R"({"TransformComponent": {"x": 0, "y": 0}})");
+    factory.loadBlueprints();
+    dir.write("res/scripts/rules.lua", R"(
+function init()
+    local hint = GameObject:findWithTag("Hint")
+    hint:getTextComponent():setText("Click a chicken")
+    hint:getTransformComponent():setPosition(Vec3.new(5, 6, 0))
+    GameObject:createGameObjectPool("Spark", 1)
+    GameObject:activateGameObjectFromPool("Spark")
+end
+)");
+    const std::string text = R"(, "Tag": "Hint", "TextComponent": {"text": "", "fontSize": 1.0},
+        "ScriptComponent": {"filename": "res/scripts/rules.lua"})";
+    useLevel(writeLevel("level.json", "[" + entityJson("Hint", 0, 0.0f, text) + "]"));
+    start();
+    gui.frame();
+    for (int round = 0; round < 2; ++round) {
+        gui.click("##MainMenuBar", "Play");
+        ASSERT_EQ(entityNamed("Hint")->getComponent<Text>()->text, "Click a chicken") << "init ran";
+        ASSERT_EQ(factory.getActiveEntities().size(), 2u);
+        gui.click("##MainMenuBar", "Stop");
+        const Entity* hint = entityNamed("Hint");
+        EXPECT_EQ(hint->getComponent<Text>()->text, "") << round;
+        EXPECT_FLOAT_EQ(hint->getComponent<Transform>()->getPosition().x, 0.0f) << round;
+        EXPECT_EQ(factory.getActiveEntities().size(), 1u) << "the copy from the pool is no level entity";
     }
 }
 

@@ -120,6 +120,62 @@ TEST_F(MainMenuBarTest, ALevelChangeDuringPlayKeepsTheEditorAndStopBringsBackThe
     }
 }
 
+// Save Scene during a test names another file but plays the same level: Quick Save writes that
+// file, and a pause and resume still takes the snapshot that Stop brings back. Only after a real
+// level change is the running level not the designer's, until a Save Scene makes it so.
+TEST_F(MainMenuBarTest, SaveSceneDuringATestIsNoLevelChange) {
+    startWithCrate(10.0f);
+    const auto saveSceneAs = [this](const std::string& name) {
+        clickMenu("File", "Save Scene");
+        gui.click(FileDialog::TITLE_SAVE, "[json]");
+        testing::internal::CaptureStdout();
+        gui.type(FileDialog::TITLE_SAVE, "File name", name, true);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(FileDialog::isOpen());
+    };
+    const auto quickSave = [this] {
+        testing::internal::CaptureStdout();
+        gui.click("##MainMenuBar", "Quick Save");
+        return testing::internal::GetCapturedStdout();
+    };
+    const auto moveCrate = [this](float x) {
+        entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(x, 0.0f, 0.0f));
+    };
+
+    gui.click("##MainMenuBar", "Play");
+    moveCrate(20.0f);
+    saveSceneAs("mine.json");
+    const std::string mine = "res/json/mine.json";
+    EXPECT_EQ(scene.savePath, mine);
+    moveCrate(30.0f);
+    const std::string out = quickSave();
+    EXPECT_EQ(out.find("nothing written"), std::string::npos) << out;
+    EXPECT_NE(readText(mine).find("30.0"), std::string::npos);
+
+    gui.click("##MainMenuBar", "Play");
+    moveCrate(40.0f);
+    gui.click("##MainMenuBar", "Play");
+    ASSERT_EQ(scene.getState(), SceneState::PLAY);
+    moveCrate(50.0f);
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_FLOAT_EQ(crateX(), 40.0f) << "the resume's snapshot";
+    EXPECT_EQ(scene.savePath, mine);
+
+    // A level change, then Save Scene: the other level is saved and becomes the designer's.
+    gui.click("##MainMenuBar", "Play");
+    scene.loadSceneFromScript("res/json/next.json", 0.1f);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    ASSERT_NE(entityNamed("Next"), nullptr);
+    EXPECT_NE(quickSave().find("nothing written"), std::string::npos);
+    saveSceneAs("other.json");
+    EXPECT_EQ(quickSave().find("nothing written"), std::string::npos);
+    EXPECT_NE(readText("res/json/other.json").find("\"Next\""), std::string::npos);
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_NE(entityNamed("Next"), nullptr) << "Stop brings back the level as it was saved";
+    EXPECT_NE(readText(mine).find("30.0"), std::string::npos) << "the designer's first file is untouched";
+}
+
 TEST_F(MainMenuBarTest, NewSceneAndLoadSceneDuringPlayEndTheTest) {
     dir.write("res/json/other.json", R"({"entities": [)" + entityJson("Other", 0, 5.0f) + "]}");
     startWithCrate(10.0f);

@@ -248,8 +248,7 @@ TEST_F(LevelFileTest, ALoadedLevelHoldsWhatTheFileSays) {
     ASSERT_EQ(level().size(), 6u);
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < level().size(); ++i) {
-        EXPECT_EQ(level()[i]->id, i); // numbered in reading order, "ID" only links
-        EXPECT_EQ(level()[i]->fileId, Entity::NO_ID);
+        EXPECT_EQ(level()[i]->id, i); // numbered in reading order; "ID" links and is kept for the save
         names.push_back(level()[i]->name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Parent", "Fox", "Fox", "Sleeper", "Rock", "Score"}));
@@ -363,6 +362,38 @@ TEST_F(LevelFileTest, ALinkUnderATemporaryNameRedirectsNoSave) {
         EXPECT_EQ(links.size(), 2u);
         EXPECT_EQ(tork::test::temporaryFilesIn(fs::path(w.target).parent_path().string()), links);
     }
+}
+
+// A level is saved with the numbers it was read with, however often it was loaded; an entity
+// that came from no file, or shares an earlier entity's number, takes the next number free, and
+// a child the file does not hold is no link.
+TEST_F(LevelFileTest, SavedNumbersAreTheFilesOwnAndNewOnesAreFree) {
+    start();
+    loadText(R"({"entities": [
+        {"Name": "Parent", "ID": 40, "Childs": [{"ID": 7}, {"ID": 8}]},
+        {"Name": "Child", "ID": 7},
+        {"Name": "Twin", "ID": 8},
+        {"Name": "Unnumbered"}]})");
+    ASSERT_EQ(level().size(), 4u);
+    Entity* parent = named("Parent");
+    ASSERT_EQ(parent->children.size(), 2u);
+    EXPECT_EQ(level()[0]->id, 0u);
+    // Added in the editor: no number of its own, and a parent whose child leaves the level.
+    loadText(R"({"entities": [{"Name": "Added"}, {"Name": "Spark"}]})");
+    named("Spark")->transient = true;
+    ASSERT_TRUE(named("Added")->addChild(named("Spark")));
+    named("Twin")->fileId = 40; // two entities of one number
+    ASSERT_TRUE(factory->saveLevel(level(), dir.file("out.json")));
+    const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+    const Json::Value& entities = saved["entities"];
+    ASSERT_EQ(entities.size(), 5u);
+    std::vector<unsigned> numbers;
+    for (const Json::Value& entity : entities)
+        numbers.push_back(entity["ID"].asUInt());
+    EXPECT_EQ(numbers, (std::vector<unsigned>{40, 7, 41, 42, 43}));
+    EXPECT_EQ(entities[0]["Childs"][0]["ID"].asUInt(), 7u);
+    EXPECT_EQ(entities[0]["Childs"][1]["ID"].asUInt(), 41u);
+    EXPECT_FALSE(entities[4].isMember("Childs"));
 }
 
 TEST_F(LevelFileTest, TransientEntitiesAreNotSaved) {

@@ -222,31 +222,19 @@ TEST_F(SampleLevelTest, TheRockLeavesNoRoomForALureBehindIt) {
 }
 
 // The editor's "Play" saves the running level and loads it again in the same factory, where
-// entity numbers keep growing: only the numbers may change, and the links follow them.
-TEST_F(SampleLevelTest, ReloadingInTheSameFactoryChangesOnlyTheNumbers) {
+// entity numbers keep growing: the file keeps the numbers it was read with, so the second save
+// is the first byte for byte, and the links still hold.
+TEST_F(SampleLevelTest, ReloadingInTheSameFactorySavesTheSameFile) {
     start(LEVEL);
-    save("first.json");
+    const std::string first = save("first.json");
     const std::size_t count = level().size();
     factory->unloadLevel();
     testing::internal::CaptureStdout();
     factory->loadLevel(dir.file("first.json"));
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(level().size(), count);
-    save("second.json");
-
-    Json::Value first, second;
-    ASSERT_TRUE(tork::json::parse(readText(dir.file("first.json")), first, "first"));
-    ASSERT_TRUE(tork::json::parse(readText(dir.file("second.json")), second, "second"));
-    // Every number moves by the same amount: the level's entities and the tiles they build.
-    const int shift = second["entities"][0]["ID"].asInt() - first["entities"][0]["ID"].asInt();
-    EXPECT_GE(shift, static_cast<int>(count));
-    for (Json::Value& entity : second["entities"]) {
-        entity["ID"] = entity["ID"].asInt() - shift;
-        if (!entity.isMember("Childs")) continue;
-        for (Json::Value& child : entity["Childs"])
-            child["ID"] = child["ID"].asInt() - shift;
-    }
-    EXPECT_EQ(second, first);
+    EXPECT_GE(level()[0]->id, count) << "the running numbers have moved on";
+    EXPECT_EQ(save("second.json"), first);
     ASSERT_NE(named("Nest"), nullptr);
     EXPECT_EQ(named("Nest")->children.size(), 2u);
 }
