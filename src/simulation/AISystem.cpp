@@ -666,13 +666,15 @@ bool AISystem::wandering(Creature& c) {
 }
 
 // Ground with no room ahead either way (a rock, a narrow ledge) would keep a creature idling on
-// top for good, turning about between one-step wanders: it walks off instead.
+// top for good, turning about between one-step wanders: it walks off instead. A solid block that
+// the creature only leans against from the side is no such ground.
 bool AISystem::tooSmallToWanderOn(Creature& c) {
     Entity* ground = c.collider->collidingWith;
+    const Transform* groundAt = ground ? ground->getComponent<Transform>() : nullptr;
+    if (!groundAt || c.transform->position.y <= groundAt->position.y) return false;
     const float x = c.transform->position.x;
     const float width = c.collider->box.width;
-    return ground && !world->hasGroundAhead(x, width, ground, true) &&
-           !world->hasGroundAhead(x, width, ground, false);
+    return !world->hasGroundAhead(x, width, ground, true) && !world->hasGroundAhead(x, width, ground, false);
 }
 
 // A frog wanders in hops, each when the last one's delay has passed and there is ground ahead;
