@@ -627,23 +627,17 @@ public:
             frog = nullptr;
             for (Entity* f : activeEntities()) {
                 const tork::AI* ai = f ? f->getComponent<tork::AI>() : nullptr;
-                if (!ai || ai->getType() != tork::AIType::FROG || !onLand(f) ||
-                    ai->getState() != tork::AIState::IDLE)
-                    continue;
-                for (Entity* c : activeEntities()) {
-                    const tork::AI* other = c ? c->getComponent<tork::AI>() : nullptr;
-                    if (!other || other->getType() == tork::AIType::FROG || !onLand(c)) continue;
-                    const Vec3 a = positionOf(f), b = positionOf(c);
-                    // Near as a player sees it: a few bodies apart, not touching.
-                    const float apart = std::fabs(a.x - b.x);
-                    if (apart > 120.0f && apart < 220.0f && std::fabs(a.y - b.y) < 40.0f) frog = f;
-                }
+                if (ai && ai->getType() == tork::AIType::FROG && ai->getState() == tork::AIState::IDLE &&
+                    nearbyCreature(f))
+                    frog = f;
             }
             if (frog) ++step;
             return;
         case 1:
             if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
-            if (getCursor().getHeldEntity() == frog) {
+            // The frog or its neighbour may have moved off while the pointer caught up with the
+            // frog: only a song that starts with a creature near counts, else wait for another.
+            if (getCursor().getHeldEntity() == frog && nearbyCreature(frog)) {
                 nearbySeen.clickedNearby = true;
                 songFrom = frames;
                 ++step;
@@ -674,6 +668,20 @@ public:
                 line += " " + e->name + " at " + std::to_string(positionOf(e).x) + ", " +
                         std::to_string(positionOf(e).y);
         return ":" + line;
+    }
+
+    // The fox or a chicken near the frog, both on land, as a player sees it: a few bodies apart,
+    // not touching.
+    static Entity* nearbyCreature(Entity* frog) {
+        if (!onLand(frog)) return nullptr;
+        for (Entity* c : activeEntities()) {
+            const tork::AI* other = c ? c->getComponent<tork::AI>() : nullptr;
+            if (!other || other->getType() == tork::AIType::FROG || !onLand(c)) continue;
+            const Vec3 a = positionOf(frog), b = positionOf(c);
+            const float apart = std::fabs(a.x - b.x);
+            if (apart > 120.0f && apart < 220.0f && std::fabs(a.y - b.y) < 40.0f) return c;
+        }
+        return nullptr;
     }
 
     int songFrom = 0;
