@@ -473,6 +473,8 @@ void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
         leaveSimulation(entity);
         if (ai::AISystem* creatures = ai::AISystem::get()) {
             if (how == Leaving::Destroyed && entity.hasComponent<AI>()) creatures->removeEntity(entity.id);
+            // A parked frog would keep its rider hidden on it.
+            if (how == Leaving::ToPool && entity.hasComponent<AI>()) creatures->releaseRider(&entity);
             // No creature keeps going for a lure that has left the level.
             if (entity.hasComponent<Lure>()) creatures->releaseLure(&entity);
         }

@@ -57,6 +57,9 @@ public:
     // Every listed creature after this lure lets it go. The factory calls it when the lure is
     // destroyed or pooled; the glove should when it picks a lure up.
     void releaseLure(const Entity* lure);
+    // A carrying frog that leaves the level other than by destroy (back to a pool) puts its rider
+    // down behind it, upright, shown and wandering, as a dismount does.
+    void releaseRider(Entity* carrier);
     // A creature that stops eating lets its meal go: the lure is no longer its target nor being
     // eaten (unless another creature is eating it too), and shows again if a frog had hidden
     // it. Every way out of EATING_LURE runs it; the glove, which writes a frog's state
@@ -96,8 +99,10 @@ private:
     bool idling(Creature& c);
     bool wandering(Creature& c); // chicken and fox
     bool frogWandering(Creature& c);
+    bool tooSmallToWanderOn(Creature& c);
     bool walkingToLure(Creature& c);
     bool reachLure(Creature& c, Lure& lure);
+    bool giveUpLure(Creature& c);
     void jumpOnTheWay(Creature& c, const Entity& target);
     bool frogHopToLure(Creature& c, float distance);
     bool eatingLure(Creature& c);

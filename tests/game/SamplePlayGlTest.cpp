@@ -22,6 +22,7 @@
 #include "core/Engine.h"
 #include "core/Profiler.h"
 #include "entity/Entity.h"
+#include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "entity/Transform.h"
@@ -627,23 +628,17 @@ public:
             frog = nullptr;
             for (Entity* f : activeEntities()) {
                 const tork::AI* ai = f ? f->getComponent<tork::AI>() : nullptr;
-                if (!ai || ai->getType() != tork::AIType::FROG || !onLand(f) ||
-                    ai->getState() != tork::AIState::IDLE)
-                    continue;
-                for (Entity* c : activeEntities()) {
-                    const tork::AI* other = c ? c->getComponent<tork::AI>() : nullptr;
-                    if (!other || other->getType() == tork::AIType::FROG || !onLand(c)) continue;
-                    const Vec3 a = positionOf(f), b = positionOf(c);
-                    // Near as a player sees it: a few bodies apart, not touching.
-                    const float apart = std::fabs(a.x - b.x);
-                    if (apart > 120.0f && apart < 220.0f && std::fabs(a.y - b.y) < 40.0f) frog = f;
-                }
+                if (ai && ai->getType() == tork::AIType::FROG && ai->getState() == tork::AIState::IDLE &&
+                    nearbyCreature(f))
+                    frog = f;
             }
             if (frog) ++step;
             return;
         case 1:
             if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
-            if (getCursor().getHeldEntity() == frog) {
+            // The frog or its neighbour may have moved off while the pointer caught up with the
+            // frog: only a song that starts with a creature near counts, else wait for another.
+            if (getCursor().getHeldEntity() == frog && nearbyCreature(frog)) {
                 nearbySeen.clickedNearby = true;
                 songFrom = frames;
                 ++step;
@@ -674,6 +669,20 @@ public:
                 line += " " + e->name + " at " + std::to_string(positionOf(e).x) + ", " +
                         std::to_string(positionOf(e).y);
         return ":" + line;
+    }
+
+    // The fox or a chicken near the frog, both on land, as a player sees it: a few bodies apart,
+    // not touching.
+    static Entity* nearbyCreature(Entity* frog) {
+        if (!onLand(frog)) return nullptr;
+        for (Entity* c : activeEntities()) {
+            const tork::AI* other = c ? c->getComponent<tork::AI>() : nullptr;
+            if (!other || other->getType() == tork::AIType::FROG || !onLand(c)) continue;
+            const Vec3 a = positionOf(frog), b = positionOf(c);
+            const float apart = std::fabs(a.x - b.x);
+            if (apart > 120.0f && apart < 220.0f && std::fabs(a.y - b.y) < 40.0f) return c;
+        }
+        return nullptr;
     }
 
     int songFrom = 0;
@@ -801,6 +810,105 @@ TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
     EXPECT_TRUE(baitSeen.frogAteFly);
     EXPECT_TRUE(baitSeen.flyGone);
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+}
+
+// --- Places where a creature used to be stuck for good ---
+
+// Where a creature is put, and the moment from which it must be free within ten seconds.
+enum class Stuck { UnderTheLedge, CornAgainstTheWall, EatenOnTheRock };
+
+struct StuckSeen {
+    int stuckAt = -1; // the frame the trouble began
+    int freeAt = -1;  // the frame it had wandered half a second since
+    std::string failure;
+} stuckSeen;
+
+class StuckGame : public tork::test::PlayedGame {
+public:
+    explicit StuckGame(Stuck place) : PlayedGame(60 * 40, stuckSeen.failure), place(place) {}
+
+    void act() override {
+        if (step == 0) {
+            if (frames < 60) return;
+            place == Stuck::CornAgainstTheWall ? setUpTheFox() : setUpAChicken();
+            if (!creature) return fail("nothing to put in place");
+            ++step;
+            return;
+        }
+        const tork::AIState now = stateOf(creature);
+        if (stuckSeen.stuckAt < 0) {
+            const bool begins = place == Stuck::UnderTheLedge        ? now == tork::AIState::WALKING_TO_LURE
+                                : place == Stuck::CornAgainstTheWall ? now == tork::AIState::THROWING_LURE
+                                                                     : was == tork::AIState::EATING_LURE &&
+                                                                           now != tork::AIState::EATING_LURE;
+            if (begins) stuckSeen.stuckAt = frames;
+        } else {
+            wandering = now == tork::AIState::WANDER ? wandering + 1 : 0;
+            if (wandering >= 30) {
+                stuckSeen.freeAt = frames;
+                return quit();
+            }
+            if (frames - stuckSeen.stuckAt > 60 * 10) return fail("still stuck" + where());
+        }
+        was = now;
+    }
+
+    std::string where() override {
+        const Vec3 at = positionOf(creature);
+        return ": " + (creature ? creature->name : std::string("nobody")) + " at " + std::to_string(at.x) + ", " +
+               std::to_string(at.y) + " in state " + std::to_string(static_cast<int>(stateOf(creature)));
+    }
+
+private:
+    // A corn of the level's pool, numbered as the corn tool numbers it.
+    static void putCorn(const Vec3& at) {
+        Entity* corn = tork::factory::EntityFactory::get()->instantiate("CORN", at);
+        if (corn) corn->getComponent<tork::Lure>()->updatePlaceNum();
+    }
+    // The ledge: bounced up beside it, the chicken sees the nest corn it cannot reach from below.
+    // The rock: a corn on top, the chicken put up there with it.
+    void setUpAChicken() {
+        for (Entity* e : activeEntities())
+            if (e && e->name == "Chicken" && (creature == nullptr || positionOf(e).x > positionOf(creature).x))
+                creature = e;
+        if (!creature) return;
+        tork::Transform* at = creature->getComponent<tork::Transform>();
+        if (place == Stuck::UnderTheLedge) {
+            tork::factory::EntityFactory::get()->instantiate("TRAMPOLINE", Vec3(-450.0f, -420.0f, 1.0f));
+            at->setPosition(Vec3(-450.0f, -330.0f, 1.0f));
+        } else {
+            putCorn(Vec3(-928.0f, -370.0f, 1.0f));
+            at->setPosition(Vec3(-928.0f, -350.0f, 1.0f));
+        }
+    }
+    // A corn at the meadow's right edge: the fox throws it over the pond towards the wall.
+    void setUpTheFox() {
+        creature = named("Fox");
+        putCorn(Vec3(300.0f, -420.0f, 1.0f));
+    }
+
+    Stuck place;
+    Entity* creature = nullptr;
+    tork::AIState was = tork::AIState::IDLE;
+    int wandering = 0;
+};
+
+// Each place once kept a creature for good: walking on the spot under the ledge, throwing the
+// same corn against the wall and laughing, turning about on top of the rock. From the moment the
+// trouble begins, the creature is wandering within ten seconds.
+TEST(SamplePlayGl, CreaturesOnceStuckForGoodWanderWithinTenSeconds) {
+    for (Stuck place : {Stuck::UnderTheLedge, Stuck::CornAgainstTheWall, Stuck::EatenOnTheRock}) {
+        SCOPED_TRACE(static_cast<int>(place));
+        PlayerFolder folder;
+        stuckSeen = StuckSeen();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<StuckGame>(place), tork::test::playerKeys()));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stuckSeen.failure, "");
+        ASSERT_GE(stuckSeen.stuckAt, 0);
+        EXPECT_GT(stuckSeen.freeAt, stuckSeen.stuckAt);
+        EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
+    }
 }
 
 // --- A few seconds of the running game, on screen ---

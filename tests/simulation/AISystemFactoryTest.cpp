@@ -1,6 +1,6 @@
 // The entity factory hands creatures to the AI system: level creatures join, pooled copies do
 // not, a destroyed creature leaves, a destroyed or pooled lure is let go by every creature, and
-// an unload empties the list.
+// an unload empties the list; a carrier that leaves puts its rider down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
+#include "entity/Transform.h"
+#include "graphics/Renderer.h"
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
 #include "support/InstalledBlock.h"
@@ -95,6 +97,34 @@ TEST_F(AISystemFactoryTest, ALureThatLeavesTheLevelIsLetGo) {
     ai.targetLure = pooled;
     factory->deactivateGameObjectFromPool("Corn", pooled);
     EXPECT_EQ(ai.targetLure, nullptr);
+}
+
+// A carrier taken out of the level by the factory, destroyed or back to its pool, puts its rider
+// down upright, shown and wandering instead of keeping it hidden on board.
+TEST_F(AISystemFactoryTest, ACarrierThatLeavesTheLevelPutsItsRiderDown) {
+    factory->createGameObjectPool("Hen", 0);
+    for (bool toPool : {false, true}) {
+        SCOPED_TRACE(toPool ? "back to its pool" : "destroyed");
+        Entity* carrier = level("Hen");
+        Entity* rider = level("Hen");
+        ASSERT_TRUE(carrier->addChild(rider));
+        rider->active = false;
+        carrier->getComponent<AI>()->carryingCreature = true;
+        carrier->getComponent<Transform>()->rotate(1.5f, -1.0f);
+        carrier->getComponent<Renderer>()->setActive(false);
+
+        if (toPool)
+            factory->deactivateGameObjectFromPool("Hen", carrier);
+        else
+            factory->destroy(carrier);
+        EXPECT_TRUE(rider->active);
+        EXPECT_EQ(rider->parent, nullptr);
+        EXPECT_TRUE(carrier->children.empty());
+        EXPECT_FALSE(carrier->getComponent<AI>()->carryingCreature);
+        EXPECT_EQ(rider->getComponent<Transform>()->rotation, 0.0f);
+        EXPECT_TRUE(rider->getComponent<Renderer>()->active);
+        EXPECT_EQ(rider->getComponent<AI>()->state, AIState::WANDER);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Creatures over the real physics and collision systems: a chicken on a platform walks to a
 // resting corn, eats it and idles again; another walks into a singing frog's reach and rides it;
-// the same start draws the same idle and wander lengths.
+// the same start draws the same idle and wander lengths; creatures that used to be stuck for good
+// under a ledge, at a wall and on a rock get away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -87,13 +89,35 @@ protected:
         scene->creatures.addEntity(e);
         return e;
     }
-    Entity* lure(LureType type, float x, const std::string& layer) {
+    Entity* lure(LureType type, float x, const std::string& layer, float y = -14) {
         Entity* e = makeEntity();
         e->id = nextId++;
-        creaturetest::makeLure(*e, type, x, -14, 0, nullptr);
+        creaturetest::makeLure(*e, type, x, y, 0, nullptr);
         scene->physics.addEntity(true, e);
         scene->collision.addEntity(true, e, layer);
         return e;
+    }
+    // A static box: a ledge, a rock or a wall.
+    Entity* block(float x, float y, float width, float height, bool solid) {
+        Entity* e = makeEntity();
+        e->id = nextId++;
+        e->addComponent(allocateComponent<Transform>(e, x, y));
+        Collider* c =
+            allocateComponent<Collider>(e, width, height, Vec3(x, y), Vec3(), solid, std::string(), false);
+        c->update(Vec3(x, y));
+        e->addComponent(c);
+        e->addComponent(allocateComponent<Body>(e, false));
+        scene->physics.addEntity(false, e);
+        scene->collision.addEntity(false, e, "DEFAULT");
+        return e;
+    }
+    // Frames until the creature is in state, at most limit; -1 when it never is.
+    int framesUntil(const AI& ai, AIState state, int limit) {
+        for (int n = 0; n < limit; ++n) {
+            if (ai.state == state) return n;
+            scene->frame();
+        }
+        return -1;
     }
 
     std::unique_ptr<Scene> scene;
@@ -246,6 +270,73 @@ TEST_F(AISystemPlayTest, EveryStartGivesTheSameIdleAndWanderLengths) {
         }
     }
     EXPECT_TRUE(scene->world->destroyed.empty());
+}
+
+// Three places where a creature used to be stuck for good, each left within ten seconds.
+
+// A chicken that notices a corn on a ledge while in the air (a trampoline's bounce) lands under
+// the ledge and can come no nearer: it gives the corn up and wanders off, and does not go for it
+// again while it wanders.
+TEST_F(AISystemPlayTest, AChickenUnderALedgeGivesUpItsCornAndWanders) {
+    block(0, 200, 256, 20, false);
+    Entity* corn = lure(LureType::CORN, -24, "CORN", 226);
+    Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, -150, 230, {"CORN"}, false, 1.0f, 2.0f});
+    AI& ai = *hen->getComponent<AI>();
+    ASSERT_GE(framesUntil(ai, AIState::WALKING_TO_LURE, 30), 0) << "seen from the air";
+    ASSERT_EQ(ai.targetLure, corn);
+    const int wandered = framesUntil(ai, AIState::WANDER, 600);
+    ASSERT_GE(wandered, 0) << "still after the corn at " << hen->getComponent<Transform>()->position.x;
+    EXPECT_GE(wandered, 3 * 60) << "after a few seconds without coming nearer";
+    EXPECT_LT(hen->getComponent<Transform>()->position.y, 0.0f) << "from the ground below";
+    EXPECT_EQ(ai.targetLure, nullptr);
+    for (int n = 0; n < 5 * 60; ++n) {
+        scene->frame();
+        ASSERT_NE(ai.state, AIState::WALKING_TO_LURE) << "it went for the corn again at frame " << n;
+    }
+}
+
+// A fox throws a corn against a wall, which drops it at the fox's feet again: it laughs and then
+// wanders instead of throwing it for good.
+TEST_F(AISystemPlayTest, AFoxThatThrowsACornAgainstAWallLetsItBe) {
+    block(200, 200, 64, 600, true);
+    Entity* corn = lure(LureType::CORN, 140, "CORN");
+    Entity* fox = creature({AIType::FOX, AIState::IDLE, 90, -10, {"CORN"}, false, 1.0f, 2.0f});
+    AI& ai = *fox->getComponent<AI>();
+    int throws = 0;
+    AIState before = ai.state;
+    int wanderedAt = -1;
+    for (int n = 0; n < 10 * 60 && wanderedAt < 0; ++n) {
+        scene->frame();
+        if (ai.state == AIState::THROWING_LURE && before != AIState::THROWING_LURE) ++throws;
+        if (throws > 0 && ai.state == AIState::WANDER) wanderedAt = n;
+        before = ai.state;
+    }
+    EXPECT_EQ(throws, 1);
+    EXPECT_GE(wanderedAt, 0) << "the fox kept after the corn";
+    EXPECT_GT(corn->getComponent<Transform>()->position.x, 100.0f) << "the corn stayed by the wall";
+}
+
+// A chicken that eats a corn on top of a rock, too small to wander on either way, walks off it.
+TEST_F(AISystemPlayTest, AChickenThatAteOnARockWalksOffIt) {
+    block(0, -2, 56, 56, true);
+    Entity* corn = lure(LureType::CORN, 14, "CORN", 42);
+    Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, -6, 46, {"CORN"}, false, 1.0f, 2.0f});
+    AI& ai = *hen->getComponent<AI>();
+    ASSERT_GE(framesUntil(ai, AIState::EATING_LURE, 120), 0);
+    ASSERT_GE(framesUntil(ai, AIState::IDLE, 6 * 60), 0) << "the meal ends";
+    EXPECT_FALSE(corn->active);
+    const Transform& at = *hen->getComponent<Transform>();
+    EXPECT_GT(at.position.y, 30.0f) << "it ate on the rock";
+    // A wander that takes it somewhere, not the one-step turn about that used to end in IDLE again.
+    int offAt = -1, wandering = 0, longestWander = 0;
+    for (int n = 0; n < 10 * 60 && offAt < 0; ++n) {
+        scene->frame();
+        wandering = ai.state == AIState::WANDER ? wandering + 1 : 0;
+        longestWander = std::max(longestWander, wandering);
+        if (at.position.y < 0.0f) offAt = n;
+    }
+    EXPECT_GE(longestWander, 30) << "state " << static_cast<int>(ai.state);
+    EXPECT_GE(offAt, 0) << "still on the rock";
 }
 
 } // namespace

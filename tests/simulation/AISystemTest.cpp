@@ -406,6 +406,7 @@ TEST_F(AISystemTest, ADismountDropsTheRiderBehindAndBothWander) {
 
 TEST_F(AISystemTest, ADyingCreatureTurnsUntilItsLimitAndIsDestroyed) {
     Entity* e = creature({}, "doomed");
+    e->getComponent<Renderer>()->addTextureState("res/graphics/creatures/chicken_die.png", animation::DIE);
     AI& ai = aiOf(e);
     system.setCreatureToRestInPeace(e);
     EXPECT_EQ(ai.state, AIState::DYING);
@@ -717,9 +718,12 @@ TEST_F(AISystemTest, AMealEndedEarlyLetsItsLureGo) {
 
 // A frog that leaves the level, by a script's death or a destroy, puts its rider down first,
 // as a dismount does; the rider goes on as a creature of the level.
-TEST_F(AISystemTest, AFrogThatLeavesPutsItsRiderDown) {
-    for (bool dies : {false, true}) {
-        SCOPED_TRACE(dies ? "dies" : "destroyed");
+// Every way a carrier leaves puts its rider down behind it at once, upright, shown and wandering:
+// a dying frog would turn it on its side, a frog switched off by a script would hide it for good.
+TEST_F(AISystemTest, AFrogThatLeavesPutsItsRiderDownUprightShownAndWandering) {
+    enum class Leaves { Dies, Destroyed, SwitchedOff };
+    for (Leaves how : {Leaves::Dies, Leaves::Destroyed, Leaves::SwitchedOff}) {
+        SCOPED_TRACE(static_cast<int>(how));
         system.clearEntities();
         world->destroyed.clear();
         Entity* frog = creature({AIType::FROG, AIState::IDLE, 100, 50, {}, true}, "frog");
@@ -727,27 +731,46 @@ TEST_F(AISystemTest, AFrogThatLeavesPutsItsRiderDown) {
         ASSERT_TRUE(frog->addChild(rider));
         rider->active = false;
         aiOf(frog).carryingCreature = true;
+        frog->getComponent<Renderer>()->setTextureState(animation::CARRY_CHICKEN_IDLE);
         rider->getComponent<Body>()->velocity = Vec3(5, 5);
+        // What the ride may have done to it: turned with the frog, hidden with the frog's renderer.
+        frog->getComponent<Transform>()->rotate(0.5f, -1.0f);
+        frog->getComponent<Renderer>()->setActive(false);
+        ASSERT_FLOAT_EQ(rider->getComponent<Transform>()->rotation, 0.5f);
+        ASSERT_FALSE(rider->getComponent<Renderer>()->active);
 
-        if (dies) {
+        if (how == Leaves::Dies) {
             system.setCreatureToRestInPeace(frog);
-            EXPECT_EQ(rider->parent, frog) << "it rides on while the frog dies";
-            stepsUntilLeaving(aiOf(frog), AIState::DYING);
-            EXPECT_EQ(world->destroyed, std::vector<Entity*>{frog});
-        } else {
+            EXPECT_EQ(aiOf(frog).state, AIState::DYING);
+            // The frogs have no dying picture: the plain frog, not an empty texture or its rider.
+            EXPECT_EQ(frog->getComponent<Renderer>()->textureState, animation::IDLE);
+        } else if (how == Leaves::Destroyed) {
             world->destroy(frog);
+        } else {
+            frog->active = false;
+            system.step();
         }
+        const Transform& at = *rider->getComponent<Transform>();
         EXPECT_TRUE(rider->active);
+        EXPECT_TRUE(rider->getComponent<Renderer>()->active);
+        EXPECT_EQ(at.rotation, 0.0f);
         EXPECT_EQ(rider->parent, nullptr);
         EXPECT_TRUE(frog->children.empty());
         EXPECT_FALSE(aiOf(frog).carryingCreature);
-        EXPECT_EQ(rider->getComponent<Transform>()->position.x, 120.0f) << "behind a frog facing left";
-        EXPECT_EQ(rider->getComponent<Transform>()->position.y, 65.0f);
-        EXPECT_EQ(rider->getComponent<Body>()->velocity, Vec3());
+        if (how != Leaves::SwitchedOff) { // a step has moved it since
+            EXPECT_EQ(at.position.x, 120.0f) << "behind a frog facing left";
+            EXPECT_EQ(at.position.y, 65.0f);
+            EXPECT_EQ(rider->getComponent<Body>()->velocity, Vec3());
+        }
         EXPECT_EQ(aiOf(rider).state, AIState::WANDER);
-        EXPECT_EQ(system.getCreatures(), std::vector<Entity*>{rider});
         system.step();
         EXPECT_GT(aiOf(rider).stateTime, 0.0f) << "and goes on wandering";
+        if (how == Leaves::Dies) {
+            stepsUntilLeaving(aiOf(frog), AIState::DYING);
+            EXPECT_EQ(world->destroyed, std::vector<Entity*>{frog});
+            EXPECT_EQ(at.rotation, 0.0f) << "the frog died alone";
+        }
+        EXPECT_EQ(system.getCreatures().back(), rider);
     }
 }
 

@@ -1,5 +1,6 @@
 // A copy of the sample's res/ folder, without a save, as the working directory for one test that
-// runs the real game: the save data and the profiler start afresh, and the calibration is short.
+// runs the real game: the save data, the profiler, the random numbers and the frog hop speeds
+// start afresh, and the calibration is short.
 #pragma once
 
 #include <chrono>
@@ -9,8 +10,10 @@
 #include <json/json.h>
 
 #include "core/Profiler.h"
+#include "core/Random.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
+#include "simulation/AISystem.h"
 #include "support/TempDir.h"
 
 namespace tork::test {
@@ -35,6 +38,10 @@ public:
         SaveData::getInstance().reloadForTests();
         Profiler::getInstance().resetForTests();
         Profiler::getInstance().setCalibrationSleep(std::chrono::milliseconds(1));
+        // The process keeps the generator and the frog hop speeds the first frog to hop fixed:
+        // runs after others would play differently from a run alone.
+        resetRand15ForTests();
+        ai::AISystem::resetHopSpeedsForTests();
     }
     ~SampleFolder() {
         std::filesystem::current_path(previous);
