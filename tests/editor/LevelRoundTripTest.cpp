@@ -37,16 +37,14 @@ struct LevelCase {
 };
 
 // The levels under res/json (the configuration is no level, a snapshot left behind no shipped
-// one) and the level fixtures with their blueprint folders. Two shipped files are not in the
-// form a save gives: the new-scene template is written by hand, and the second level's creature
-// instances still carry values from before their blueprints changed, which an instance entry
-// does not read; both still save and reload to themselves after their first save.
+// one) and the level fixtures with their blueprint folders. The new-scene template is written by
+// hand, not in the form a save gives; it still saves and reloads to itself after its first save.
 std::vector<LevelCase> levels() {
     std::vector<LevelCase> cases;
     for (const auto& file : fs::directory_iterator(SOURCE / "res/json")) {
         const std::string name = file.path().filename().string();
         if (file.path().extension() != ".json" || name == "config.json" || name == "tmpFile.json") continue;
-        cases.push_back({"res/json/" + name, "res/json/BP", name != "empty.json" && name != "level2.json"});
+        cases.push_back({"res/json/" + name, "res/json/BP", name != "empty.json"});
     }
     cases.push_back({"tests/data/entity/level1_source.json", "res/json/BP", false});
     cases.push_back({"tests/data/entity/level_roundtrip.json", "tests/data/entity/BP", false});
