@@ -4,6 +4,7 @@
 #include <iostream>
 #include <unordered_set>
 
+#include "core/Quoted.h"
 #include "entity/TypeName.h"
 
 namespace tork {
@@ -12,10 +13,6 @@ namespace {
 
 // Room for ten components without a rehash.
 constexpr std::size_t COMPONENT_ROOM = 10;
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MemoryManager.h"
+#include "core/Quoted.h"
 #include "core/RepeatLimiter.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/ComponentReaderTable.h"
@@ -48,10 +49,6 @@ EntityFactory* instance = nullptr;
 
 Entity* lookUpBlueprint(const std::string& name) {
     return instance ? instance->getBlueprint(name) : nullptr;
-}
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
 }
 
 const Json::Value* findMember(const Json::Value& object, const char* key) {

@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include "core/MemoryManager.h"
+#include "core/Quoted.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Component.h"
 #include "entity/ComponentReaderTable.h"
@@ -38,10 +39,6 @@ bool sameValue(const Json::Value& a, const Json::Value& b) {
 const Json::Value* memberOf(const Json::Value& object, const std::string& key) {
     if (!object.isObject()) return nullptr;
     return object.find(key.data(), key.data() + key.size());
-}
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
 }
 
 } // namespace

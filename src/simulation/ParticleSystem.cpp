@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/ProfileScope.h"
+#include "core/Quoted.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/Transform.h"
@@ -18,10 +19,6 @@ namespace particlesystem {
 namespace {
 
 ParticleSystem* processParticleSystem = nullptr;
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 } // namespace
 
