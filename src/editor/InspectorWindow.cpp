@@ -335,6 +335,11 @@ std::string added(const void* component, const char* kind) {
     return component ? std::string("Added ") + kind + " Component\n" : std::string();
 }
 
+// A kind that no level or prefab file keeps says so as it comes.
+std::string addedNotKept(const void* component, const char* kind, const std::string& title) {
+    return component ? added(component, kind) + editor::notKeptInFiles(title) + "\n" : std::string();
+}
+
 } // namespace
 
 std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
@@ -356,17 +361,11 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         return added(animator, "ANIMATION");
     }
     case 2:
-    {
-        AudioComponent* audio = addKind<AudioComponent>(entity);
-        return audio ? added(audio, "AUDIO") + editor::notKeptInFiles("Audio Component") + "\n" : std::string();
-    }
+        return addedNotKept(addKind<AudioComponent>(entity), "AUDIO", "Audio Component");
     case 3:
         return added(addKind<Body>(entity, false), "BODY");
     case 4:
-    {
-        Camera* camera = addKind<Camera>(entity);
-        return camera ? added(camera, "CAMERA") + editor::notKeptInFiles("Camera Component") + "\n" : std::string();
-    }
+        return addedNotKept(addKind<Camera>(entity), "CAMERA", "Camera Component");
     case 5: {
         if (!transform) return "Missing Transform Component\n";
         Collider* collider =
