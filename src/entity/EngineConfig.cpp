@@ -22,14 +22,14 @@ EngineConfig readConfig(const std::string& path) {
     json::readInt(resolution, "width", config.width, path);
     json::readInt(resolution, "height", config.height, path);
     // Present but of no use, it would only have the level readers fail on an empty name.
-    static const std::string firstLevelKey = "firstLevelFilePath";
-    if (const Json::Value* first = root.find(firstLevelKey.data(), firstLevelKey.data() + firstLevelKey.size())) {
-        if (!first->isString() || first->asString().empty())
+    if (root.isMember("firstLevelFilePath")) {
+        const Json::Value& first = root["firstLevelFilePath"];
+        if (!first.isString() || first.asString().empty())
             std::cerr << path << ": member 'firstLevelFilePath' is "
-                      << (first->isNull() ? "null" : first->isString() ? "empty" : "not a string")
+                      << (first.isNull() ? "null" : first.isString() ? "empty" : "not a string")
                       << "; no first level is loaded" << std::endl;
         else
-            config.firstLevelFilePath = first->asString();
+            config.firstLevelFilePath = first.asString();
     }
     return config;
 }
