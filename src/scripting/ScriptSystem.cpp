@@ -71,7 +71,6 @@ const std::string* callbackLabel(const std::string& text) {
     return &*labels->insert(text).first;
 }
 
-
 } // namespace
 
 ScriptSystem::ScriptSystem() : errors("Scripting") {
