@@ -45,14 +45,7 @@ constexpr int SLOT_BUCKETS = 8;
 const Color OUTLINE_COLOR{0.0f, 1.0f, 0.0f, 1.0f};
 const Color DEBUG_LINE_COLOR{1.0f, 101.0f / 255.0f, 47.0f / 255.0f, 1.0f};
 
-enum QueueBit : unsigned {
-    BACKGROUND = 1,
-    WORLD = 2,
-    UI = 4,
-    OVERLAY = 8,
-    WORLD_DEBUG = 16,
-    DEBUG_LINES = 32
-};
+enum QueueBit : unsigned { WORLD_DEBUG = 1, DEBUG_LINES = 2 };
 
 } // namespace
 
@@ -600,34 +593,30 @@ void Graphics::reportFullQueue(const char* queue, int limit, unsigned bit) {
               << " a frame; further ones are not drawn (reported once)" << std::endl;
 }
 
+// A queue starts at its usual length and doubles when a frame needs more: a painted level of
+// thousands of tiles must not push its creatures and its UI out of the frame. The longer queue is
+// kept, so later frames of the same level allocate nothing.
+static void enqueue(std::vector<QuadMesh*>& queue, int& count, QuadMesh* quad) {
+    if (static_cast<std::size_t>(count) == queue.size()) queue.resize(queue.size() * 2, nullptr);
+    queue[count++] = quad;
+}
+
 void Graphics::submitQuad(QuadMesh* quad) {
     if (!quad) return;
     switch (quad->layer) {
     case 0:
-        if (backgroundCount < BACKGROUND_QUEUE_LENGTH - 1)
-            backgroundQueue[backgroundCount++] = quad;
-        else
-            reportFullQueue("background queue", BACKGROUND_QUEUE_LENGTH - 1, BACKGROUND);
+        enqueue(backgroundQueue, backgroundCount, quad);
         return;
     case 2:
-        if (uiCount < UI_QUEUE_LENGTH - 1)
-            uiQueue[uiCount++] = quad;
-        else
-            reportFullQueue("UI queue", UI_QUEUE_LENGTH - 1, UI);
+        enqueue(uiQueue, uiCount, quad);
         return;
     case 3:
-        if (overlayCount < OVERLAY_LIST_LENGTH)
-            overlayList[overlayCount++] = quad;
-        else
-            reportFullQueue("overlay list", OVERLAY_LIST_LENGTH, OVERLAY);
+        enqueue(overlayList, overlayCount, quad);
         break; // and into the world queue as well
     default:
         break;
     }
-    if (worldCount < WORLD_QUEUE_LENGTH - 1)
-        worldQueue[worldCount++] = quad;
-    else
-        reportFullQueue("world queue", WORLD_QUEUE_LENGTH - 1, WORLD);
+    enqueue(worldQueue, worldCount, quad);
 }
 
 void Graphics::addDebugShape(BoxShape* shape) {

@@ -30,8 +30,8 @@ class Renderer;
 
 class Graphics : public system::ISystem {
 public:
-    // Fixed lengths of the per-frame lists; each holds one entry fewer than its length, except
-    // the overlay list, which is full at its length.
+    // Starting lengths of the quad queues, which grow when a frame needs more, and fixed lengths
+    // of the debug lists, which hold one entry fewer than their length.
     static constexpr int BACKGROUND_QUEUE_LENGTH = 20;
     static constexpr int WORLD_QUEUE_LENGTH = 1100;
     static constexpr int UI_QUEUE_LENGTH = 1000;
@@ -103,7 +103,7 @@ public:
     // --- Per-frame submissions ---
 
     // Queues a quad by its layer: 0 background, 2 UI, 3 world and overlay, anything else world.
-    // A full queue drops the quad (reported once).
+    // A queue holds every quad of the frame.
     void submitQuad(QuadMesh* quad);
     void addDebugShape(BoxShape* shape);
     // UI colliders (their entity's Renderer uses "UIShader") are outlined in screen space.

@@ -242,6 +242,27 @@ TEST_F(GraphicsGlTest, RunsOfManyFramesDrawTheirOwnVerticesAcrossTheBufferEnd) {
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
 
+// A painted ground of thousands of tiles comes first in slot order; what follows it (a creature,
+// the tool bar) must still be drawn, in this frame and the next.
+TEST_F(GraphicsGlTest, AFrameOfThousandsOfWorldQuadsDrawsTheOnesQueuedAfterThem) {
+    tork::QuadMesh tile = quad({0, 0, 255, 255}, 40.0f, 40.0f, 20.0f, 20.0f);
+    tork::QuadMesh creature = quad({255, 0, 0, 255}, 120.0f, 40.0f, 20.0f, 20.0f);
+    tork::QuadMesh toolBar = quad({0, 255, 0, 255}, 200.0f, 40.0f, 20.0f, 20.0f, 2);
+    graphics->update(0.0f, nullptr);
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        for (int i = 0; i < 3000; ++i)
+            graphics->submitQuad(&tile);
+        graphics->submitQuad(&creature);
+        graphics->submitQuad(&toolBar);
+        const auto px = frame({{40, 40}, {120, 40}, {200, 40}});
+        expectPixel(px.at(0), 0, 0, 255);
+        expectPixel(px.at(1), 255, 0, 0);
+        expectPixel(px.at(2), 0, 255, 0);
+    }
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
 TEST_F(GraphicsGlTest, AFailedMappingSkipsThePassAndTheNextFrameDrawsAgain) {
     tork::QuadMesh red = quad({255, 0, 0, 255}, 100.0f, 60.0f, 40.0f, 20.0f);
     graphics->update(0.0f, nullptr);

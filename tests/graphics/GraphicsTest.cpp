@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -256,36 +257,52 @@ TEST_F(GraphicsTest, LayersRouteToTheirQueues) {
     }
 }
 
-TEST_F(GraphicsTest, FullQueuesDropQuadsInsteadOfOverrunning) {
-    std::vector<QuadMesh> quads(1200, quadOf(1, 1, 3));
-    std::vector<QuadMesh> background(30, quadOf(1, 1, 0));
-    std::vector<QuadMesh> ui(1200, quadOf(1, 1, 2));
+TEST_F(GraphicsTest, QuadQueuesHoldEveryQuadOfTheFrameAndDebugListsStopAtTheirLimit) {
+    // Far past every queue's starting length: a painted level of thousands of tiles.
+    const unsigned basic = shaderId("BasicTexShader");
+    const unsigned ui = shaderId("UIShader");
+    std::vector<QuadMesh> world(3000, quadOf(1, basic, 1));
+    std::vector<QuadMesh> overlay(1200, quadOf(2, basic, 3));
+    std::vector<QuadMesh> background(30, quadOf(3, basic, 0));
+    std::vector<QuadMesh> hud(1200, quadOf(4, ui, 2));
     std::vector<tork::BoxShape> shapes(1200);
     std::string err;
     const int lines = errorLines(
         [&] {
-            for (auto& q : quads)
-                graphics.submitQuad(&q);
-            for (auto& q : background)
-                graphics.submitQuad(&q);
-            for (auto& q : ui)
-                graphics.submitQuad(&q);
+            for (auto* list : {&world, &overlay, &background, &hud})
+                for (auto& q : *list)
+                    graphics.submitQuad(&q);
             for (auto& s : shapes)
                 graphics.addDebugShape(&s);
             for (int i = 0; i < 600; ++i)
                 graphics.addDebugLine({0, 0}, {1, 1});
         },
         &err);
-    EXPECT_EQ(Graphics::WORLD_QUEUE_LENGTH - 1, graphics.getWorldCount());
-    EXPECT_EQ(Graphics::OVERLAY_LIST_LENGTH, graphics.getOverlayCount());
-    EXPECT_EQ(Graphics::BACKGROUND_QUEUE_LENGTH - 1, graphics.getBackgroundCount());
-    EXPECT_EQ(Graphics::UI_QUEUE_LENGTH - 1, graphics.getUICount());
+    EXPECT_EQ(4200, graphics.getWorldCount());
+    EXPECT_EQ(1200, graphics.getOverlayCount());
+    EXPECT_EQ(30, graphics.getBackgroundCount());
+    EXPECT_EQ(1200, graphics.getUICount());
     EXPECT_EQ(Graphics::WORLD_DEBUG_LENGTH - 1, graphics.getWorldDebugCount());
     EXPECT_EQ(Graphics::DEBUG_LINE_POINTS, graphics.getDebugLineCount());
-    // Lists keep their length; their last entries stay unused where a limit leaves one free.
-    EXPECT_EQ(nullptr, graphics.getWorldQueue().back());
-    EXPECT_EQ(static_cast<size_t>(Graphics::OVERLAY_LIST_LENGTH), graphics.getOverlayList().size());
-    EXPECT_EQ(6, lines) << err; // one line per list, not per quad
+    EXPECT_EQ(2, lines) << err; // the two debug lists, once each; no quad is refused
+
+    // Every quad reaches the batch: each texture's draws add up to its quads (the overlay's
+    // twice), however the batch splits them into mappings.
+    graphics.update(0.0f, nullptr);
+    std::map<unsigned, int> quadsByTexture;
+    for (const auto& draw : graphics.getQuadBatch().getDraws())
+        quadsByTexture[draw.textureId] += draw.indexCount / 6;
+    EXPECT_EQ(3000, quadsByTexture[1]);
+    EXPECT_EQ(2400, quadsByTexture[2]);
+    EXPECT_EQ(30, quadsByTexture[3]);
+    EXPECT_EQ(1200, quadsByTexture[4]);
+
+    // The next frame starts empty and keeps the grown queues.
+    const std::size_t worldLength = graphics.getWorldQueue().size();
+    EXPECT_EQ(0, graphics.getWorldCount());
+    QuadMesh one = quadOf(1, basic, 1);
+    graphics.submitQuad(&one);
+    EXPECT_EQ(worldLength, graphics.getWorldQueue().size());
 }
 
 // --- Runs ---
