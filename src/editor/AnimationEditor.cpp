@@ -50,43 +50,51 @@ void takeEntry(AnimationEditorState& state, const Animation& entry) {
     state.uvStep = entry.frames > 0 ? 1.0f / static_cast<float>(entry.frames) : 0.0f;
 }
 
-void resetFrom(AnimationEditorState& state, const Entity* entity) {
-    const char* file = rendererFile(entity, 0);
+// The animation the entity itself plays for state: what its Animator holds and its level or
+// blueprint file keeps, which may differ from the list's entry for the same strip.
+const Animation* ownAnimation(const Entity* entity, int state) {
+    const Animator* animator = entity ? entity->getComponent<Animator>() : nullptr;
+    if (!animator) return nullptr;
+    const AnimationMap& animations = animator->getAnimations();
+    const auto found = animations.find(static_cast<animation::AnimState>(state));
+    return found == animations.end() ? nullptr : &found->second;
+}
+
+// Shows the strip the Renderer records for state, with the entity's own frames, speed and loop
+// where it has an animation for the state and the list's otherwise: a Save after a touch then
+// keeps what the entity had. False, showing nothing, when there is no file or nothing to take
+// the values from.
+bool showState(AnimationEditorState& state, const Entity* entity, int value) {
+    const char* file = rendererFile(entity, value);
+    if (!file) return false;
+    const Animation* own = ownAnimation(entity, value);
+    const auto entry = state.animationTable.find(file);
+    if (!own && entry == state.animationTable.end()) return false;
+    state.selectedAnimation = file;
+    state.animationLabel = file;
     restartPreview(state);
-    const auto entry = file ? state.animationTable.find(file) : state.animationTable.end();
-    if (entry == state.animationTable.end()) {
+    takeEntry(state, own ? *own : entry->second);
+    return true;
+}
+
+void resetFrom(AnimationEditorState& state, const Entity* entity) {
+    restartPreview(state);
+    if (!showState(state, entity, 0)) {
         state.animationLabel = NO_ANIMATION;
         state.frameCount = 0;
         state.frameTime = 0.2f;
         state.loop = false;
         state.uvStep = 0.0f;
         state.selectedAnimation.reset();
-    } else {
-        state.animationLabel = entry->first;
-        takeEntry(state, entry->second);
-        state.selectedAnimation = entry->first;
     }
     state.stateLabel = "IDLE";
 }
 
 void chooseState(AnimationEditorState& state, const Entity* entity, const char* label) {
     state.stateLabel = label;
-    const char* file = rendererFile(entity, stateValue(label));
-    if (!file) {
-        state.selectedAnimation.reset();
-        state.animationLabel = NO_ANIMATION;
-        return;
-    }
-    const auto entry = state.animationTable.find(file);
-    if (entry == state.animationTable.end()) {
-        state.selectedAnimation.reset();
-        state.animationLabel = NO_ANIMATION;
-        return;
-    }
-    state.selectedAnimation = entry->first;
-    state.animationLabel = entry->first;
-    restartPreview(state);
-    takeEntry(state, entry->second);
+    if (showState(state, entity, stateValue(label))) return;
+    state.selectedAnimation.reset();
+    state.animationLabel = NO_ANIMATION;
 }
 
 void drawStateCombo(AnimationEditorState& state, const Entity* entity) {
@@ -163,14 +171,13 @@ void save(AnimationEditorState& state, Entity* entity) {
     Animator* animator = entity ? entity->getComponent<Animator>() : nullptr;
     Renderer* renderer = entity ? entity->getComponent<Renderer>() : nullptr;
     if (state.selectedAnimation) {
-        const auto entry = state.animationTable.find(*state.selectedAnimation);
-        if (entry == state.animationTable.end()) return;
-        Animation animation = entry->second;
-        animation.loop = state.loop;
-        animation.speed = state.frameTime;
-        if (animator) animator->setAnimation(value, animation);
+        // The frames shown, which are the entity's own when it had an animation for the state.
+        const auto key = static_cast<animation::AnimState>(value);
+        AnimationMap strip;
+        addAnimation(strip, key, state.frameCount, state.frameTime, state.loop);
+        if (animator) animator->setAnimation(value, strip[key]);
         if (renderer) {
-            renderer->addTextureState(entry->first, value);
+            renderer->addTextureState(*state.selectedAnimation, value);
             if (value == 0) renderer->setTextureState(0);
         }
     } else if (animator) {

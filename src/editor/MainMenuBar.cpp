@@ -15,6 +15,7 @@
 #include "editor/FileDialog.h"
 #include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
+#include "editor/PanelState.h"
 #include "editor/SceneHierarchy.h"
 #include "editor/TileEditor.h"
 #include "editor/ViewPointer.h"
@@ -115,6 +116,14 @@ void deriveWindowFlags() {
         EditorState::showDirectory = shown;
 }
 
+// A new tile object starts from an empty canvas: whatever a Tiles panel left in the editor
+// (its painting, its "Edit" target) must never be applied or written into that object. The
+// window is the menu's from now on, so "Apply" closes it.
+void startNewTileObject() {
+    clearTileEditor();
+    editor::tileEditorOpen = false;
+}
+
 void drawFileMenu() {
     if (!ImGui::BeginMenu("File")) {
         editor::probeItem("File");
@@ -152,8 +161,10 @@ void drawWindowsMenu() {
         {"Close ALL Window", &EditorState::showAllWindows},
     };
     for (const Toggle& toggle : toggles) {
-        ImGui::MenuItem(toggle.label, "", toggle.flag, true);
+        const bool chosen = ImGui::MenuItem(toggle.label, "", toggle.flag, true);
         editor::probeItem(toggle.label);
+        if (chosen && toggle.flag == &EditorState::showTileEditor && EditorState::showTileEditor)
+            startNewTileObject();
     }
     ImGui::EndMenu();
 }

@@ -28,6 +28,7 @@ const ImVec2 UV_TOP_LEFT(0.0f, 1.0f);
 const ImVec2 UV_BOTTOM_RIGHT(1.0f, 0.0f);
 const ImVec4 CLEAR(0.0f, 0.0f, 0.0f, 0.0f);
 const ImVec4 WHITE(1.0f, 1.0f, 1.0f, 1.0f);
+constexpr const char* NO_TEXTURE_HINT = "Choose a texture in the Texture List to paint with.";
 
 ImTextureID guiTexture(unsigned id) {
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
@@ -67,6 +68,8 @@ void shiftToOrigin(std::vector<TileInfo>& tiles) {
 }
 
 void paint(TileEditorState& state, int i, int j) {
+    // A tile without a texture would be drawn black and saved without a name.
+    if (state.selectedTextureName.empty()) return;
     auto tile = tileAt(state.tiles, i, j);
     if (tile == state.tiles.end()) {
         state.tiles.push_back(TileInfo{static_cast<float>(i), static_cast<float>(j), state.selectedTextureId,
@@ -121,6 +124,8 @@ void drawCanvas(TileEditorState& state) {
         draw->AddLine(ImVec2(origin.x, origin.y + offset), ImVec2(end.x, origin.y + offset), grey, 1.0f);
     }
     for (const TileInfo& tile : state.tiles) {
+        // A nameless tile read from a file has no texture to show; the cell stays paintable.
+        if (tile.name.empty()) continue;
         const ImVec2 from(origin.x + tile.x * cell, origin.y + tile.y * cell);
         draw->AddImage(guiTexture(tile.textureId), from, ImVec2(from.x + cell, from.y + cell), UV_TOP_LEFT,
                        UV_BOTTOM_RIGHT);
@@ -309,6 +314,10 @@ void drawTileEditor(bool* open) {
     }
     ImGui::Columns(2, nullptr, true);
     ImGui::Text("Selected Texture: %s", state.selectedTextureName.c_str());
+    if (state.selectedTextureName.empty()) {
+        ImGui::TextWrapped("%s", NO_TEXTURE_HINT);
+        editor::probeItem(NO_TEXTURE_HINT);
+    }
     ImGui::ImageButton(guiTexture(state.selectedTextureId), ImVec2(TEXTURE_BUTTON, TEXTURE_BUTTON),
                        UV_TOP_LEFT, UV_BOTTOM_RIGHT, -1, CLEAR, WHITE);
     ImGui::SameLine();

@@ -111,6 +111,7 @@ void Tiles::deserialize(const Json::Value& object, const std::string& where) {
     if (const Transform* transform = owner ? owner->getComponent<Transform>() : nullptr)
         origin = transform->getPosition();
 
+    unsigned nameless = 0;
     for (unsigned i = 0; i < count; ++i) {
         const Json::Value& entry = list[i];
         const std::string at = where + ": tiles[" + std::to_string(i) + "]";
@@ -122,11 +123,16 @@ void Tiles::deserialize(const Json::Value& object, const std::string& where) {
         json::readFloat(entry, "x", tile.x, at);
         json::readFloat(entry, "y", tile.y, at);
         json::readString(entry, "name", tile.name, at);
+        if (tile.name.empty()) ++nameless;
         tile.textureId = getTextureId(tile.name);
         tileEntities.push_back(
             buildTileEntity(tile.x * TILE_SIZE + origin.x, origin.y - tile.y * TILE_SIZE, tile.name));
         tiles.push_back(tile);
     }
+    // Kept in the list, so that a load and a save give the file back as it was.
+    if (nameless > 0)
+        std::cerr << where << ": " << nameless << (nameless == 1 ? " tile has" : " tiles have")
+                  << " an empty 'name' and no texture; kept but not drawn" << std::endl;
 }
 
 void Tiles::readFull(Entity& entity, const Json::Value& object, const ReadContext& ctx) {
@@ -161,6 +167,8 @@ bool Tiles::drawsTiles() const {
 }
 
 Entity* Tiles::buildTileEntity(float x, float y, const std::string& name) const {
+    // Without a texture the quad would be drawn black; reading reports such tiles.
+    if (name.empty()) return nullptr;
     Entity* tile = memory::create<Entity>(true, false);
     Transform* transform = tile ? allocateComponent<Transform>(tile, x, y) : nullptr;
     Renderer* renderer = tile ? allocateComponent<Renderer>(tile, name, TILE_SIZE, TILE_SIZE) : nullptr;

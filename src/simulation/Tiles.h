@@ -44,7 +44,9 @@ public:
 
     // Appends the tiles of a "TilesComponent" object, each tile entity offset by the owner's
     // Transform position. "size" decides how many entries are read, but never more than
-    // "tiles" holds; a negative or unreadable "size" reads every entry. where names the file.
+    // "tiles" holds; a negative or unreadable "size" reads every entry. A tile with an empty
+    // "name" is kept in the list but gets no tile entity (one line for all of them). where
+    // names the file.
     void deserialize(const Json::Value& object, const std::string& where = "TilesComponent");
 
     // The factory's readers of "TilesComponent": an empty Tiles, then deserialize. Not read
@@ -73,7 +75,8 @@ public:
 
 private:
     // Every tile entity is made here: active, not transient, unnamed, with a Transform at
-    // (x, y) and a Renderer for the texture file. Null, after one line, when there is no room.
+    // (x, y) and a Renderer for the texture file. Null, after one line, when there is no room;
+    // null and silent for a tile without a texture name, which is not drawn.
     Entity* buildTileEntity(float x, float y, const std::string& name) const;
     // Frees every tile entity once and empties the list.
     void releaseTileEntities();

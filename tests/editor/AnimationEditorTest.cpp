@@ -41,6 +41,11 @@ protected:
         e.addComponent(allocateComponent<Animator>(&e, AnimationMap{}));
         graphics.refreshEntity(&e);
         gui.frame();
+        openEditor();
+        return e;
+    }
+
+    void openEditor() {
         EXPECT_TRUE(gui.click(INSPECTOR, "Animator Component/Open Animation Editor"));
         const auto inspector = extraDraw;
         extraDraw = [inspector] {
@@ -49,7 +54,6 @@ protected:
             ImGui::SetWindowSize(ANIM_WINDOW, ImVec2(500.0f, 500.0f));
         };
         gui.runFrames(2);
-        return e;
     }
 
     void choose(const char* combo, const char* item) {
@@ -160,6 +164,71 @@ TEST_F(AnimationEditorTest, WithoutAFileForIdleOrWithoutFramesThereIsNothingToPr
     // Saved without a Renderer: the Animator still takes it.
     ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
     EXPECT_EQ(entityNamed("Hero")->getComponent<Animator>()->getAnimations().count(animation::IDLE), 1u);
+}
+
+// The level file's own frames, speed and loop of a state are what the editor shows and what a
+// Save after a touch writes back, not the list's values for the same strip. A strip that is
+// not in the list at all is still the state's animation.
+TEST_F(AnimationEditorTest, TheEntitysOwnAnimationsAreShownAndKept) {
+    const std::string animator = R"("AnimatorComponent": [
+        {"state": "IDLE", "filename": "res/idle.png", "frames": 3, "speed": 0.25, "loop": false},
+        {"state": "WALK", "filename": "res/walk.png", "frames": 4, "speed": 0.5, "loop": true},
+        {"state": "JUMP", "filename": "res/swim.png", "frames": 5, "speed": 0.3, "loop": true}])";
+    startWith(entity("Hero", 0, transformJson() + ", " + SPRITE + ", " + animator), "Hero");
+    Entity& hero = *entityNamed("Hero");
+    // A state with a file but no animation of its own starts from the list.
+    hero.getComponent<Renderer>()->addTextureState("res/walk.png", animation::EAT);
+    openEditor();
+    AnimationEditorState& state = animationEditorState();
+    const Animator& played = *hero.getComponent<Animator>();
+    EXPECT_FLOAT_EQ(state.frameTime, 0.25f) << "opened on IDLE";
+
+    const struct {
+        const char* state;
+        animation::AnimState value;
+        const char* file;
+        int frames;
+        float speed;
+        bool loop;
+    } cases[] = {
+        {"IDLE", animation::IDLE, "res/idle.png", 3, 0.25f, false},
+        {"WALK", animation::WALK, "res/walk.png", 4, 0.5f, true},
+        {"JUMP", animation::JUMP, "res/swim.png", 5, 0.3f, true},
+        {"EAT", animation::EAT, "res/walk.png", 4, 0.1f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        choose("states", c.state);
+        EXPECT_EQ(state.animationLabel, c.file);
+        EXPECT_EQ(state.frameCount, c.frames);
+        EXPECT_FLOAT_EQ(state.frameTime, c.speed);
+        EXPECT_EQ(state.loop, c.loop);
+        EXPECT_NE(gui.find(ANIM_WINDOW, "Animation Preview"), nullptr);
+        // A touch that changes nothing, then Save: the state keeps what it had.
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, "Loop"));
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, "Loop"));
+        ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+        const auto saved = played.getAnimations().find(c.value);
+        ASSERT_NE(saved, played.getAnimations().end());
+        EXPECT_EQ(saved->second.frames, c.frames);
+        EXPECT_EQ(saved->second.frameUVs.size(), static_cast<std::size_t>(c.frames));
+        EXPECT_FLOAT_EQ(saved->second.speed, c.speed);
+        EXPECT_EQ(saved->second.loop, c.loop);
+        EXPECT_STREQ(hero.getComponent<Renderer>()->getTextureFile(c.value), c.file);
+    }
+
+    // A new speed is saved, and choosing the state again shows it rather than the list's.
+    choose("states", "WALK");
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "speed", true));
+    ImGui::GetIO().AddInputCharactersUTF8("0.75");
+    gui.frame();
+    gui.pressKey(ImGuiKey_Enter);
+    ASSERT_TRUE(gui.click(ANIM_WINDOW, "Save"));
+    EXPECT_FLOAT_EQ(played.getAnimations().at(animation::WALK).speed, 0.75f);
+    EXPECT_EQ(played.getAnimations().at(animation::WALK).frames, 4);
+    choose("states", "IDLE");
+    choose("states", "WALK");
+    EXPECT_FLOAT_EQ(state.frameTime, 0.75f);
 }
 
 // With two marked animated entities there is one editor, for the entity whose panel opened it;

@@ -124,7 +124,7 @@ TEST_F(EditorGizmoTest, AnUnsnappedMoveFollowsTheMouse) {
 
 TEST_F(EditorGizmoTest, MovesCarryTheTilesByTheDistanceTheOwnerWent) {
     Entity* back = entityNamed("Back");
-    back->addComponent(allocateComponent<Tiles>(back, std::vector<TileInfo>{{1.0f, 0.0f, 0, ""}}));
+    back->addComponent(allocateComponent<Tiles>(back, std::vector<TileInfo>{{1.0f, 0.0f, 0, "res/a.png"}}));
     const Transform* tile = back->getComponent<Tiles>()->tileEntities.at(0)->getComponent<Transform>();
     ASSERT_FLOAT_EQ(tile->getPosition().x, Tiles::TILE_SIZE);
     back->selected = true;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -78,6 +79,20 @@ protected:
         for (const TileInfo& tile : tiles)
             out.emplace_back(tile.x, tile.y);
         return out;
+    }
+
+    void closeWithItsCloseBox() {
+        const ImGuiWindow* window = ImGui::FindWindowByName(TILE_WINDOW);
+        ASSERT_NE(window, nullptr);
+        const ImRect title = window->TitleBarRect();
+        gui.clickAt(ImVec2(title.Max.x - ImGui::GetStyle().FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                           title.GetCenter().y));
+        gui.frame(); // the frame of the click still drew the window
+    }
+
+    // A level with "Ground", whose tiles file entry is given, marked.
+    Entity& startWithGround(const std::string& tiles) {
+        return startWith(entity("Ground", 0, transformJson() + R"(, "TilesComponent": )" + tiles), "Ground");
     }
 
     Entity* tileObject() const {
@@ -220,6 +235,90 @@ TEST_F(TileEditorTest, APrefabsTilesAreEditedInTheBlueprint) {
     pressCell(1, 2);
     ASSERT_TRUE(gui.click(TILE_WINDOW, "Edit"));
     EXPECT_EQ(places(floor->getComponent<Tiles>()->tiles), (std::vector<std::pair<float, float>>{{1, 2}}));
+}
+
+// Whether the Tiles panel's editor was closed with its close box or is still open, the menu's
+// entry starts a new object: empty canvas, "Apply", and the painted tiles go to a new entity.
+TEST_F(TileEditorTest, CreateNewTileObjectNeverWritesIntoTheLastTiledEntity) {
+    const std::string groundTiles =
+        R"({"size": 2, "tiles": [{"x": 0.0, "y": 0.0, "name": "res/a.png"}, {"x": 1.0, "y": 0.0, "name": "res/a.png"}]})";
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed with its close box" : "left open");
+        clearTileEditor();
+        editor::resetPanelState();
+        EditorState::showTileEditor = false;
+        Entity& ground = startWithGround(groundTiles);
+        ASSERT_TRUE(gui.click(INSPECTOR, "Tiles Component/TileEditor"));
+        placeWindow(ImVec2(900.0f, 600.0f));
+        pressCell(3, 3);
+        ASSERT_EQ(tileEditorState().tiles.size(), 3u);
+        if (closeFirst) {
+            closeWithItsCloseBox();
+            ASSERT_FALSE(editor::tileEditorOpen);
+            ASSERT_EQ(gui.find(TILE_WINDOW, "Tiler"), nullptr);
+        }
+
+        clickMenu("Windows", "Create New Tile Object");
+        placeWindow(ImVec2(900.0f, 600.0f));
+        EXPECT_TRUE(tileEditorState().tiles.empty());
+        EXPECT_EQ(tileEditorTarget(), nullptr);
+        EXPECT_EQ(gui.find(TILE_WINDOW, "Edit"), nullptr);
+        EXPECT_NE(gui.find(TILE_WINDOW, "Apply"), nullptr);
+
+        pressCell(2, 2);
+        ASSERT_TRUE(gui.click(TILE_WINDOW, "Apply"));
+        gui.runFrames(2);
+        EXPECT_EQ(gui.find(TILE_WINDOW, "Tiler"), nullptr) << "Apply closes the window";
+        EXPECT_EQ(places(ground.getComponent<Tiles>()->tiles),
+                  (std::vector<std::pair<float, float>>{{0, 0}, {1, 0}}));
+        Entity* created = nullptr;
+        for (Entity* e : factory.getActiveEntities())
+            if (e && e != &ground && e->hasComponent<Tiles>()) created = e;
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(places(created->getComponent<Tiles>()->tiles),
+                  (std::vector<std::pair<float, float>>{{2, 2}}));
+    }
+}
+
+TEST_F(TileEditorTest, PaintingWaitsForAChosenTexture) {
+    const char* hint = "Choose a texture in the Texture List to paint with.";
+    TileEditorState& state = tileEditorState();
+    state.selectedTextureName.clear();
+    state.selectedTextureId = 0;
+    openFromMenu();
+    EXPECT_NE(gui.find(TILE_WINDOW, hint), nullptr);
+    pressCell(1, 1);
+    EXPECT_TRUE(state.tiles.empty());
+
+    state.selectedTextureName = "res/grass.png";
+    state.selectedTextureId = getTextureId(state.selectedTextureName);
+    gui.frame();
+    EXPECT_EQ(gui.find(TILE_WINDOW, hint), nullptr);
+    pressCell(1, 1);
+    ASSERT_EQ(state.tiles.size(), 1u);
+    EXPECT_EQ(state.tiles[0].name, "res/grass.png");
+}
+
+// A nameless tile from a file is not drawn, but it stays in its cell: painting over it gives
+// it a texture, and "Edit" then builds the tile entity it lacked.
+TEST_F(TileEditorTest, ANamelessTileFromAFileIsPaintedOverInTheEditor) {
+    takeErr();
+    Entity& ground = startWithGround(
+        R"({"size": 2, "tiles": [{"x": 0.0, "y": 0.0, "name": "res/a.png"}, {"x": 1.0, "y": 0.0, "name": ""}]})");
+    const std::string errors = takeErr();
+    EXPECT_NE(errors.find("TilesComponent: 1 tile has an empty 'name'"), std::string::npos) << errors;
+    ASSERT_EQ(ground.getComponent<Tiles>()->tileEntities.size(), 2u);
+    EXPECT_EQ(ground.getComponent<Tiles>()->tileEntities[1], nullptr);
+
+    ASSERT_TRUE(gui.click(INSPECTOR, "Tiles Component/TileEditor"));
+    placeWindow(ImVec2(900.0f, 600.0f));
+    pressCell(1, 0);
+    ASSERT_TRUE(gui.click(TILE_WINDOW, "Edit"));
+    const Tiles* tiles = ground.getComponent<Tiles>();
+    ASSERT_EQ(tiles->tiles.size(), 2u);
+    EXPECT_EQ(tiles->tiles[1].name, "res/grass.png");
+    ASSERT_NE(tiles->tileEntities[1], nullptr);
+    EXPECT_EQ(tiles->tileEntities[1]->getComponent<Transform>()->getPosition().x, Tiles::TILE_SIZE);
 }
 
 TEST(TileEditorNames, TextureNamesStartAtResWithForwardSlashes) {

@@ -139,8 +139,8 @@ TEST_F(TilesTest, SizeNeverReadsPastTheTilesArray) {
         {R"({"size": "three", "tiles": )" + three + "}", 3, 1},
         {R"({"size": [3], "tiles": )" + three + "}", 3, 1},
         {R"({"size": 2, "tiles": {"x": 1}})", 0, 1},
-        {R"({"size": 3, "tiles": [{"x": 0}, 5, {"x": 2}]})", 2, 1},
-        {R"({"size": 1, "tiles": [{"x": "left", "y": 1}]})", 1, 1},
+        {R"({"size": 3, "tiles": [{"x": 0, "name": "a.png"}, 5, {"x": 2, "name": "c.png"}]})", 2, 1},
+        {R"({"size": 1, "tiles": [{"x": "left", "y": 1, "name": "a.png"}]})", 1, 1},
         {R"([1, 2])", 0, 1},
     };
     for (const Case& c : cases) {
@@ -200,6 +200,43 @@ TEST_F(TilesTest, SerializeWritesTheListAndReadsBackTheSame) {
     owner->getComponent<Tiles>()->serialize(notAnObject);
     EXPECT_EQ(countLines(testing::internal::GetCapturedStderr()), 1);
     EXPECT_EQ(notAnObject, Json::Value(3));
+}
+
+// A tile without a texture name would be a black square: it gets no tile entity, one line
+// names them all, and the list still writes back as it was read.
+TEST_F(TilesTest, NamelessTilesAreKeptButNotDrawn) {
+    const Json::Value object = parseJson(R"({"size": 3, "tiles": [
+        {"x": 0.0, "y": 0.0, "name": ""}, {"x": 1.0, "y": 0.0, "name": "res/textures/grass.png"},
+        {"x": 2.0, "y": 0.0, "name": ""}]})");
+    Entity* owner = nullptr;
+    const std::string errors = readOnto(owner, object);
+    EXPECT_EQ(countLines(errors), 1) << errors;
+    EXPECT_NE(errors.find("level.json: TilesComponent: 2 tiles have an empty 'name'"), std::string::npos)
+        << errors;
+    Tiles* tiles = owner->getComponent<Tiles>();
+    ASSERT_EQ(tiles->tiles.size(), 3u);
+    auto built = [](const Tiles& t) {
+        std::vector<bool> out;
+        for (const Entity* tile : t.tileEntities)
+            out.push_back(tile != nullptr);
+        return out;
+    };
+    EXPECT_EQ(built(*tiles), (std::vector<bool>{false, true, false}));
+
+    Json::Value written;
+    tiles->serialize(written);
+    EXPECT_EQ(written["TilesComponent"], object);
+
+    // Rebuilding, moving and copying pass over the missing tile entities, and say nothing.
+    testing::internal::CaptureStderr();
+    tiles->rebuild();
+    tiles->move(Vec3(5.0f, 0.0f, 0.0f));
+    Tiles* copy = static_cast<Tiles*>(tiles->clone());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(built(*tiles), (std::vector<bool>{false, true, false}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(built(*copy), (std::vector<bool>{false, true, false}));
+    tork::memory::destroy(copy);
 }
 
 TEST_F(TilesTest, ACloneBuildsTileEntitiesOfItsOwn) {
