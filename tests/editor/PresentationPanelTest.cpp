@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -161,6 +163,40 @@ TEST_F(PresentationPanelTest, RemovingARendererOrALoneTextFreesTheRenderSlot) {
     pressRemove("Text Component");
     EXPECT_FALSE(label.hasComponent<Text>());
     EXPECT_LT(graphics.findSlot(label.id), 0);
+}
+
+// A Text added in the inspector is drawn from the next frame on, where its entity stands, as an
+// added Renderer is: also when the entity gets its Transform only after the Text.
+TEST_F(PresentationPanelTest, AnAddedTextIsDrawnAtOnce) {
+    startWith(entity("Placed", 0, transformJson()) + "," + entity("Bare", 1, ""), "Placed");
+    std::vector<std::string> drawn;
+    graphics.getHooks().drawText = [&](const std::string& text, float x, float y, float, const Vec3&, int) {
+        drawn.push_back(text + " at " + std::to_string(x) + ", " + std::to_string(y));
+    };
+    const struct {
+        const char* entity;
+        std::vector<const char*> kinds;
+        const char* text;
+    } cases[] = {{"Placed", {"Text"}, "Level 3"}, {"Bare", {"Text", "Transform"}, "Level 4"}};
+    for (const auto& c : cases) {
+        EditorState::clearSelection();
+        entityNamed(c.entity)->selected = true;
+        gui.runFrames(2);
+        testing::internal::CaptureStdout();
+        for (const char* kind : c.kinds) {
+            ASSERT_TRUE(gui.click(INSPECTOR, "Add Component")) << c.entity;
+            ASSERT_TRUE(gui.click("", kind)) << c.entity << " " << kind;
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(gui.type(INSPECTOR, "Text Component/Text", c.text, true)) << c.entity;
+        typeValue("Transform Component/Y", "400");
+        drawn.clear();
+        int steps = 1;
+        graphics.update(0.0f, &steps);
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::string(c.text) + " at 0.000000, 400.000000"),
+                  drawn.end())
+            << c.entity << " drew: " << testing::PrintToString(drawn);
+    }
 }
 
 TEST_F(PresentationPanelTest, TheTextFieldEditsLongStringsInFullAndTheWorkingValuesAreShared) {
