@@ -1,11 +1,8 @@
 #include "audio/AudioComponent.h"
 
-#include <iostream>
-
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
-#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -15,9 +12,7 @@ Component* AudioComponent::clone() const {
     return memory::create<AudioComponent>(*this);
 }
 
-void AudioComponent::serialize(Json::Value& entityObject) const {
-    if (!json::canHoldMember(entityObject, "AudioComponentComponent")) return;
-    entityObject["AudioComponentComponent"] = Json::Value();
-}
+// No reader takes it back, so a member would only be dropped at the next load.
+void AudioComponent::serialize(Json::Value&) const {}
 
 } // namespace tork

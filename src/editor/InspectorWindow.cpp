@@ -380,8 +380,12 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         if (renderer && graphics) graphics->addEntity(&entity);
         return added(renderer, "RENDER");
     }
-    case 7:
-        return added(addKind<Transform>(entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f), "TRANSFORM");
+    case 7: {
+        Transform* transformAdded = addKind<Transform>(entity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        // A Renderer or Text already drawn is placed by the new Transform from now on.
+        if (transformAdded && graphics) graphics->refreshEntity(&entity);
+        return added(transformAdded, "TRANSFORM");
+    }
     case 8:
         return added(addKind<Goo>(entity, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), "GOO");
     case 9:
@@ -392,9 +396,12 @@ std::string addComponentKind(Entity& entity, int kind, bool prefabMode) {
         return added(addKind<PressurePlateComponent>(entity), "PRESSUREPLATE");
     case 12:
         return added(addKind<Script>(entity, std::string()), "SCRIPT");
-    case 13:
-        return added(addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f),
-                     "TEXT");
+    case 13: {
+        Text* text = addKind<Text>(entity, std::string(), prefabMode ? 0.0f : 1.0f, Vec3(), 0.0f, 0.0f);
+        // Drawn at once, as a new Renderer is, not once the level is read again.
+        if (text && graphics) graphics->addEntity(&entity);
+        return added(text, "TEXT");
+    }
     case 14: {
         // Only a first emitter may run.
         ParticleEmitter* emitter = addKind<ParticleEmitter>(entity);

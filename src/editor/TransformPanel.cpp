@@ -25,12 +25,34 @@ struct RotationEdit {
 };
 RotationEdit rotationEdit;
 
-// A rotation in radians as degrees from 0 up to (not including) 360.
-float foldedDegrees(float radians) {
-    float degrees = std::fmod(radians * DEGREES_PER_RADIAN, 360.0f);
+// Degrees folded into 0 up to (not including) 360: -30 is 330, 400 is 40.
+float folded(float degrees) {
+    degrees = std::fmod(degrees, 360.0f);
     if (degrees < 0.0f) degrees += 360.0f;
-    // -1e-6 folds to 360 in float arithmetic; it is 0.
-    return degrees >= 360.0f ? 0.0f : degrees;
+    // -1e-6 folds to 360 in float arithmetic; it is 0. Adding 0 turns -0 into 0, which the
+    // field would show as "-0.000000".
+    return degrees >= 360.0f ? 0.0f : degrees + 0.0f;
+}
+
+// A rotation in radians as degrees folded into 0 to 360.
+float foldedDegrees(float radians) {
+    return folded(radians * DEGREES_PER_RADIAN);
+}
+
+// The "Rotation" drag: dragging stays within 0 to 360, a typed value is folded into it (so -30
+// is 330, not 0). A typed NaN or infinity is refused.
+bool dragDegrees(float* degrees) {
+    const float before = *degrees;
+    bool changed = ImGui::DragFloat("Rotation", degrees, 1.0f, 0.0f, 360.0f, "%f");
+    editor::probePanelItem("Rotation");
+    if (!changed) return false;
+    if (!std::isfinite(*degrees)) {
+        *degrees = before;
+        return false;
+    }
+    // 360 itself stays: a drag to the end of the range shows it, and it is the same turn as 0.
+    if (*degrees < 0.0f || *degrees > 360.0f) *degrees = folded(*degrees);
+    return true;
 }
 
 } // namespace
@@ -60,10 +82,10 @@ void Transform::drawInspector() {
     const float startRadians = editing ? rotationEdit.startRadians : rotation;
     const float startDegrees = foldedDegrees(startRadians);
     float degrees =
-        editing ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f)
-                : startDegrees;
-    if (editor::dragFloat("Rotation", &degrees, 1.0f, 0.0f, 360.0f))
-        rotation = startRadians + (degrees - startDegrees) / DEGREES_PER_RADIAN;
+        editing
+            ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f) + 0.0f
+            : startDegrees;
+    if (dragDegrees(&degrees)) rotation = startRadians + (degrees - startDegrees) / DEGREES_PER_RADIAN;
     if (ImGui::IsItemActive())
         rotationEdit = {this, startRadians};
     else if (editing)

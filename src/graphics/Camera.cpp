@@ -1,11 +1,8 @@
 #include "graphics/Camera.h"
 
-#include <iostream>
-
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
-#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -15,9 +12,7 @@ Component* Camera::clone() const {
     return memory::create<Camera>(*this);
 }
 
-void Camera::serialize(Json::Value& entityObject) const {
-    if (!json::canHoldMember(entityObject, "CameraComponent")) return;
-    entityObject["CameraComponent"] = Json::Value();
-}
+// No reader takes it back, so a member would only be dropped at the next load.
+void Camera::serialize(Json::Value&) const {}
 
 } // namespace tork

@@ -1,13 +1,16 @@
 #include "graphics/Renderer.h"
 
 #include <climits>
+#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <unordered_set>
 
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
 #include "core/NameTables.h"
+#include "core/Quoted.h"
 #include "entity/BlueprintLookup.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
@@ -187,7 +190,61 @@ void readTextureStates(Renderer& r, const Json::Value& list, const std::string& 
     }
 }
 
-// A component member that is not an object reads as an empty one, after one line.
+// The quad's colour and transparency, each under a key of its own that is written only when it
+// is not 1 (white, opaque), so that files from before they were kept read and write as they did.
+// A colour channel may go up to 30, as the panel lets it: above 1 it brightens the texture.
+struct Tint {
+    const char* key;
+    float QuadMesh::*field;
+    float max;
+};
+constexpr Tint TINTS[] = {
+    {"r", &QuadMesh::r, 30.0f},
+    {"g", &QuadMesh::g, 30.0f},
+    {"b", &QuadMesh::b, 30.0f},
+    {"alpha", &QuadMesh::alpha, 1.0f},
+};
+
+// Takes the tint keys the object has; the others keep the Renderer's values. A value that is
+// no number keeps the Renderer's, one out of range is brought to the nearest end, each with
+// one line.
+void readTint(Renderer& r, const Json::Value& object, const std::string& where) {
+    if (!object.isObject()) return;
+    QuadMesh& quad = *r.getQuad();
+    float values[std::size(TINTS)];
+    for (std::size_t i = 0; i < std::size(TINTS); ++i) {
+        const Tint& tint = TINTS[i];
+        values[i] = quad.*tint.field;
+        const Json::Value* member = object.find(tint.key, tint.key + std::strlen(tint.key));
+        if (!member) continue;
+        if (!member->isNumeric()) {
+            std::cerr << where << ": " << quoted(tint.key) << " is not a number; using " << values[i]
+                      << std::endl;
+            continue;
+        }
+        const double value = member->asDouble();
+        if (value >= 0.0 && value <= tint.max) {
+            values[i] = static_cast<float>(value);
+            continue;
+        }
+        values[i] = value < 0.0 ? 0.0f : tint.max;
+        std::cerr << where << ": " << quoted(tint.key) << " is " << value << ", outside 0 to " << tint.max
+                  << "; using " << values[i] << std::endl;
+    }
+    r.setRGB(values[0], values[1], values[2]);
+    r.setTransparency(values[3]);
+}
+
+// Writes each tint value that differs from the reference (1, or a blueprint's quad); a NaN
+// differs from everything.
+void writeTint(const QuadMesh& quad, const QuadMesh* reference, Json::Value& object) {
+    for (const Tint& tint : TINTS) {
+        const float value = quad.*tint.field;
+        const float base = reference ? reference->*tint.field : 1.0f;
+        if (!(value == base)) object[tint.key] = static_cast<double>(value);
+    }
+}
+
 } // namespace
 
 std::string resRelativePath(const std::string& path) {
@@ -367,6 +424,7 @@ void Renderer::serialize(Json::Value& entityObject) const {
         if (quad.layer != blueprint->quad.layer) object["depth"] = layerValue(quad.layer);
         if (shaderName != shaders.getShaderName(blueprint->quad.shaderId)) object["shader"] = shaderName;
     }
+    writeTint(quad, full ? nullptr : &blueprint->quad, object);
 
     Json::Value states(Json::arrayValue);
     for (const TextureState& entry : textureStates) {
@@ -412,6 +470,7 @@ void Renderer::applyOverrides(const Json::Value& object, const std::string& wher
     setActive(on);
     if (r->isMember("shader") && r->isMember("shaderinfo"))
         readWater(*this, (*r)["shaderinfo"], WaterLabels::ByName, where);
+    readTint(*this, *r, where);
     readTextureStates(*this, (*r)["textureStates"], where);
 }
 
@@ -448,6 +507,7 @@ void Renderer::readFull(Entity& entity, const Json::Value& member, const ReadCon
     }
     if (shader == "WaterShader" && object.isMember("shaderinfo"))
         readWater(*r, object["shaderinfo"], WaterLabels::AsWritten, where);
+    readTint(*r, object, where);
     if (object.isMember("textureStates")) readTextureStates(*r, object["textureStates"], where);
     r->setTextureState(0);
     entity.addComponent(r);
@@ -468,7 +528,11 @@ Component* Renderer::readBlueprint(Entity& entity, const Json::Value& member, co
     readType(object, type, where);
     Renderer* r =
         allocateComponent<Renderer>(&entity, file, width, height, checkedShader(shader, where), layer, type);
-    if (!r) std::cerr << where << ": no memory for the Renderer of \"" << entity.name << "\"" << std::endl;
+    if (!r) {
+        std::cerr << where << ": no memory for the Renderer of \"" << entity.name << "\"" << std::endl;
+        return nullptr;
+    }
+    readTint(*r, object, where);
     return r;
 }
 

@@ -43,6 +43,8 @@ public:
     void drawInspector() override; // src/editor/RendererPanel.cpp
     // Writes "RendererComponent": the full form, or for a prefab instance the keys that
     // differ from its blueprint's Renderer (the full form when there is none to compare with).
+    // The colour and transparency ("r", "g", "b", "alpha") are written only when they differ
+    // from 1 (from the blueprint's, for an instance); every reader takes them back.
     void serialize(Json::Value& entityObject) const override;
     // Applies a prefab level entry's "RendererComponent" (the whole entry is given) to this
     // clone of the blueprint's Renderer; "shader" and "type" stay the blueprint's, "depth" is

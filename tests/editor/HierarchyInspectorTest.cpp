@@ -277,10 +277,12 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
         {"Text", "Added TEXT Component\n"},
         {"Text", ""},
         // Components that no file keeps say so when they come.
-        {"Audio", "Added AUDIO Component\nAudio Component: a level or prefab file does not keep it; it is gone "
-                  "after Save and Load\n"},
-        {"Camera", "Added CAMERA Component\nCamera Component: a level or prefab file does not keep it; it is gone "
-                   "after Save and Load\n"},
+        {"Audio",
+         "Added AUDIO Component\nAudio Component: a level or prefab file does not keep it; it is gone "
+         "after Save and Load\n"},
+        {"Camera",
+         "Added CAMERA Component\nCamera Component: a level or prefab file does not keep it; it is gone "
+         "after Save and Load\n"},
         {"Audio", ""},
     };
     takeErr();
@@ -302,6 +304,26 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
     EXPECT_TRUE(a.hasComponent<Text>());
     EXPECT_GE(graphics.findSlot(a.id), 0);
     EXPECT_FLOAT_EQ(a.getComponent<Renderer>()->getQuad()->width, 100.0f);
+}
+
+// No file keeps an Audio or a Camera component, so adding them leaves the saved level as it was:
+// no member, not even a null one, in the entity's entry.
+TEST_F(HierarchyInspectorTest, AddedAudioAndCameraLeaveTheSavedLevelAsItWas) {
+    startTree();
+    gui.click("##MainMenuBar", "Quick Save");
+    const std::string before = readText(scene.savePath);
+    gui.click(HIERARCHY, "0 - A");
+    testing::internal::CaptureStdout();
+    for (const char* kind : {"Audio", "Camera"}) {
+        ASSERT_TRUE(gui.click(INSPECTOR, "Add Component"));
+        ASSERT_TRUE(gui.click("", kind));
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(named("A").getComponents().size(), 3u);
+    gui.click("##MainMenuBar", "Quick Save");
+    const std::string after = readText(scene.savePath);
+    EXPECT_EQ(after.find("null"), std::string::npos) << after;
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(HierarchyInspectorTest, ColliderAndAIWantTheirComponentsFirst) {

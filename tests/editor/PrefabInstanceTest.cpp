@@ -229,6 +229,12 @@ const Edit EDITS[] = {
     {"remove the Collider", [](PrefabInstanceTest& t) { t.removeComponent("Collider Component"); }, "Chicken", false},
     {"remove the Animator", [](PrefabInstanceTest& t) { t.removeComponent("Animator Component"); }, "Chicken", false},
     {"change the layer", [](PrefabInstanceTest& t) { t.type("Renderer Component", "Layer", "2"); }, "Chicken", true},
+    {"tint the Renderer", [](PrefabInstanceTest& t) {
+         t.type("Renderer Component", "R", "0.5");
+         t.type("Renderer Component", "Transparency", "0.25");
+         t.expectHolds("Chicken", "RendererComponent", "r", 0.5);
+         t.expectHolds("Chicken", "RendererComponent", "alpha", 0.25);
+     }, "Chicken", true},
     {"set an animation", [](PrefabInstanceTest& t) { t.setAnimation("WALK", "res/run.png"); }, "Chicken", true},
     {"make the Body static", [](PrefabInstanceTest& t) {
          t.click("Body Component", "Is Dynamic");

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <json/json.h>
 
 #include "audio/AudioComponent.h"
 #include "editor/DirectoryWindow.h"
 #include "editor/PanelFixture.h"
+#include "entity/JsonFile.h"
 #include "graphics/Animator.h"
 #include "graphics/Camera.h"
 #include "graphics/RenderSlot.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
+#include "support/TestText.h"
 
 namespace tork::test {
 namespace {
@@ -67,6 +73,63 @@ TEST_F(PresentationPanelTest, TheQuadFieldsWriteTheQuadAndItsVerticesWithinTheir
     EXPECT_EQ(quad.layer, 2);
 }
 
+// The panel's colour and transparency are written into the level, and so are back after Play
+// then Stop, which reads the level again from its snapshot; an untouched quad writes none of them.
+// Save Prefab keeps them in the blueprint as well.
+TEST_F(PresentationPanelTest, ColourAndTransparencyAreSavedAndSurvivePlayThenStop) {
+    dir.write("BP/Crate.json", "{" + RENDERER + ", " + transformJson() + "}");
+    factory.loadBlueprints();
+    startDrawn("Child");
+    const struct {
+        const char* widget;
+        const char* typed;
+    } edits[] = {{"R", "0.5"}, {"G", "2"}, {"Transparency", "0.25"}};
+    for (const auto& edit : edits)
+        typeValue(std::string("Renderer Component/") + edit.widget, edit.typed);
+    testing::internal::CaptureStdout();
+    gui.click("##MainMenuBar", "Quick Save");
+    testing::internal::GetCapturedStdout();
+    Json::Value saved;
+    ASSERT_TRUE(json::parse(readText(scene.savePath), saved, "saved level"));
+    for (const Json::Value& entry : saved["entities"]) {
+        const Json::Value& r = entry["RendererComponent"];
+        if (entry["Name"] == "Child") {
+            EXPECT_EQ(r["r"].asFloat(), 0.5f) << r.toStyledString();
+            EXPECT_EQ(r["g"].asFloat(), 2.0f);
+            EXPECT_FALSE(r.isMember("b"));
+            EXPECT_EQ(r["alpha"].asFloat(), 0.25f);
+        } else {
+            for (const char* key : {"r", "g", "b", "alpha"})
+                EXPECT_FALSE(r.isMember(key)) << entry["Name"] << " " << key;
+        }
+    }
+
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Stop");
+    const Entity* child = entityNamed("Child");
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->getComponent<Renderer>(), nullptr);
+    for (const QuadVertex& v : child->getComponent<Renderer>()->quad.vertices) {
+        EXPECT_EQ(v.r, 0.5f);
+        EXPECT_EQ(v.g, 2.0f);
+        EXPECT_EQ(v.b, 1.0f);
+        EXPECT_EQ(v.alpha, 0.25f);
+    }
+
+    EditorState::clearSelection();
+    EditorState::sceneSelection = false;
+    factory.getBlueprint("Crate")->selected = true;
+    gui.frame();
+    typeValue("Renderer Component/B", "0");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(gui.click(INSPECTOR, "Save Prefab"));
+    testing::internal::GetCapturedStdout();
+    const Entity* crate = factory.getBlueprint("Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->getComponent<Renderer>()->quad.vertices[0].b, 0.0f)
+        << readText(dir.path + "/BP/Crate.json");
+}
+
 TEST_F(PresentationPanelTest, ADroppedTextureIsShownAtOnceAndTheChildrenFollowIsActive) {
     Entity& parent = startDrawn("Parent");
     Renderer& renderer = *parent.getComponent<Renderer>();
@@ -100,6 +163,40 @@ TEST_F(PresentationPanelTest, RemovingARendererOrALoneTextFreesTheRenderSlot) {
     pressRemove("Text Component");
     EXPECT_FALSE(label.hasComponent<Text>());
     EXPECT_LT(graphics.findSlot(label.id), 0);
+}
+
+// A Text added in the inspector is drawn from the next frame on, where its entity stands, as an
+// added Renderer is: also when the entity gets its Transform only after the Text.
+TEST_F(PresentationPanelTest, AnAddedTextIsDrawnAtOnce) {
+    startWith(entity("Placed", 0, transformJson()) + "," + entity("Bare", 1, ""), "Placed");
+    std::vector<std::string> drawn;
+    graphics.getHooks().drawText = [&](const std::string& text, float x, float y, float, const Vec3&, int) {
+        drawn.push_back(text + " at " + std::to_string(x) + ", " + std::to_string(y));
+    };
+    const struct {
+        const char* entity;
+        std::vector<const char*> kinds;
+        const char* text;
+    } cases[] = {{"Placed", {"Text"}, "Level 3"}, {"Bare", {"Text", "Transform"}, "Level 4"}};
+    for (const auto& c : cases) {
+        EditorState::clearSelection();
+        entityNamed(c.entity)->selected = true;
+        gui.runFrames(2);
+        testing::internal::CaptureStdout();
+        for (const char* kind : c.kinds) {
+            ASSERT_TRUE(gui.click(INSPECTOR, "Add Component")) << c.entity;
+            ASSERT_TRUE(gui.click("", kind)) << c.entity << " " << kind;
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(gui.type(INSPECTOR, "Text Component/Text", c.text, true)) << c.entity;
+        typeValue("Transform Component/Y", "400");
+        drawn.clear();
+        int steps = 1;
+        graphics.update(0.0f, &steps);
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::string(c.text) + " at 0.000000, 400.000000"),
+                  drawn.end())
+            << c.entity << " drew: " << testing::PrintToString(drawn);
+    }
 }
 
 TEST_F(PresentationPanelTest, TheTextFieldEditsLongStringsInFullAndTheWorkingValuesAreShared) {

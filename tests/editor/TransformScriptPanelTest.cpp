@@ -42,8 +42,9 @@ TEST_F(TransformScriptPanelTest, EditsMoveTheEntityAndCarryItsChildrenByTheSameA
         {"Scale Z", "0.5", 0.5f, 0.5f, 0.5f},
         // The field is in degrees; the Transform keeps radians.
         {"Rotation", "90", 1.5707964f, 1.5707964f, 1.5707964f},
-        // Out of range typing is clamped; NaN is refused.
-        {"Rotation", "720", 6.2831855f, 6.2831855f, 6.2831855f},
+        // A typed value outside 0 to 360 is folded into it: -30 is 330, a turn by 240 from 90.
+        // NaN is refused.
+        {"Rotation", "-30", 5.7595863f, 5.7595863f, 5.7595863f},
         {"X", "nan", 25.0f, 115.0f, 215.0f},
     };
     const auto field = [](const Transform& t, const std::string& widget) {
@@ -91,6 +92,37 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
     gui.frame();
     typeValue("Transform Component/Rotation", "20");
     EXPECT_NEAR(p.rotation / PER_DEGREE, 740.0f, 0.01f);
+}
+
+// Typed values outside 0 to 360 are folded into it and turn the entity, and its children with
+// it, by the difference from what the field showed, as a drag does: nothing snaps to 0, and the
+// field never shows "-0.000000".
+TEST_F(TransformScriptPanelTest, ATypedRotationOutside0To360IsFoldedAndTurnsByTheDifference) {
+    constexpr float PER_DEGREE = 0.017453292f;
+    const char* const ROTATION = "Transform Component/Rotation";
+    startFamily();
+    Transform& p = transformOf("P");
+    p.rotation = 320.9f * PER_DEGREE;
+    gui.frame();
+    EXPECT_EQ(gui.shownValue(INSPECTOR, ROTATION), "320.899994");
+    const struct {
+        const char* typed;
+        float shown, p, c1; // degrees: the field, P and its child C1 (which started at 0) afterwards
+    } cases[] = {
+        {"-30", 330.0f, 330.0f, 9.1f},
+        {"725", 5.0f, 5.0f, -315.9f},
+        {"-360", 0.0f, 0.0f, -320.9f},
+    };
+    for (const auto& c : cases) {
+        typeValue(ROTATION, c.typed);
+        EXPECT_NEAR(p.rotation / PER_DEGREE, c.p, 0.01f) << c.typed;
+        EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, c.c1, 0.01f) << c.typed;
+        EXPECT_NEAR(transformOf("G").rotation / PER_DEGREE, c.c1, 0.01f) << c.typed;
+        const std::string shown = gui.shownValue(INSPECTOR, ROTATION);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown.front(), '-') << c.typed << " shows " << shown;
+        EXPECT_NEAR(std::stof(shown), c.shown, 0.001f) << c.typed << " shows " << shown;
+    }
 }
 
 TEST_F(TransformScriptPanelTest, HoldingAPositionFieldStopsTheGizmo) {

@@ -607,4 +607,111 @@ TEST_F(RendererTest, PrefabWriteAndReadRoundTrip) {
     EXPECT_EQ(first, third);
 }
 
+// ---------------------------------------------------------------- colour and transparency
+
+// The tint keys are written only when they differ from 1 (from the blueprint's, for an instance),
+// so a white, opaque quad writes the object it always did; every mode reads them back.
+TEST_F(RendererTest, ColourAndTransparencyAreKeptInEveryFormAndOnlyWhenNotWhiteAndOpaque) {
+    Entity& plain = make("plain");
+    Json::Value white;
+    addRenderer(plain, "res/a.png", 4, 4).serialize(white);
+    for (const char* key : {"r", "g", "b", "alpha"})
+        EXPECT_FALSE(white["RendererComponent"].isMember(key)) << key;
+
+    Entity& tinted = make("tinted");
+    Renderer& t = addRenderer(tinted, "res/a.png", 4, 4);
+    t.setRGB(0.5f, 2.0f, 1.0f);
+    t.setTransparency(0.25f);
+    Json::Value first;
+    t.serialize(first);
+    const Json::Value& o = first["RendererComponent"];
+    EXPECT_EQ(o["r"].asFloat(), 0.5f);
+    EXPECT_EQ(o["g"].asFloat(), 2.0f) << "above 1 brightens the texture and is kept";
+    EXPECT_FALSE(o.isMember("b"));
+    EXPECT_EQ(o["alpha"].asFloat(), 0.25f);
+
+    const auto expectTint = [](const Renderer& r, float red, float green, float blue, float alpha) {
+        EXPECT_EQ(r.quad.r, red);
+        EXPECT_EQ(r.quad.alpha, alpha);
+        for (const tork::QuadVertex& v : r.quad.vertices) {
+            EXPECT_EQ(v.r, red);
+            EXPECT_EQ(v.g, green);
+            EXPECT_EQ(v.b, blue);
+            EXPECT_EQ(v.alpha, alpha);
+        }
+    };
+    Entity& back = readFullEntry(first);
+    ASSERT_NE(back.getComponent<Renderer>(), nullptr);
+    expectTint(*back.getComponent<Renderer>(), 0.5f, 2.0f, 1.0f, 0.25f);
+    Json::Value second;
+    back.getComponent<Renderer>()->serialize(second);
+    EXPECT_EQ(first, second);
+
+    Entity& bp = makeBlueprint("Lamp");
+    auto* read = static_cast<Renderer*>(Renderer::readBlueprint(bp, o, context(ReadMode::Blueprint, &first)));
+    ASSERT_NE(read, nullptr);
+    expectTint(*read, 0.5f, 2.0f, 1.0f, 0.25f);
+    bp.addComponent(read);
+
+    // An instance writes what differs from its blueprint, 1 included, and reads it back over a
+    // fresh copy; what it leaves out stays the blueprint's.
+    Entity& instance = cloneOf(bp);
+    Renderer& ir = *instance.getComponent<Renderer>();
+    ir.setRGB(1.0f, 2.0f, 0.75f);
+    Json::Value entry;
+    ir.serialize(entry);
+    const Json::Value& io = entry["RendererComponent"];
+    EXPECT_EQ(io["r"].asFloat(), 1.0f);
+    EXPECT_FALSE(io.isMember("g"));
+    EXPECT_EQ(io["b"].asFloat(), 0.75f);
+    EXPECT_FALSE(io.isMember("alpha"));
+    Entity& fresh = cloneOf(bp);
+    EXPECT_EQ(errorLines([&] { Renderer::readPrefab(fresh, io, context(ReadMode::Prefab, &entry)); }), 0);
+    expectTint(*fresh.getComponent<Renderer>(), 1.0f, 2.0f, 0.75f, 0.25f);
+}
+
+TEST_F(RendererTest, ABadColourOrTransparencyGetsOneLineAndASafeValue) {
+    struct Case {
+        const char* member;
+        float QuadMesh::*field;
+        float full;   // what a full entry gets
+        float prefab; // what an instance of a blueprint tinted 0.5 all over gets
+    };
+    const Case cases[] = {
+        {R"("r": "red")", &QuadMesh::r, 1.0f, 0.5f},
+        {R"("g": null)", &QuadMesh::g, 1.0f, 0.5f},
+        {R"("b": -0.5)", &QuadMesh::b, 0.0f, 0.0f},
+        {R"("b": 31)", &QuadMesh::b, 30.0f, 30.0f},
+        {R"("alpha": 1.5)", &QuadMesh::alpha, 1.0f, 1.0f},
+        {R"("alpha": 1e39)", &QuadMesh::alpha, 1.0f, 1.0f},
+        {R"("alpha": [0.5])", &QuadMesh::alpha, 1.0f, 0.5f},
+    };
+    Entity& bp = makeBlueprint("Tinted");
+    Renderer& br = addRenderer(bp, "res/t.png", 4, 4);
+    br.setRGB(0.5f, 0.5f, 0.5f);
+    br.setTransparency(0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const Json::Value entry = parseJson(R"({"RendererComponent": {"filename": "res/t.png", "width": 4,
+            "height": 4, )" + std::string(c.member) +
+                                            "}}");
+        std::string err;
+        Entity* full = nullptr;
+        EXPECT_EQ(errorLines([&] { full = &readFullEntry(entry); }, &err), 1);
+        EXPECT_NE(err.find("RendererComponent"), std::string::npos) << err;
+        ASSERT_NE(full->getComponent<Renderer>(), nullptr);
+        const QuadMesh& fq = full->getComponent<Renderer>()->quad;
+        EXPECT_EQ(fq.*c.field, c.full);
+        EXPECT_EQ(fq.vertices[2].alpha, fq.alpha);
+
+        Entity& instance = cloneOf(bp);
+        EXPECT_EQ(errorLines([&] {
+                      Renderer::readPrefab(instance, entry["RendererComponent"],
+                                           context(ReadMode::Prefab, &entry));
+                  }),
+                  1);
+        EXPECT_EQ(instance.getComponent<Renderer>()->quad.*c.field, c.prefab);
+    }
+}
+
 } // namespace

@@ -185,6 +185,16 @@ public:
         frame();
     }
 
+    // The text a drag shows for its value: Ctrl+click opens its text field on that text, which is
+    // read and the field left again with Escape, so the value stays as it was.
+    std::string shownValue(const std::string& window, const std::string& label) {
+        if (!click(window, label, true)) return std::string();
+        const ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+        const std::string text = state.TextA.Data ? std::string(state.TextA.Data) : std::string();
+        pressKey(ImGuiKey_Escape);
+        return text;
+    }
+
     bool wantsKeyboard() const { return ImGui::GetIO().WantCaptureKeyboard; }
     int frameCount() const { return frames; }
 
