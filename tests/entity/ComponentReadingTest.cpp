@@ -156,13 +156,13 @@ const std::vector<Case>& cases() {
          }},
 
         // --- Collider ---
-        {"a blueprint collider is not solid and on DEFAULT", Mode::Blueprint,
+        {"a blueprint collider is not solid and keeps its layer", Mode::Blueprint,
          R"({"ColliderComponent": {"width": 20, "height": 8, "offsetX": 10, "solid": true, "bounce": true, "layer": "Water"}})",
          nullptr,
          [](const Read& r) {
              EXPECT_FALSE(collider(r).solid);
              EXPECT_TRUE(collider(r).bounce);
-             EXPECT_EQ(collider(r).layer, "DEFAULT");
+             EXPECT_EQ(collider(r).layer, "Water");
              EXPECT_FLOAT_EQ(collider(r).box.offset.x, 10.0f);
              EXPECT_FLOAT_EQ(collider(r).box.offset.y, 0.0f);
          }},
@@ -297,7 +297,8 @@ const std::vector<Case>& cases() {
          }},
         {"a blueprint facing left faces every copy left", Mode::Prefab,
          "{" AI_OBJECT(R"(, "initFacingLeft": true)") "}", R"({"AIComponent": {"initFacingLeft": false}})",
-         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
+         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); },
+         R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
         {"full AIs draw one number each, even with a facing given", Mode::Full, nullptr,
          "[{" AI_OBJECT(R"(, "initFacingLeft": false)") "}, {" AI_OBJECT("") "}, {" AI_OBJECT("") "}]",
          [](const Read& r) {
@@ -346,7 +347,8 @@ const std::vector<Case>& cases() {
          R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
          R"({"ParticleEmitterComponent": {"maxParticles": 20000}})",
          [](const Read& r) {
-             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles, tork::ParticleEmitter::MAX_POOL);
+             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles,
+                       tork::ParticleEmitter::MAX_POOL);
          },
          "'maxParticles' 20000 is out of range"},
         {"a prefab entry enables the clone's emitter", Mode::Prefab,
