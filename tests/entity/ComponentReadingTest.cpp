@@ -297,8 +297,7 @@ const std::vector<Case>& cases() {
          }},
         {"a blueprint facing left faces every copy left", Mode::Prefab,
          "{" AI_OBJECT(R"(, "initFacingLeft": true)") "}", R"({"AIComponent": {"initFacingLeft": false}})",
-         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); },
-         R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
+         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
         {"full AIs draw one number each, even with a facing given", Mode::Full, nullptr,
          "[{" AI_OBJECT(R"(, "initFacingLeft": false)") "}, {" AI_OBJECT("") "}, {" AI_OBJECT("") "}]",
          [](const Read& r) {
@@ -347,8 +346,7 @@ const std::vector<Case>& cases() {
          R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
          R"({"ParticleEmitterComponent": {"maxParticles": 20000}})",
          [](const Read& r) {
-             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles,
-                       tork::ParticleEmitter::MAX_POOL);
+             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles, tork::ParticleEmitter::MAX_POOL);
          },
          "'maxParticles' 20000 is out of range"},
         {"a prefab entry enables the clone's emitter", Mode::Prefab,

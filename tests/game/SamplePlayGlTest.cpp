@@ -947,10 +947,10 @@ public:
         }
         const tork::AIState now = stateOf(creature);
         if (stuckSeen.stuckAt < 0) {
-            const bool begins = place == Stuck::UnderTheLedge ? now == tork::AIState::WALKING_TO_LURE
-                                : place == Stuck::CornAgainstTheWall
-                                    ? now == tork::AIState::THROWING_LURE
-                                    : was == tork::AIState::EATING_LURE && now != tork::AIState::EATING_LURE;
+            const bool begins = place == Stuck::UnderTheLedge        ? now == tork::AIState::WALKING_TO_LURE
+                                : place == Stuck::CornAgainstTheWall ? now == tork::AIState::THROWING_LURE
+                                                                     : was == tork::AIState::EATING_LURE &&
+                                                                           now != tork::AIState::EATING_LURE;
             if (begins) stuckSeen.stuckAt = frames;
         } else {
             wandering = now == tork::AIState::WANDER ? wandering + 1 : 0;
@@ -965,9 +965,8 @@ public:
 
     std::string where() override {
         const Vec3 at = positionOf(creature);
-        return ": " + (creature ? creature->name : std::string("nobody")) + " at " + std::to_string(at.x) +
-               ", " + std::to_string(at.y) + " in state " +
-               std::to_string(static_cast<int>(stateOf(creature)));
+        return ": " + (creature ? creature->name : std::string("nobody")) + " at " + std::to_string(at.x) + ", " +
+               std::to_string(at.y) + " in state " + std::to_string(static_cast<int>(stateOf(creature)));
     }
 
 private:
@@ -980,8 +979,7 @@ private:
     // The rock: a corn on top, the chicken put up there with it.
     void setUpAChicken() {
         for (Entity* e : activeEntities())
-            if (e && e->name == "Chicken" &&
-                (creature == nullptr || positionOf(e).x > positionOf(creature).x))
+            if (e && e->name == "Chicken" && (creature == nullptr || positionOf(e).x > positionOf(creature).x))
                 creature = e;
         if (!creature) return;
         tork::Transform* at = creature->getComponent<tork::Transform>();
