@@ -252,6 +252,41 @@ def sprite(build):
     return draw
 
 
+class Chain:
+    """Poses applied one inside the other: a figure placed on another moves with it."""
+
+    def __init__(self, *poses):
+        self.poses = [p for p in poses if p]
+
+    def local(self, px, py):
+        for pose in self.poses:
+            px, py = pose.local(px, py)
+        return px, py
+
+
+def layered(build):
+    """A drawing function from build(frame, frames, w, h) -> [(shapes, Pose or Chain), ...],
+    front figure first: each sample shows the first figure it hits."""
+    cache = {}
+
+    def draw(x, y, frame, frames, w, h):
+        key = (frame, frames, w, h)
+        if key not in cache:
+            cache[key] = [(flatten(shapes), pose) for shapes, pose in build(frame, frames, w, h)]
+        samples = []
+        for ox, oy in SUBSAMPLES:
+            colour = TRANSPARENT
+            for shapes, pose in cache[key]:
+                px, py = pose.local(x + ox, y + oy) if pose else (x + ox, y + oy)
+                colour = sample(shapes, px, py)
+                if colour[3] > 0:
+                    break
+            samples.append(colour)
+        return average(samples)
+
+    return draw
+
+
 def eye(x, y, r, state, look=(0.6, -0.3)):
     """An eye: open (pupil and glint), closed (a short stroke), happy (an arch) or dead (a cross)."""
     dark = (25, 20, 25)
@@ -281,6 +316,11 @@ def ramp(frame, frames):
 
 INK = (55, 40, 35)
 
+# frame sizes of the creature strips
+CHICKEN = (64, 64)
+FOX = (96, 64)
+FROG = (64, 48)
+
 
 def vertical_shade(base, top, bottom, amount=0.25):
     """Lighter at the top of a part, darker at its bottom."""
@@ -292,7 +332,7 @@ def vertical_shade(base, top, bottom, amount=0.25):
     return colour
 
 
-def chicken(pose):
+def chicken_figure(pose):
     white, orange, red = (250, 247, 236), (240, 155, 35), (220, 45, 45)
 
     def build(frame, frames, w, h):
@@ -324,10 +364,14 @@ def chicken(pose):
         shapes += eye(hcx + 3, hcy - 2, 2.3, p["eye"])
         return shapes, Pose(dy=p["drop"], angle=p["tilt"], sx=p["sx"], sy=p["sy"], pivot=p["pivot"])
 
-    return sprite(build)
+    return build
 
 
-def fox(pose):
+def chicken(pose):
+    return sprite(chicken_figure(pose))
+
+
+def fox_figure(pose):
     orange, cream, dark, white = (228, 118, 40), (250, 236, 214), (70, 40, 30), (255, 255, 255)
 
     def build(frame, frames, w, h):
@@ -368,10 +412,14 @@ def fox(pose):
         shapes += eye(hcx + 3, hcy - 3, 2.4, p["eye"])
         return shapes, Pose(dx=p["dx"], angle=p["tilt"], pivot=(48, 60))
 
-    return sprite(build)
+    return build
 
 
-def frog(pose):
+def fox(pose):
+    return sprite(fox_figure(pose))
+
+
+def frog_figure(pose):
     green, belly, dark, pink = (96, 184, 72), (222, 232, 150), (40, 90, 40), (235, 110, 130)
 
     def build(frame, frames, w, h):
@@ -404,7 +452,11 @@ def frog(pose):
                        Capsule(nx + 1.8, ny - 8, nx + 5, ny - 6, 0.7, (60, 60, 120))]
         return shapes, Pose(dy=p["dy"], angle=p["tilt"], sx=p["sx"], sy=p["sy"], pivot=(32, 46))
 
-    return sprite(build)
+    return build
+
+
+def frog(pose):
+    return sprite(frog_figure(pose))
 
 
 # Poses: frame, frame count -> changes from the resting figure.
@@ -487,6 +539,48 @@ def frog_sing(f, n):
 def frog_swim(f, n):
     kick = 0.5 - 0.5 * math.cos(cycle(f, n))
     return {"tilt": -0.05, "kick": kick, "arms": 1.0 - kick, "dy": -1.0 * math.sin(cycle(f, n))}
+
+
+# A carrying frog keeps its own frame size, so it shrinks a little towards its feet to make
+# room above it, and its rider sits small astride its back, behind the frog's head: the
+# rider's seat (a point low on its body) rests on the back, its legs hang over the frog's side,
+# and it follows the frog's hop, tilt and squash.
+CARRY_SHRINK = Pose(sx=0.86, sy=0.86, pivot=(30, 47))
+FROG_BACK = (21, 25)
+
+# rider: figure, frame size, seat, scale
+RIDERS = {
+    "chicken": (chicken_figure, CHICKEN, (29, 50), 0.5),
+    "fox": (fox_figure, FOX, (50, 46), 0.38),
+}
+
+
+def chicken_ride(f, n):
+    s = math.sin(cycle(f, n))
+    return {"wing": 3.0 + 2.0 * s, "head": (0.0, -1.0 * s), "eye": "closed" if f == n - 1 else "open"}
+
+
+def fox_ride(f, n):
+    s = math.sin(cycle(f, n))
+    return {"tail": 0.35 * s, "head": (0.0, 0.6 * s), "eye": "closed" if f == n - 1 else "open"}
+
+
+RIDE_POSES = {"chicken": chicken_ride, "fox": fox_ride}
+
+
+def carrying(frog_pose, rider):
+    figure, (rw, rh), seat, scale = RIDERS[rider]
+    frog_build, rider_build = frog_figure(frog_pose), figure(RIDE_POSES[rider])
+    place = Pose(dx=FROG_BACK[0] - seat[0], dy=FROG_BACK[1] - seat[1], sx=scale, sy=scale, pivot=seat)
+
+    def build(frame, frames, w, h):
+        frog_shapes, frog_pose_ = frog_build(frame, frames, w, h)
+        # The rider keeps its own little cycle of four frames, whatever the frog's strip.
+        rider_shapes, rider_pose = rider_build(frame % 4, 4, rw, rh)
+        return [(rider_shapes, Chain(CARRY_SHRINK, frog_pose_, place, rider_pose)),
+                (frog_shapes, Chain(CARRY_SHRINK, frog_pose_))]
+
+    return layered(build)
 
 
 # ---------------------------------------------------------------- lures (any square size)
@@ -900,9 +994,6 @@ def cloud(x, y, f, n, w, h):
 
 # ---------------------------------------------------------------- the table
 
-CHICKEN = (64, 64)
-FOX = (96, 64)
-FROG = (64, 48)
 
 # path, frame width, frame height, frames, drawing
 ART = [
@@ -921,6 +1012,14 @@ ART = [
     ("res/graphics/creatures/frog_eat.png", *FROG, 6, frog(frog_eat)),
     ("res/graphics/creatures/frog_sing.png", *FROG, 8, frog(frog_sing)),
     ("res/graphics/creatures/frog_swim.png", *FROG, 4, frog(frog_swim)),
+    ("res/graphics/creatures/frog_carry_chicken_idle.png", *FROG, 4, carrying(frog_idle, "chicken")),
+    ("res/graphics/creatures/frog_carry_chicken_hop.png", *FROG, 6, carrying(frog_jump, "chicken")),
+    ("res/graphics/creatures/frog_carry_chicken_swim.png", *FROG, 4, carrying(frog_swim, "chicken")),
+    ("res/graphics/creatures/frog_carry_chicken_eat.png", *FROG, 6, carrying(frog_eat, "chicken")),
+    ("res/graphics/creatures/frog_carry_fox_idle.png", *FROG, 4, carrying(frog_idle, "fox")),
+    ("res/graphics/creatures/frog_carry_fox_hop.png", *FROG, 6, carrying(frog_jump, "fox")),
+    ("res/graphics/creatures/frog_carry_fox_swim.png", *FROG, 4, carrying(frog_swim, "fox")),
+    ("res/graphics/creatures/frog_carry_fox_eat.png", *FROG, 6, carrying(frog_eat, "fox")),
     # lures
     ("res/graphics/lures/corn.png", 32, 32, 1, still(corn_shapes)),
     ("res/graphics/lures/apple.png", 32, 32, 1, still(apple_shapes)),

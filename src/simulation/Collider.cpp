@@ -126,10 +126,14 @@ Component* Collider::readBlueprint(Entity& entity, const Json::Value& object, co
     json::readFloat(obj, "offsetY", offsetY, where);
     bool bounce = false;
     json::readBool(obj, "bounce", bounce, where);
-    // Pooled copies take their layer from the pool's name, so a blueprint's own is not read.
-    Collider* collider =
-        allocateComponent<Collider>(&entity, width, height, Vec3(0.0f, 0.0f), Vec3(offsetX, offsetY), false,
-                                    std::string("DEFAULT"), bounce);
+    // The layer is how creatures and tools find a copy placed from the prefab window, so it is
+    // read like a level entity's (a pooled copy still joins its pool's layer instead). Solid is
+    // not read: a copy is solid only when its level entry says so.
+    std::string layer;
+    json::readString(obj, "layer", layer, where);
+    if (layer.empty()) layer = "DEFAULT";
+    Collider* collider = allocateComponent<Collider>(&entity, width, height, Vec3(0.0f, 0.0f),
+                                                     Vec3(offsetX, offsetY), false, layer, bounce);
     if (!collider) reportNoRoom(where);
     return collider;
 }

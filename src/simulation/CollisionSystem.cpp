@@ -88,7 +88,7 @@ animation::AnimState carryVariant(const AI& ai, animation::AnimState chicken, an
 }
 
 // The picture an airborne creature shows on touching the ground.
-animation::AnimState landingPicture(const AI& ai, const Renderer& renderer, bool onWater) {
+animation::AnimState landingPicture(const AI& ai, bool onWater) {
     const AIState state = ai.getState();
     const bool carrying = ai.isCarryingCreature();
     if (state == AIState::SWIMMING && onWater)
@@ -97,10 +97,11 @@ animation::AnimState landingPicture(const AI& ai, const Renderer& renderer, bool
     if (state == AIState::WANDER || state == AIState::WALKING_TO_LURE || state == AIState::SWIMMING)
         return carrying ? carryVariant(ai, animation::CARRY_CHICKEN_HOP, animation::CARRY_FOX_HOP)
                         : animation::WALK;
-    const int current = renderer.getTextureState();
-    if (current == animation::CARRY_CHICKEN_HOP || current == animation::CARRY_FOX_HOP)
-        return carryVariant(ai, animation::CARRY_CHICKEN_IDLE, animation::CARRY_FOX_IDLE);
-    return animation::IDLE;
+    // By what it carries now, not by the picture it had: the rider is switched off while carried,
+    // so a carrying frog shown plain would lose it from view, and a frog that has put its rider
+    // down would still show it on its back.
+    return carrying ? carryVariant(ai, animation::CARRY_CHICKEN_IDLE, animation::CARRY_FOX_IDLE)
+                    : animation::IDLE;
 }
 
 // The highest point of the box's outline on the vertical line at x; false when the line misses.
@@ -639,7 +640,7 @@ void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Co
     if (bd.airborne) {
         const AI* ai = d.getComponent<AI>();
         Renderer* renderer = d.getComponent<Renderer>();
-        if (ai && renderer) renderer->setTextureState(landingPicture(*ai, *renderer, onWater));
+        if (ai && renderer) renderer->setTextureState(landingPicture(*ai, onWater));
         bd.velocity.y = 0.0f;
         bd.airborne = false;
         spawnEffect(LANDING_EFFECT, feetOf(d, td));

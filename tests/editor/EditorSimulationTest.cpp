@@ -120,6 +120,7 @@ TEST_F(EditorSimulationTest, ADroppedPrefabJoinsEverySystemAtOnceWithItsOwnLayer
         const Membership m = membership(hen);
         EXPECT_TRUE(m.drawn && m.physics && m.collision && m.ai && m.script && m.mouse) << c.play;
         EXPECT_TRUE(m.layer) << "the collider's own layer, as when read from the level file";
+        EXPECT_EQ(hen.getComponent<Collider>()->layer, "CHICKEN") << "the layer its blueprint names";
         EXPECT_TRUE(m.particles) << "the emitter runs once a step, not twice";
         EXPECT_EQ(!hen.getComponent<Script>()->init.empty(), c.scriptRunsNow) << c.play;
         // The collider stands where the entity was put.

@@ -156,13 +156,13 @@ const std::vector<Case>& cases() {
          }},
 
         // --- Collider ---
-        {"a blueprint collider is not solid and on DEFAULT", Mode::Blueprint,
+        {"a blueprint collider is not solid and keeps its layer", Mode::Blueprint,
          R"({"ColliderComponent": {"width": 20, "height": 8, "offsetX": 10, "solid": true, "bounce": true, "layer": "Water"}})",
          nullptr,
          [](const Read& r) {
              EXPECT_FALSE(collider(r).solid);
              EXPECT_TRUE(collider(r).bounce);
-             EXPECT_EQ(collider(r).layer, "DEFAULT");
+             EXPECT_EQ(collider(r).layer, "Water");
              EXPECT_FLOAT_EQ(collider(r).box.offset.x, 10.0f);
              EXPECT_FLOAT_EQ(collider(r).box.offset.y, 0.0f);
          }},

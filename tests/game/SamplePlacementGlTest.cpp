@@ -3,7 +3,9 @@
 // ground, a probe script sets a chicken there, and the player clicks a fresh corn onto the
 // bottom of the visible dirt. Each must come to rest on the ground's top, in sight. Then the
 // probe takes the right island away under the lures resting on it: each falls out of the level
-// once, is said once, and ends standing where the player sees it.
+// once, is said once, and ends standing where the player sees it. Another run puts a chicken
+// and a corn into the level as the editor's prefab window does, and they must play as the
+// level's own.
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -14,12 +16,15 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "editor/MainMenuBar.h"
 #include "entity/Entity.h"
 #include "entity/JsonFile.h"
 #include "entity/SaveData.h"
 #include "game/CursorObject.h"
 #include "game/Game.h"
+#include "simulation/AI.h"
 #include "simulation/Collider.h"
+#include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
 #include "support/SampleFolder.h"
 #include "support/SamplePlayer.h"
@@ -207,6 +212,96 @@ TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
     EXPECT_EQ(lines, 3u) << errors;
     for (const char* lure : {"\"APPLE\" fell out", "\"CORN\" fell out"})
         EXPECT_NE(errors.find(lure), std::string::npos) << errors;
+}
+
+// --- A chicken and a corn placed from their blueprints ---
+
+struct PrefabSeen {
+    bool chickenInCreatures = false; // where a singing frog looks for riders
+    bool cornInCorn = false;         // where chickens and the glove look for corn
+    bool walkedToCorn = false;
+    bool ateThePlacedCorn = false;
+    bool cornGone = false;
+    std::string titleAfter;
+    std::string failure;
+} prefabSeen;
+
+bool inLayer(const Entity* e, const char* layer) {
+    for (const Entity* member : tork::collision::CollisionSystem::get()->getLayer(layer).entities)
+        if (member == e) return true;
+    return false;
+}
+
+// On the right island, which the level's own chickens cannot reach, clear of the goo.
+constexpr float PLACED_HEN_X = 740.0f;
+constexpr float PLACED_CORN_X = 660.0f;
+
+class PrefabGame : public tork::test::PlayedGame {
+public:
+    PrefabGame() : PlayedGame(60 * 30, prefabSeen.failure) {}
+
+    void act() override {
+        switch (step) {
+        case 0: // what the drop from the prefab window does, once the level has settled
+            if (frames < 60) return;
+            hen = tork::placePrefab("Chicken", PLACED_HEN_X, -400.0f);
+            corn = tork::placePrefab("CORN", PLACED_CORN_X, -420.0f);
+            if (!hen || !corn) return fail("nothing placed");
+            prefabSeen.chickenInCreatures = inLayer(hen, "CREATURE");
+            prefabSeen.cornInCorn = inLayer(corn, "CORN");
+            ++step;
+            return;
+        case 1: { // the chicken sees the corn, walks over and eats it
+            const tork::AI* ai = hen->getComponent<tork::AI>();
+            if (ai->getState() == tork::AIState::WALKING_TO_LURE) prefabSeen.walkedToCorn = true;
+            if (ai->getState() == tork::AIState::EATING_LURE) {
+                prefabSeen.ateThePlacedCorn = ai->targetLure == corn;
+                ++step;
+            }
+            return;
+        }
+        case 2: // the meal ends: the corn is gone and the level counts the chicken as fed
+            for (Entity* e : activeEntities())
+                if (e == corn && e->active) return;
+            prefabSeen.cornGone = true;
+            hand.wait(5);
+            ++step;
+            return;
+        default:
+            prefabSeen.titleAfter = tork::test::titleText();
+            quit();
+        }
+    }
+
+    std::string where() override {
+        return hen ? ": chicken at " + std::to_string(positionOf(hen).x) + ", " +
+                         std::to_string(positionOf(hen).y) + " in state " +
+                         std::to_string(static_cast<int>(hen->getComponent<tork::AI>()->getState()))
+                   : std::string();
+    }
+
+    Entity* hen = nullptr;
+    Entity* corn = nullptr;
+};
+
+TEST(SamplePlacementGl, AChickenAndACornPlacedFromTheirBlueprintsPlayAsTheLevelsOwn) {
+    tork::test::SampleFolder folder;
+    prefabSeen = PrefabSeen();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, tork::test::runSample(std::make_unique<PrefabGame>(), tork::test::playerKeys()));
+    testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(prefabSeen.failure, "");
+    EXPECT_TRUE(prefabSeen.chickenInCreatures);
+    EXPECT_TRUE(prefabSeen.cornInCorn);
+    EXPECT_TRUE(prefabSeen.walkedToCorn);
+    EXPECT_TRUE(prefabSeen.ateThePlacedCorn);
+    EXPECT_TRUE(prefabSeen.cornGone);
+    // The placed chicken's script tells the level's script, as the level's own chickens do.
+    EXPECT_NE(prefabSeen.titleAfter.find("fed 1/2"), std::string::npos) << prefabSeen.titleAfter;
+    EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
 } // namespace

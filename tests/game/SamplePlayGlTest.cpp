@@ -458,6 +458,95 @@ TEST(SamplePlayGl, TheKeysChooseTheHammerTrampolineAndBaitAndEachDoesWhatTheHint
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
+// --- What the window shows ---
+
+// The window's last shown frame, rows from the top, RGB.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    // Distinct colours, a cheap measure of a picture that is more than a blank or a flat fill.
+    std::size_t colours() const {
+        std::set<unsigned> seenColours;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            seenColours.insert(unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2]);
+        return seenColours.size();
+    }
+    // Pixels that differ from another screen of the same size.
+    std::size_t differingPixels(const Screen& other) const {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size() && i + 2 < other.rgb.size(); i += 3)
+            count +=
+                rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
+        return count;
+    }
+};
+
+// Reads the frame the player saw last and, given a path, writes it as a PPM. The scene runs
+// after the graphics system's swap; Mesa's software swap copies the back buffer out and leaves
+// it as it was, so it still holds that frame (its front buffer reads back empty under Xvfb).
+Screen readScreen(const std::string& path = std::string()) {
+    Screen screen;
+    tork::WindowSystem* window = tork::WindowSystem::get();
+    screen.width = window ? window->getClientWidth() : 0;
+    screen.height = window ? window->getClientHeight() : 0;
+    if (screen.width <= 0 || screen.height <= 0) return screen;
+    std::vector<unsigned char> raw(static_cast<std::size_t>(screen.width) * screen.height * 3);
+    // The window's own framebuffer, whatever the drawing left bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, screen.width, screen.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    screen.rgb.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(screen.width) * 3;
+    for (int y = 0; y < screen.height; ++y)
+        std::copy_n(&raw[(screen.height - 1 - y) * row], row, &screen.rgb[y * row]);
+    if (path.empty()) return screen;
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(screen.rgb.data()),
+              static_cast<std::streamsize>(screen.rgb.size()));
+    return screen;
+}
+
+// Pixels of an entity's quad, as last drawn, in a rider's colours: the chicken's white feathers
+// and red comb, the fox's orange coat. A frog alone shows little of them (the whites of its
+// eyes). The quad's lowest quarter, where the dust of a hop rises, is left out.
+int riderPixels(const Screen& screen, Entity* frog) {
+    const auto& corners = frog->getComponent<tork::Renderer>()->getQuad()->vertices;
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const tork::QuadVertex& v : corners) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!tork::test::clientPoint(Vec3(minX, maxY, 0.0f), left, top) ||
+        !tork::test::clientPoint(Vec3(maxX, minY + (maxY - minY) / 4.0f, 0.0f), right, bottom))
+        return 0;
+    int count = 0;
+    for (int y = std::max(0, static_cast<int>(top)); y < std::min(screen.height, static_cast<int>(bottom));
+         ++y)
+        for (int x = std::max(0, static_cast<int>(left)); x < std::min(screen.width, static_cast<int>(right));
+             ++x) {
+            const unsigned char* p = &screen.rgb[(static_cast<std::size_t>(y) * screen.width + x) * 3];
+            const bool white = p[0] > 200 && p[1] > 200 && p[2] > 180;
+            const bool warm = p[0] > 170 && p[0] - p[1] > 60 && p[2] < 100;
+            count += white || warm;
+        }
+    return count;
+}
+
+bool showsCarrying(const Entity* frog) {
+    const int state = frog->getComponent<tork::Renderer>()->getTextureState();
+    return state >= tork::animation::CARRY_CHICKEN_IDLE && state <= tork::animation::CARRY_FOX_EAT;
+}
+
 // --- The glove on a frog ---
 
 struct FrogSeen {
@@ -467,6 +556,9 @@ struct FrogSeen {
     bool dismounted = false;  // a second click puts it down
     bool riderBack = false;   // active again, no parent, wandering
     float riderDropDistance = 1e9f;
+    int riderPixelsAlone = -1;    // on the frog's picture before the song
+    int riderPixelsCarrying = -1; // on its carry picture, well after the pick-up
+    std::string rider;
     std::string failure;
 } frogSeen;
 
@@ -498,7 +590,11 @@ public:
             ++step;
             return;
         case 1: // the frog has hopped out of the pond onto the meadow and sits there
-            if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) ++step;
+            if (onLand(frog) && stateOf(frog) == tork::AIState::IDLE) {
+                if (frogSeen.riderPixelsAlone < 0)
+                    frogSeen.riderPixelsAlone = riderPixels(readScreen(), frog);
+                ++step;
+            }
             return;
         case 2:
             if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
@@ -540,11 +636,20 @@ public:
             if (ai->carryingCreature) {
                 frogSeen.carried = chicken->parent == frog;
                 frogSeen.riderHidden = !chicken->active;
+                frogSeen.rider = chicken->name;
+                carriedAt = frames;
                 ++step;
             }
             return;
         }
-        case 5: // on land, not mid-hop, the second click makes it put the rider down
+        case 5: // the rider is off the level: the frog's own picture must show it, once the
+                // pick-up's stars have gone
+            if (frames - carriedAt > 60 * 10) return fail("the carrying frog never showed a carry picture");
+            if (frames - carriedAt < 90 || !showsCarrying(frog)) return;
+            frogSeen.riderPixelsCarrying = riderPixels(readScreen(), frog);
+            ++step;
+            return;
+        case 6: // on land, not mid-hop, the second click makes it put the rider down
             if (!hand.isPressing() && (!onLand(frog) || stateOf(frog) == tork::AIState::SWIMMING)) return;
             if (!hand.clickOn(*frog, positionOf(&getCursor()))) return;
             if (getCursor().getHeldEntity() == frog) {
@@ -554,7 +659,7 @@ public:
                 fail("the glove never found the carrying frog" + where());
             }
             return;
-        case 6:
+        case 7:
             if (!frog->getComponent<tork::AI>()->carryingCreature) {
                 frogSeen.dismounted = true;
                 // Both wander on; the chicken may already have stopped for want of ground.
@@ -584,6 +689,7 @@ public:
 
     int tries = 0;
     int misses = 0;
+    int carriedAt = 0;
     Entity* frog = nullptr;
     Entity* chicken = nullptr;
 };
@@ -605,6 +711,10 @@ TEST(SamplePlayGl, AGloveClickMakesAFrogSingCarryAChickenAndPutItDown) {
     EXPECT_TRUE(frogSeen.riderBack);
     // Put down right beside the frog (the two may have moved a step or two since).
     EXPECT_LT(frogSeen.riderDropDistance, 100.0f);
+    // While it rides, the rider shows on the frog's back: it is not drawn itself.
+    EXPECT_GE(frogSeen.riderPixelsAlone, 0);
+    EXPECT_LT(frogSeen.riderPixelsAlone, 20);
+    EXPECT_GE(frogSeen.riderPixelsCarrying, 30) << "carrying " << frogSeen.rider;
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
@@ -912,58 +1022,6 @@ TEST(SamplePlayGl, CreaturesOnceStuckForGoodWanderWithinTenSeconds) {
 }
 
 // --- A few seconds of the running game, on screen ---
-
-// The window's last shown frame, rows from the top, RGB.
-struct Screen {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    // Distinct colours, a cheap measure of a picture that is more than a blank or a flat fill.
-    std::size_t colours() const {
-        std::set<unsigned> seenColours;
-        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-            seenColours.insert(unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2]);
-        return seenColours.size();
-    }
-    // Pixels that differ from another screen of the same size.
-    std::size_t differingPixels(const Screen& other) const {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i + 2 < rgb.size() && i + 2 < other.rgb.size(); i += 3)
-            count +=
-                rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2];
-        return count;
-    }
-};
-
-// Reads the frame the player saw last and writes it as a PPM. The scene runs after the graphics
-// system's swap; Mesa's software swap copies the back buffer out and leaves it as it was, so it
-// still holds that frame (its front buffer reads back empty under Xvfb).
-Screen readScreen(const std::string& path) {
-    Screen screen;
-    tork::WindowSystem* window = tork::WindowSystem::get();
-    screen.width = window ? window->getClientWidth() : 0;
-    screen.height = window ? window->getClientHeight() : 0;
-    if (screen.width <= 0 || screen.height <= 0) return screen;
-    std::vector<unsigned char> raw(static_cast<std::size_t>(screen.width) * screen.height * 3);
-    // The window's own framebuffer, whatever the drawing left bound.
-    GLint bound = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, screen.width, screen.height, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
-    screen.rgb.resize(raw.size());
-    const std::size_t row = static_cast<std::size_t>(screen.width) * 3;
-    for (int y = 0; y < screen.height; ++y)
-        std::copy_n(&raw[(screen.height - 1 - y) * row], row, &screen.rgb[y * row]);
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(screen.rgb.data()),
-              static_cast<std::streamsize>(screen.rgb.size()));
-    return screen;
-}
 
 struct Watched {
     Screen early;

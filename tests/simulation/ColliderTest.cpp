@@ -47,7 +47,7 @@ TEST_F(ColliderTest, ReadingModesTakeTheirOwnKeys) {
         Expected e;
     } cases[] = {
         {"full: bounce not read", full, {true, false, "WATER"}},
-        {"blueprint: solid and layer not read", blueprint, {false, true, "DEFAULT"}},
+        {"blueprint: solid not read", blueprint, {false, true, "WATER"}},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.c, nullptr) << c.mode;
@@ -69,6 +69,8 @@ TEST_F(ColliderTest, EmptyLayerJoinsDefaultOrUi) {
     EXPECT_EQ(readFull(makeEntity(), R"({"width": 1, "height": 1})")->layer, "DEFAULT");
     EXPECT_EQ(readFull(makeEntity(), R"({"width": 1, "height": 1, "layer": ""})", true)->layer, "UI");
     EXPECT_EQ(readFull(makeEntity(), R"({"width": 1, "height": 1, "layer": "ROCK"})", true)->layer, "ROCK");
+    EXPECT_EQ(readBlueprint(makeEntity(), R"({"width": 1, "height": 1})")->layer, "DEFAULT");
+    EXPECT_EQ(readBlueprint(makeEntity(), R"({"width": 1, "height": 1, "layer": ""})")->layer, "DEFAULT");
 }
 
 TEST_F(ColliderTest, UnusableSizeIsRefusedInOneLineAndReadsAsOne) {

@@ -299,6 +299,10 @@ TEST_F(LandingTest, AirborneCreaturesLandWithTheirPicture) {
          anim::CARRY_FOX_IDLE},
         {"laughing after a fox hop, carrying a chicken", tork::LAUGHING, true, AIType::CHICKEN,
          anim::CARRY_FOX_HOP, false, anim::CARRY_CHICKEN_IDLE},
+        {"idle, carrying a fox, from its carry idle picture", tork::IDLE, true, AIType::FOX,
+         anim::CARRY_FOX_IDLE, false, anim::CARRY_FOX_IDLE},
+        {"idle, its rider put down, from a carrying hop", tork::IDLE, false, AIType::CHICKEN,
+         anim::CARRY_CHICKEN_HOP, false, anim::IDLE},
     };
     for (const Case& c : cases) {
         platformAt(0.0f, 0.0f, true, c.water ? "WATER" : "DEFAULT");

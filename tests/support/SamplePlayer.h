@@ -70,9 +70,10 @@ inline std::string hintText() {
     return taggedText("Hint");
 }
 
-// Queues a pointer motion to a world point, in client pixels through the viewport and the camera
-// the input system maps with, from the camera's position (a shake jitters only the view).
-inline bool pointAt(const Vec3& at) {
+// Where a world point shows in the window, in client pixels from the top left, through the
+// viewport and the camera the input system maps with, from the camera's position (a shake
+// jitters only the view). False before the systems are up.
+inline bool clientPoint(const Vec3& at, float& x, float& y) {
     Graphics* graphics = Graphics::get();
     WindowSystem* window = WindowSystem::get();
     const GameCamera* camera = GameCamera::getInstance();
@@ -84,11 +85,20 @@ inline bool pointAt(const Vec3& at) {
     const float centreX = graphics->getViewportX() + width / 2.0f;
     const float centreY =
         static_cast<float>(window->getClientHeight()) - graphics->getViewportY() - height / 2.0f;
+    x = centreX + seen.x * width / (1920.0f * zoom);
+    y = centreY - seen.y * height / (1080.0f * zoom);
+    return true;
+}
+
+// Queues a pointer motion to a world point.
+inline bool pointAt(const Vec3& at) {
+    float x = 0.0f, y = 0.0f;
+    if (!clientPoint(at, x, y)) return false;
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(window->getPlatformWindow().getNativeHandle());
-    motion.motion.x = static_cast<int>(std::lround(centreX + seen.x * width / (1920.0f * zoom)));
-    motion.motion.y = static_cast<int>(std::lround(centreY - seen.y * height / (1080.0f * zoom)));
+    motion.motion.windowID = SDL_GetWindowID(WindowSystem::get()->getPlatformWindow().getNativeHandle());
+    motion.motion.x = static_cast<int>(std::lround(x));
+    motion.motion.y = static_cast<int>(std::lround(y));
     return SDL_PushEvent(&motion) == 1;
 }
 
