@@ -259,10 +259,12 @@ void drawDirectoryWindow(bool* open, ImGuiWindowFlags flags) {
         rootDirectory = currentDirectory;
         startedUp = true;
     }
+    // The default place of a first start; where the designer has put the window since is kept in
+    // imgui.ini and wins.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y * 2.0f / 3.0f + 17.0f),
-                            ImGuiCond_Once);
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, viewport->Size.y / 3.0f), ImGuiCond_Once);
+                            ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, viewport->Size.y / 3.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Directory Window", open, flags)) {
         ImGui::Columns(2, "directory columns", true);
         drawFolderColumn();

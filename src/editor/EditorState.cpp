@@ -23,6 +23,7 @@ bool EditorState::colliderVisible = false;
 bool EditorState::sceneSelection = false;
 std::string EditorState::stopLevelPath;
 unsigned EditorState::testLevelChanges = 0;
+std::optional<GameCamera::Placement> EditorState::cameraBeforeTest;
 
 void EditorState::reset() {
     showInspector = showGameScene = showHierarchy = showDirectory = showAllWindows = true;
@@ -34,6 +35,7 @@ void EditorState::reset() {
     fullscreenOnPlay = colliderVisible = sceneSelection = false;
     stopLevelPath.clear();
     testLevelChanges = 0;
+    cameraBeforeTest.reset();
 }
 
 void EditorState::clampSnapStep() {

@@ -2,9 +2,11 @@
 // and its grid, and whether the selection marks mean scene entities or a prefab.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/Enums.h"
+#include "graphics/GameCamera.h"
 
 namespace tork {
 
@@ -39,6 +41,9 @@ struct EditorState {
     // The scene's level change count when the level being played was the designer's: a test
     // whose scene has changed level since plays another level.
     static unsigned testLevelChanges;
+    // The camera as it stood when the test began; the end of the test puts it back, since the
+    // level's scripts move, zoom and re-project it as they play.
+    static std::optional<GameCamera::Placement> cameraBeforeTest;
 
     // Back to the start values (a new editor session; tests).
     static void reset();

@@ -193,6 +193,7 @@ void FileDialog::draw() {
                      ? folder.parent_path()
                      : folder / "..";
         if (folder.empty()) folder = ".";
+        askOverwrite = false;
         readFolder();
     }
     editor::probeItem("Up");
@@ -220,11 +221,16 @@ void FileDialog::draw() {
     ImGui::EndChild();
     if (!enterFolder.empty()) {
         folder /= enterFolder;
+        askOverwrite = false;
         readFolder();
     }
 
     ImGui::SetNextItemWidth(-200.0f);
-    if (ImGui::InputText("File name", name, sizeof name, ImGuiInputTextFlags_EnterReturnsTrue)) confirm();
+    const bool entered =
+        ImGui::InputText("File name", name, sizeof name, ImGuiInputTextFlags_EnterReturnsTrue);
+    // The question was about the name as it stood; an edited name is another answer's business.
+    if (ImGui::IsItemEdited()) askOverwrite = false;
+    if (entered) confirm();
     editor::probeItem("File name");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0f);
@@ -244,7 +250,9 @@ void FileDialog::draw() {
         ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s already exists. Replace it?",
                            fs::path(pendingPath).filename().string().c_str());
         ImGui::SameLine();
-        if (ImGui::Button("Replace") && passesCheck(pendingPath)) finish(pendingPath);
+        // The answer is taken for the name the field holds now, which confirm() asks about
+        // again when it is another existing file.
+        if (ImGui::Button("Replace")) confirm();
         editor::probeItem("Replace");
     } else {
         if (ImGui::Button(mode == Mode::Open ? "Open" : "Save")) confirm();

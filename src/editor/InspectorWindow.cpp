@@ -423,10 +423,13 @@ void resetInspectorWindow() {
 }
 
 void drawInspectorWindow(bool* open, ImGuiWindowFlags flags) {
+    // The default place of a first start; where the designer has put the window since is kept in
+    // imgui.ini and wins.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + 17.0f),
-                            ImGuiCond_Once, ImVec2(1.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x / 6.0f, viewport->Size.y * 2.0f / 3.0f), ImGuiCond_Once);
+                            ImGuiCond_FirstUseEver, ImVec2(1.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x / 6.0f, viewport->Size.y * 2.0f / 3.0f),
+                             ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector Window", open, flags)) {
         if (factory::EntityFactory* factory = factory::EntityFactory::get()) {
             if (EditorState::sceneSelection)

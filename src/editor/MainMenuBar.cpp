@@ -49,7 +49,8 @@ bool keyTriggered(int key) {
 }
 
 // Ends any test run (a level change it asked for included), unloads the level, initialises the
-// scene again from levelPath and shows the editor viewport.
+// scene again from levelPath and shows the editor viewport, seen through the camera as it was
+// before the test.
 void returnToStart(GameSceneBase& scene) {
     EditorState::playState = STOP;
     EditorState::stopLevelPath.clear();
@@ -57,6 +58,10 @@ void returnToStart(GameSceneBase& scene) {
     scene.setEditorTest(false);
     scene.cancelLevelChange();
     scene.setState(SceneState::START, false);
+    if (EditorState::cameraBeforeTest) {
+        GameCamera::getInstance()->setPlacement(*EditorState::cameraBeforeTest);
+        EditorState::cameraBeforeTest.reset();
+    }
 }
 
 // The scene has changed level during the test (ENTER, a win, a script's loadScene): what runs is
@@ -339,6 +344,10 @@ void takeSnapshot(GameSceneBase& scene) {
 void editorPlay() {
     GameSceneBase* scene = getCurrentScene();
     if (!scene) return;
+    // Only the start of a test: a resume keeps the camera of the test's start, whatever was done
+    // with the camera during the pause.
+    if (EditorState::playState == STOP)
+        EditorState::cameraBeforeTest = GameCamera::getInstance()->getPlacement();
     switch (EditorState::playState) {
     case STOP:
     case PAUSE:

@@ -172,9 +172,12 @@ void drawHierarchyNode(Entity* entity) {
 }
 
 void drawSceneHierarchy(bool* open, ImGuiWindowFlags flags) {
+    // The default place of a first start; where the designer has put the window since is kept in
+    // imgui.ini and wins.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + 17.0f), ImGuiCond_Once);
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x / 6.0f, viewport->Size.y * 2.0f / 3.0f), ImGuiCond_Once);
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + 17.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x / 6.0f, viewport->Size.y * 2.0f / 3.0f),
+                             ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Scene Hierarchy Window", open, flags)) {
         ImGui::End();
         itemHandled = false;

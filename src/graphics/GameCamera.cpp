@@ -134,6 +134,30 @@ void GameCamera::update() {
     dirty = false;
 }
 
+GameCamera::Placement GameCamera::getPlacement() const {
+    return Placement{x, y, z, zoom, projection};
+}
+
+void GameCamera::setPlacement(const Placement& placement) {
+    x = placement.x;
+    y = placement.y;
+    z = placement.z;
+    zoom = placement.zoom;
+    projection = placement.projection;
+    shaking = false;
+    shakeDuration = 0.0f;
+    shakeX = 0.0f;
+    shakeY = 0.0f;
+    dragging = false;
+    // Both projections: the one not in use was last built for another zoom or never.
+    updateOrthographic();
+    updatePerspective();
+    updateView();
+    upload(currentProjection());
+    dirty = false;
+    projectionDirty = false;
+}
+
 void GameCamera::reset() {
     zoom = 1.0f;
     dirty = false;

@@ -44,6 +44,19 @@ public:
     void updatePerspective();
     void updateView();
 
+    // Where the camera stands and how it projects; bounds are not part of it.
+    struct Placement {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        float zoom = 1.0f;
+        Projection projection = PERSP;
+    };
+    Placement getPlacement() const;
+    // Stands at placement, uploaded at once; a running shake and a middle-button drag end, the
+    // bounds stay.
+    void setPlacement(const Placement& placement);
+
     // Zoom 1 at the origin of the current projection, uploaded at once; bounds and a running
     // shake stay.
     void reset();

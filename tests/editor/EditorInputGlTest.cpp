@@ -1,6 +1,7 @@
 // The editor's input as a designer meets it, in a real window under Xvfb with SDL events in the
 // window's own queue: clicks on the drawn pixels of sample entities pick them in the perspective
-// editor view; the wheel over the inspector leaves the camera alone; during Play a click on an
+// editor view; the wheel over the inspector and over the directory's prefab list leaves the
+// camera alone; during Play a click on an
 // editor window that lies over a tool button does not reach the game, a click beside it does,
 // and a tool key works while an editor window (not a text field) has the keyboard.
 #include <SDL2/SDL.h>
@@ -54,6 +55,8 @@ struct Seen {
     bool inspectorFound = false;
     float zBeforeWheel = 0.0f;
     float zAfterWheelOverInspector = 0.0f;
+    bool prefabFound = false;
+    float zAfterWheelOverPrefabs = 0.0f;
     float zAfterWheelOverGame = 0.0f;
     bool playFound = false;
     int stateAfterPlay = -1;
@@ -70,6 +73,9 @@ struct Seen {
 } seen;
 
 ImVec2 playCentre;
+// Where the directory's prefab list showed each prefab in the last frame.
+std::vector<ImVec2> prefabCentres;
+int prefabFrame = -1;
 // The camera as the game set it up, taken at its first frame (taking it before would create the
 // single instance before the window and fit its eye to no window).
 std::unique_ptr<tork::GameCamera> cameraAtStart;
@@ -185,6 +191,24 @@ void wheel(ImVec2 at) {
     SDL_PushEvent(&event);
 }
 
+// A prefab of the directory's list that no other window covers; (-1, -1) when there is none.
+ImVec2 uncoveredPrefab() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (const ImVec2& p : prefabCentres) {
+        bool covered = false;
+        for (ImGuiWindow* window : g.Windows) {
+            if (!window->WasActive || window->Hidden || window->RootWindow == nullptr ||
+                std::string(window->RootWindow->Name) == "Directory Window")
+                continue;
+            covered =
+                covered || (p.x >= window->Pos.x - 8.0f && p.x < window->Pos.x + window->Size.x + 8.0f &&
+                            p.y >= window->Pos.y - 8.0f && p.y < window->Pos.y + window->Size.y + 8.0f);
+        }
+        if (!covered) return p;
+    }
+    return ImVec2(-1.0f, -1.0f);
+}
+
 ImVec2 windowCentre(const char* name) {
     ImGuiWindow* window = ImGui::FindWindowByName(name);
     if (!window || !window->WasActive) return ImVec2(-1.0f, -1.0f);
@@ -276,6 +300,13 @@ private:
         then(3, [this] { wheel(aim); });
         then(0, [this] {
             seen.zAfterWheelOverInspector = tork::GameCamera::getInstance()->z;
+            aim = uncoveredPrefab();
+            seen.prefabFound = aim.x >= 0.0f;
+        });
+        then(2, [this] { tork::test::pushMouseMotion(aim); });
+        then(3, [this] { wheel(aim); });
+        then(0, [this] {
+            seen.zAfterWheelOverPrefabs = tork::GameCamera::getInstance()->z;
             aim = targets.empty() ? ImVec2(-1.0f, -1.0f) : centreOf(*targets[0]);
         });
         then(2, [this] { tork::test::pushMouseMotion(aim); });
@@ -360,7 +391,17 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     tork::test::SampleFolder folder(tork::test::SampleFolder::Start::AsShipped);
     tork::EditorState::reset();
     seen = Seen{};
+    prefabCentres.clear();
     tork::editor::setGuiProbe([](const char* label) {
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        if (window && std::string(window->Name).find("Prefab view") != std::string::npos) {
+            if (ImGui::GetFrameCount() != prefabFrame) prefabCentres.clear();
+            prefabFrame = ImGui::GetFrameCount();
+            const ImVec2 min = ImGui::GetItemRectMin();
+            const ImVec2 max = ImGui::GetItemRectMax();
+            prefabCentres.push_back(ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f));
+            return;
+        }
         if (std::string(label) != "Play") return;
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 max = ImGui::GetItemRectMax();
@@ -397,6 +438,8 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
 
     EXPECT_TRUE(seen.inspectorFound);
     EXPECT_EQ(seen.zAfterWheelOverInspector, seen.zBeforeWheel);
+    EXPECT_TRUE(seen.prefabFound);
+    EXPECT_EQ(seen.zAfterWheelOverPrefabs, seen.zBeforeWheel);
     EXPECT_EQ(seen.zAfterWheelOverGame, seen.zBeforeWheel + 50.0f);
 
     EXPECT_TRUE(seen.playFound);

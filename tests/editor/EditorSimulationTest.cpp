@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/DiagnosticWindows.h"
 #include "editor/EditorFixture.h"
 #include "editor/InspectorWindow.h"
 #include "entity/Transform.h"
 #include "game/CursorObject.h"
+#include "graphics/GameCamera.h"
 #include "graphics/Text.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptInterface.h"
@@ -165,6 +167,76 @@ end
         EXPECT_FLOAT_EQ(hint->getComponent<Transform>()->getPosition().x, 0.0f) << round;
         EXPECT_EQ(factory.getActiveEntities().size(), 1u) << "the copy from the pool is no level entity";
     }
+}
+
+// The level's script moves, zooms, shakes and re-projects the camera as it plays, and the
+// camera window's "Toggle" in the pause belongs to the test as well: Stop (or New Scene, which
+// ends a test too) shows the level through the camera of the moment Play began the test.
+TEST_F(EditorSimulationTest, EndingATestPutsTheCameraBackAsItWasWhenPlayBeganIt) {
+    scripting->addInterfaceRegistration(&registerScriptInterface);
+    scene.getHooks().sendToScripts = [this](msg::Message& message) { scripting->handleMessage(&message); };
+    dir.write("res/scripts/view.lua", R"(
+function init()
+    Camera:setProjection(CAMPROJ.ORTHO)
+    Camera:setZ(10)
+    Camera:setZoom(2)
+    Camera:setPosition(Vec2.new(300, 200))
+    Camera:shake(5, 3)
+end
+)");
+    const std::string scripted = R"(, "ScriptComponent": {"filename": "res/scripts/view.lua"})";
+    useLevel(writeLevel("level.json", "[" + entityJson("Director", 0, 0.0f, scripted) + "]"));
+    start();
+    resetDiagnosticWindows();
+    extraDraw = drawCameraWindow;
+    gui.frame();
+    GameCamera& camera = *GameCamera::getInstance();
+    // The designer's view: panned and a wheel step nearer than the start, in perspective.
+    const GameCamera::Placement designers{40.0f, -20.0f, camera.perspectiveZ + 50.0f, 1.0f, PERSP};
+    camera.setPlacement(designers);
+    const Matrix4 drawnBefore = camera.drawnMatrix();
+    const auto expectDesignersView = [&](const char* how) {
+        const GameCamera::Placement now = camera.getPlacement();
+        EXPECT_EQ(now.projection, PERSP) << how;
+        EXPECT_EQ(now.x, designers.x) << how;
+        EXPECT_EQ(now.y, designers.y) << how;
+        EXPECT_EQ(now.z, designers.z) << how;
+        EXPECT_EQ(now.zoom, designers.zoom) << how;
+        EXPECT_FALSE(camera.shaking) << how;
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(camera.drawnMatrix().m[i], drawnBefore.m[i]) << how << " element " << i;
+    };
+
+    gui.click("##MainMenuBar", "Play");
+    frame(3);
+    ASSERT_EQ(camera.projection, ORTHO) << "the script ran";
+    ASSERT_EQ(camera.zoom, 2.0f);
+    gui.click("##MainMenuBar", "Play"); // pause
+    ASSERT_EQ(EditorState::playState, PAUSE);
+    ASSERT_TRUE(gui.click("Camera", "Toggle"));
+    ASSERT_EQ(camera.projection, PERSP);
+    gui.click("##MainMenuBar", "Play"); // resume
+    frame(3);
+    gui.click("##MainMenuBar", "Stop");
+    ASSERT_EQ(EditorState::playState, STOP);
+    expectDesignersView("Stop");
+    // Nothing of the test goes on moving it.
+    frame(30);
+    expectDesignersView("Stop, 30 steps later");
+
+    gui.click("##MainMenuBar", "Play");
+    frame(3);
+    ASSERT_EQ(camera.projection, ORTHO);
+    clickMenu("File", "New Scene");
+    gui.frame();
+    ASSERT_EQ(scene.levelPath, EMPTY_SCENE_PATH);
+    expectDesignersView("New Scene");
+
+    // Without a test, Stop leaves the camera where the designer put it since.
+    camera.setPosition(Vec2(7.0f, 8.0f));
+    gui.click("##MainMenuBar", "Stop");
+    EXPECT_EQ(camera.x, 7.0f);
+    EXPECT_EQ(camera.y, 8.0f);
 }
 
 TEST_F(EditorSimulationTest, DeletingAnEntityLeavesEverySystemAndNothingStandsOnIt) {

@@ -125,6 +125,60 @@ TEST_F(FileDialogTest, EachExistingFileIsAskedAboutItself) {
     EXPECT_EQ(readText(level), levelAfter);
 }
 
+// The question is about the name that was confirmed: editing the name (or leaving the folder)
+// withdraws it, so "Replace" can never write a file other than the one the field names.
+TEST_F(FileDialogTest, ChangingTheNameWithdrawsTheReplaceQuestion) {
+    const std::string level2 = dir.write("res/json/level2.json", readText(level));
+    const std::string other = dir.file("res/json/other.json");
+    const std::string level2Before = readText(level2);
+    const std::string otherBefore = readText(other);
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const auto askAboutLevel2 = [this] {
+        clickMenu("File", "Save Scene");
+        gui.click(saveTitle(), "[json]");
+        gui.click(saveTitle(), "level2.json");
+        gui.click(saveTitle(), "Save");
+        gui.frame();
+        ASSERT_NE(gui.find(saveTitle(), "Replace"), nullptr);
+    };
+    const auto retype = [this](const char* file) {
+        ASSERT_TRUE(gui.click(saveTitle(), "File name"));
+        gui.clearField();
+        ImGui::GetIO().AddInputCharactersUTF8(file);
+        gui.frame();
+    };
+
+    // A new name: the question goes, and saving writes the new file only.
+    askAboutLevel2();
+    retype("level3.json");
+    EXPECT_EQ(gui.find(saveTitle(), "Replace"), nullptr);
+    gui.click(saveTitle(), "Save");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_NE(readText("res/json/level3.json").find("66.0"), std::string::npos);
+    EXPECT_EQ(readText(level2), level2Before);
+    EXPECT_EQ(scene.savePath, "res/json/level3.json");
+
+    // Another existing name is asked about itself, and "Replace" then writes that one.
+    askAboutLevel2();
+    retype("other.json");
+    EXPECT_EQ(gui.find(saveTitle(), "Replace"), nullptr);
+    gui.click(saveTitle(), "Save");
+    gui.frame();
+    ASSERT_NE(gui.find(saveTitle(), "Replace"), nullptr);
+    EXPECT_EQ(readText(other), otherBefore);
+    gui.click(saveTitle(), "Replace");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_NE(readText(other).find("66.0"), std::string::npos);
+    EXPECT_EQ(readText(level2), level2Before);
+
+    // Leaving the folder withdraws the question as well.
+    askAboutLevel2();
+    gui.click(saveTitle(), "Up");
+    EXPECT_EQ(gui.find(saveTitle(), "Replace"), nullptr);
+    gui.click(saveTitle(), "Cancel");
+    EXPECT_EQ(readText(level2), level2Before);
+}
+
 TEST_F(FileDialogTest, UnsafeNamesAreRefusedWithTheirLineAndTheDialogStaysOpen) {
     for (const bool loading : {true, false}) {
         const char* title = loading ? loadTitle() : saveTitle();
