@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <iostream>
 #include <thread>
@@ -122,6 +123,21 @@ void Graphics::initRenderResources() {
     loadResources();
 }
 
+// The GUI polls the pointer once a frame, so its own answer to "is the mouse mine" can be a
+// frame old: a pointer that has just come to rest on a window (or whose motion the display
+// reported late) would hand that window's wheel turn to the camera. The event's own position,
+// against the windows as last drawn, settles it.
+static bool guiWindowAt(const ImVec2& point) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) return false;
+    if (ImGui::GetTopMostPopupModal()) return true;
+    for (ImGuiWindow* window : context->Windows)
+        if (window->Active && !window->Hidden && !(window->Flags & ImGuiWindowFlags_NoMouseInputs) &&
+            window->OuterRectClipped.Contains(point))
+            return true;
+    return false;
+}
+
 void Graphics::startGui() {
     platform::PlatformWindow& window = WindowSystem::get()->getPlatformWindow();
     IMGUI_CHECKVERSION();
@@ -142,7 +158,11 @@ void Graphics::startGui() {
         case platform::NativeEventKind::Keyboard:
             return io.WantCaptureKeyboard;
         case platform::NativeEventKind::MouseButtonOrWheel:
-            return io.WantCaptureMouse;
+            if (io.WantCaptureMouse) return true;
+            if (const platform::Event wheel = platform::translateEvent(event);
+                wheel.type == platform::EventType::MouseWheel)
+                return guiWindowAt(ImVec2(static_cast<float>(wheel.x), static_cast<float>(wheel.y)));
+            return false;
         default:
             return false;
         }

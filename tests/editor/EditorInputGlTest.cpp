@@ -58,6 +58,7 @@ struct Seen {
     bool prefabFound = false;
     float zAfterWheelOverPrefabs = 0.0f;
     float zAfterWheelOverGame = 0.0f;
+    float zAfterWheelJustOverPrefabs = 0.0f;
     bool playFound = false;
     int stateAfterPlay = -1;
     bool toolCovered = false;
@@ -73,6 +74,7 @@ struct Seen {
 } seen;
 
 ImVec2 playCentre;
+ImVec2 prefabCentre;
 // Where the directory's prefab list showed each prefab in the last frame.
 std::vector<ImVec2> prefabCentres;
 int prefabFrame = -1;
@@ -301,6 +303,7 @@ private:
         then(0, [this] {
             seen.zAfterWheelOverInspector = tork::GameCamera::getInstance()->z;
             aim = uncoveredPrefab();
+            prefabCentre = aim;
             seen.prefabFound = aim.x >= 0.0f;
         });
         then(2, [this] { tork::test::pushMouseMotion(aim); });
@@ -312,6 +315,13 @@ private:
         then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
         then(0, [] { seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z; });
+        // The pointer comes from the game view onto the prefab list and the wheel turns before
+        // the GUI has drawn a frame with the pointer there.
+        then(0, [] {
+            tork::test::pushMouseMotion(prefabCentre);
+            wheel(prefabCentre);
+        });
+        then(3, [] { seen.zAfterWheelJustOverPrefabs = tork::GameCamera::getInstance()->z; });
         // The camera has moved: the last pick is chosen and aimed through the view as it is now
         // drawn.
         then(0, [this] {
@@ -441,6 +451,7 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     EXPECT_TRUE(seen.prefabFound);
     EXPECT_EQ(seen.zAfterWheelOverPrefabs, seen.zBeforeWheel);
     EXPECT_EQ(seen.zAfterWheelOverGame, seen.zBeforeWheel + 50.0f);
+    EXPECT_EQ(seen.zAfterWheelJustOverPrefabs, seen.zAfterWheelOverGame);
 
     EXPECT_TRUE(seen.playFound);
     EXPECT_EQ(seen.stateAfterPlay, 0); // PLAY
