@@ -103,19 +103,37 @@ animation::AnimState landingPicture(const AI& ai, const Renderer& renderer, bool
     return animation::IDLE;
 }
 
-// The highest point of the box's outline on the vertical line at x; false when the line misses.
-bool topAt(const BoxShape& box, float x, float& top) {
+// The lowest and highest points of the box's outline on the vertical line at x; false when the
+// line misses.
+bool spanAt(const BoxShape& box, float x, float& bottom, float& top) {
     bool found = false;
     for (int i = 0; i < 4; ++i) {
         const Vec3& p = box.vertices[i];
         const Vec3& q = box.vertices[(i + 1) % 4];
         const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
         if (x < low || x > high) continue;
-        const float y = high > low ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        const bool sloped = high > low;
+        const float y = sloped ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        const float yLow = sloped ? y : std::min(p.y, q.y);
         if (!found || y > top) top = y;
+        if (!found || yLow < bottom) bottom = yLow;
         found = true;
     }
     return found;
+}
+
+bool topAt(const BoxShape& box, float x, float& top) {
+    float bottom = 0.0f;
+    return spanAt(box, x, bottom, top);
+}
+
+// The lowest and highest corners of a box.
+void heightsOf(const BoxShape& box, float& low, float& high) {
+    low = high = box.vertices[0].y;
+    for (const Vec3& v : box.vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
 }
 
 // A point as the catch's lines show it, in whole units.
@@ -342,7 +360,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
     // that did not hold it once will not hold it the next time either.
     EntityParts* resting = tries == 0 ? restingGround(bd) : nullptr;
     if (resting && standingOn(parts, *resting, bd.restingPlace.x, to)) {
-        what = "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
+        what =
+            "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
         return true;
     }
     // Else, of the places the player sees (when that is known), the static nearest beside it,
@@ -377,7 +396,7 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         bestDistance = distance;
         bestAt = at;
     }
-    const std::string before = tries > 0 ? " once more, not having stood where it was set"
+    const std::string before = tries > 0            ? " once more, not having stood where it was set"
                                : bd.hasRestingPlace ? " and the place it last stood on is gone"
                                                     : " without ever standing anywhere";
     if (!best) {
@@ -407,7 +426,8 @@ bool CollisionSystem::standingOn(EntityParts& body, EntityParts& ground, float x
         right = std::max(right, v.x);
     }
     const float half = cd->box.width / 2.0f;
-    float standX = right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
+    float standX =
+        right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
     if (!std::isfinite(standX)) return false;
     float top = 0.0f;
     if (!topAt(cs->box, standX, top)) return false;
@@ -437,12 +457,14 @@ void CollisionSystem::liftOntoPlatforms(Entity& entity) {
             if (!isOverPlatform(t->position.x, *cs, *ts)) continue;
             cs->update(ts->position, ts->rotation);
             if (!boxesOverlap(c->box, cs->box)) continue;
-            float top = 0.0f;
-            if (!topAt(cs->box, t->position.x, top)) continue;
-            float bottom = c->box.vertices[0].y;
-            for (const Vec3& v : c->box.vertices)
-                bottom = std::min(bottom, v.y);
+            float platformBottom = 0.0f, top = 0.0f;
+            if (!spanAt(cs->box, t->position.x, platformBottom, top)) continue;
+            float bottom = 0.0f, high = 0.0f;
+            heightsOf(c->box, bottom, high);
             if (!(bottom < top)) continue;
+            // Only what is inside the platform: a body hanging below it, its top pressed into the
+            // underside, was put under the platform and falls as it would without it.
+            if (!((bottom + high) / 2.0f > platformBottom)) continue;
             t->move(Vec3(0.0f, top - bottom));
             c->update(t->position, t->rotation);
             lifted = true;

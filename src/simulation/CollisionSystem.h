@@ -100,8 +100,9 @@ public:
     // Whether a creature of this width at x stands strictly inside the ground's span.
     bool isWithinGround(float x, float width, Entity* ground) const;
     // Raises an entity whose box sinks into the top of a platform that is not solid, with its
-    // x within the platform's span, until it rests on that top: the one-way rule only stops
-    // what comes from above, so a thing let go inside such a platform would fall through it.
+    // x within the platform's span and its centre above the platform's bottom, until it rests
+    // on that top: the one-way rule only stops what comes from above, so a thing let go inside
+    // such a platform would fall through it. One only touching the underside stays.
     // Platforms stacked on each other are climbed one after the other.
     void liftOntoPlatforms(Entity& entity);
     // Marks a dynamic body as put where it is by something other than its own motion: before

@@ -626,7 +626,8 @@ TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestSta
     };
     const Case cases[] = {
         // Platform (0, 0) spans -100 .. 100, top 32; the box is 40 x 40.
-        {"beside the platform", 500.0f, false, Vec3(80.0f, 52.0f), "without ever standing anywhere; set on \"floor\" at (80, 52)"},
+        {"beside the platform", 500.0f, false, Vec3(80.0f, 52.0f),
+         "without ever standing anywhere; set on \"floor\" at (80, 52)"},
         {"under the platform", -30.0f, false, Vec3(-30.0f, 52.0f), "set on \"floor\" at (-30, 52)"},
         {"far under the only static", 0.0f, true, Vec3(0.0f, 6052.0f), "set on \"floor\" at (0, 6052)"},
     };
@@ -730,7 +731,8 @@ TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
         },
         &err);
     EXPECT_EQ(tork::test::countLines(err), CollisionSystem::MAX_CATCHES + 1) << err;
-    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos) << err;
+    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos)
+        << err;
     EXPECT_TRUE(places.back()->active) << "a place was left";
     EXPECT_LT(transform(box).position.y, -1000.0f);
     EXPECT_EQ(collider(box).collidingWith, nullptr);
@@ -776,9 +778,34 @@ TEST_F(CollisionSystemTest, OnlyAPlacedBodyIsLiftedOutOfAOneWayPlatform) {
     EXPECT_FALSE(body(ground).justPlaced);
 }
 
+// A body put just under a ledge, its top pressed into the ledge's underside, is under it: whether
+// it joined there or a script set it there, it falls to the ground below and stays there.
+TEST_F(CollisionSystemTest, ABodyPlacedTouchingALedgeFromBelowFalls) {
+    for (const bool setByScript : {false, true}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);                       // bottom at -32
+        Entity* ground = platformAt(0.0f, -300.0f, true);             // top at -268
+        Entity* box = fallingAt(0.0f, setByScript ? 200.0f : -48.0f); // top 4 into the underside
+        if (setByScript) {
+            frame();
+            transform(box).setPosition(Vec3(0.0f, -48.0f));
+            CollisionSystem::markPlaced(*box);
+        }
+        frame();
+        EXPECT_LT(transform(box).position.y, -48.0f) << "script: " << setByScript;
+        for (int i = 0; i < 120; ++i)
+            frame();
+        EXPECT_EQ(collider(box).collidingWith, ground) << "script: " << setByScript;
+        EXPECT_NEAR(transform(box).position.y, -248.0f, 1.5f) << "script: " << setByScript;
+        EXPECT_NE(collider(box).collidingWith, ledge);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
 // Something set down inside a platform that only stops what comes from above is raised onto that
 // platform's top (at its own x, so a turned platform's slope counts), and onto the one above when
 // that sinks it into another; solid colliders push out by themselves and are left to the contacts.
+// What hangs below the platform, its centre under the bottom, is not inside it and stays.
 TEST_F(CollisionSystemTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     struct Case {
         const char* what;
@@ -788,6 +815,9 @@ TEST_F(CollisionSystemTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     // The box is 40 x 40; the platform at (0, 0) is 200 x 64, top at 32.
     const Case cases[] = {
         {"deep inside", Vec3(0.0f, -20.0f), 52.0f},
+        {"centre just above the bottom", Vec3(0.0f, -31.0f), 52.0f},
+        {"top pressed into the underside", Vec3(0.0f, -48.0f), -48.0f},
+        {"top touching the underside", Vec3(0.0f, -52.0f), -52.0f},
         {"just sunk into the top", Vec3(50.0f, 45.0f), 52.0f},
         {"resting on it already", Vec3(0.0f, 52.0f), 52.0f},
         {"above it", Vec3(0.0f, 90.0f), 90.0f},
