@@ -299,16 +299,29 @@ void CollisionSystem::settlePlacedBodies() {
     }
 }
 
+namespace {
+
+bool mayFall(EntityParts& parts) {
+    const Body* bd = parts.body();
+    return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
+}
+
+} // namespace
+
 void CollisionSystem::catchFallenBodies() {
-    auto mayFall = [](EntityParts& parts) {
-        const Body* bd = parts.body();
-        return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
-    };
     // The lowest body first, so that the walk over the statics ends at once wherever nothing
     // has fallen, as in every step of a sound level. A NaN never counts as below.
     float lowestBody = std::numeric_limits<float>::infinity();
-    for (EntityParts& parts : dynamicParts)
-        if (mayFall(parts)) lowestBody = std::min(lowestBody, parts.transform()->position.y);
+    bool anyHeld = false;
+    for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
+        lowestBody = std::min(lowestBody, parts.transform()->position.y);
+        anyHeld = anyHeld || parts.body()->heldBelowLevel;
+    }
+    // A held body is tried again only when a static collider was switched on or off, came or
+    // went: nothing else gives it a new place, and a walk over the flags is far cheaper than
+    // looking for a place to stand every step.
+    if (anyHeld && noteSwitchedOnStatics()) retryHeldBodies();
     float floor = 0.0f;
     if (!fallFloor(lowestBody, floor)) return;
     for (EntityParts& parts : dynamicParts) {
@@ -318,23 +331,62 @@ void CollisionSystem::catchFallenBodies() {
         if (!(td->position.y < floor)) continue;
         Vec3 to(td->position.x, floor);
         std::string what;
-        if (!bd->heldBelowLevel && !placeToStand(parts, to, what)) {
+        if (!bd->heldBelowLevel && !placeToStand(parts, to, what, false)) {
             bd->heldBelowLevel = true;
+            noteSwitchedOnStatics(); // what it is held with, to see it change
             to = Vec3(td->position.x, floor);
             what += "; held at rest at " + pointText(to) + ", below the level";
         }
         if (!what.empty())
             report.stream() << "Collision: entity \"" << parts.getEntity()->name << "\" fell out of the level"
                             << what << std::endl;
-        // The children (a carried creature) come along.
-        td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
-        bd->velocity = Vec3();
-        bd->angularVelocity = 0.0f;
-        bd->clearForce();
-        if (Collider* cd = parts.collider()) {
-            cd->update(td->position, td->rotation);
-            cd->collidingWith = nullptr;
-        }
+        setDown(parts, to);
+    }
+}
+
+bool CollisionSystem::noteSwitchedOnStatics() {
+    bool changed = switchedOnVersion != staticVersion || switchedOn.size() != staticParts.size();
+    switchedOnVersion = staticVersion;
+    switchedOn.resize(staticParts.size());
+    for (std::size_t i = 0; i < staticParts.size(); ++i) {
+        EntityParts& s = staticParts[i];
+        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        changed = changed || switchedOn[i] != on;
+        switchedOn[i] = on;
+    }
+    return changed;
+}
+
+void CollisionSystem::retryHeldBodies() {
+    for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
+        Body* bd = parts.body();
+        if (!bd->heldBelowLevel) continue;
+        // A new round of tries: where it last stood first, as after any fall.
+        bd->catchesSinceStanding = 0;
+        Vec3 to;
+        std::string what;
+        // Still nowhere: it stays held, without a word, however often the statics change.
+        if (!placeToStand(parts, to, what, true)) continue;
+        bd->heldBelowLevel = false;
+        report.stream() << "Collision: entity \"" << parts.getEntity()->name
+                        << "\" held below the level has somewhere to stand" << what << std::endl;
+        setDown(parts, to);
+    }
+}
+
+void CollisionSystem::setDown(EntityParts& parts, const Vec3& to) {
+    Transform* td = parts.transform();
+    Body* bd = parts.body();
+    // The children (a carried creature) come along.
+    td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
+    bd->velocity = Vec3();
+    bd->angularVelocity = 0.0f;
+    bd->clearForce();
+    if (Collider* cd = parts.collider()) {
+        cd->update(td->position, td->rotation);
+        cd->collidingWith = nullptr;
     }
 }
 
@@ -349,7 +401,7 @@ EntityParts* CollisionSystem::restingGround(const Body& body) {
     return nullptr;
 }
 
-bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& what) {
+bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& what, bool retry) {
     Body& bd = *parts.body();
     const int tries = bd.catchesSinceStanding++;
     if (tries >= MAX_CATCHES) {
@@ -360,6 +412,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
     // that did not hold it once will not hold it the next time either.
     EntityParts* resting = tries == 0 ? restingGround(bd) : nullptr;
     if (resting && standingOn(parts, *resting, bd.restingPlace.x, to)) {
+        bd.lastSetOn = resting->getEntity();
+        bd.lastSetOnId = resting->getEntity()->id;
         what =
             "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
         return true;
@@ -382,7 +436,7 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         Entity* e = s.getEntity();
         const Collider* cs = s.collider();
         if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == WATER_LAYER) continue;
-        if (tries > 0 && bd.restingOn == e && bd.restingOnId == e->id) continue;
+        if (tries > 0 && bd.lastSetOn == e && bd.lastSetOnId == e->id) continue;
         Vec3 at;
         if (!standingOn(parts, s, td.position.x, at)) continue;
         const bool inView = seen(at);
@@ -396,7 +450,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         bestDistance = distance;
         bestAt = at;
     }
-    const std::string before = tries > 0            ? " once more, not having stood where it was set"
+    const std::string before = retry                ? ""
+                               : tries > 0          ? " once more, not having stood where it was set"
                                : bd.hasRestingPlace ? " and the place it last stood on is gone"
                                                     : " without ever standing anywhere";
     if (!best) {
@@ -404,8 +459,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         return false;
     }
     // The next fall, if any, does not bring it here again.
-    bd.restingOn = best->getEntity();
-    bd.restingOnId = best->getEntity()->id;
+    bd.lastSetOn = best->getEntity();
+    bd.lastSetOnId = best->getEntity()->id;
     to = bestAt;
     what = before + "; set on \"" + best->getEntity()->name + "\" at " + pointText(to);
     return true;

@@ -56,7 +56,8 @@ public:
     // A dynamic body this far below the lowest static collider (a screen's height) has fallen
     // out of the level: it is put back where it last stood when that collider is still there,
     // or else set on the static collider nearest below or beside it, so that nothing falls
-    // without end or stays out of sight. With nothing to stand on, it is held at rest there.
+    // without end or stays out of sight. With nothing to stand on, it is held at rest there
+    // until static colliders are switched on or off, come or go, and it is tried again.
     static constexpr float FALL_DEPTH = 1080.0f;
     // Falls out of the level, without standing anywhere in between, after which a body is held
     // at rest below the level instead of being set somewhere once more.
@@ -165,8 +166,16 @@ private:
     void settlePlacedBodies();
     // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
     void catchFallenBodies();
-    // Where a fallen body goes and what is said about it; false when it is to be held at rest.
-    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what);
+    // Whether the static colliders switched on (active, with an active collider) differ from
+    // what was noted last, noting them.
+    bool noteSwitchedOnStatics();
+    // Sets every held body that now has somewhere to stand down there, in one line each.
+    void retryHeldBodies();
+    // Where a fallen body goes and what is said about it (without the words on how it fell when
+    // it is a held body tried again); false when it is to be held at rest.
+    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what, bool retry);
+    // Moves the body (and what it carries) there, at rest.
+    void setDown(EntityParts& parts, const Vec3& to);
     // The position at which the body stands on the static's top at about x (kept within the
     // static's span); false when that top would not hold it (a one-way platform too thin).
     bool standingOn(EntityParts& body, EntityParts& ground, float x, Vec3& to) const;
@@ -194,6 +203,10 @@ private:
     ViewSource viewSource;
     // What the catch says: a body that keeps falling must not flood the error stream.
     LimitedErrorStream report{"Collision"};
+    // Which statics were switched on when that was last noted, for the held bodies, and the
+    // static list's version then.
+    std::vector<std::uint8_t> switchedOn;
+    std::uint64_t switchedOnVersion = 0;
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
     struct StaticRecord {
         Collider* collider = nullptr; // null: inactive or lacking components this step

@@ -726,7 +726,7 @@ TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
                 frame();
                 // Each place it was set on goes before it can stand there.
                 for (Entity* place : places)
-                    if (body(box).restingOn == place) place->active = false;
+                    if (body(box).lastSetOn == place) place->active = false;
             }
         },
         &err);
@@ -736,6 +736,78 @@ TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
     EXPECT_TRUE(places.back()->active) << "a place was left";
     EXPECT_LT(transform(box).position.y, -1000.0f);
     EXPECT_EQ(collider(box).collidingWith, nullptr);
+
+    // The places it was set on come back: a new round of tries, and it stands on one.
+    for (Entity* place : places)
+        place->active = true;
+    err = framesSaying(600);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("held below the level has somewhere to stand; set on"), std::string::npos) << err;
+    EXPECT_NE(std::find(places.begin(), places.end(), collider(box).collidingWith), places.end());
+    EXPECT_FALSE(body(box).heldBelowLevel);
+}
+
+// With nothing to stand on, a fallen body is held a screen's height below the lowest point of the
+// static colliders, wherever that one lies in the list: water holds up what falls on it but is no
+// place to set something down.
+TEST_F(CollisionSystemTest, ABodyWithNowhereToStandIsHeldBelowTheLowestStatic) {
+    platformAt(0.0f, 0.0f, false, "WATER");
+    platformAt(300.0f, -400.0f, false, "WATER"); // the lowest: bottom at -432
+    platformAt(600.0f, 200.0f, true, "WATER");
+    Entity* box = fallingAt(-1500.0f, -100.0f);
+    box->name = "fox";
+    const float floor = -432.0f - CollisionSystem::FALL_DEPTH;
+    const std::string err = framesSaying(900);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("nothing to stand on; held at rest at (-1500, -1512), below the level"),
+              std::string::npos)
+        << err;
+    EXPECT_NEAR(transform(box).position.y, floor, 0.5f);
+    EXPECT_TRUE(body(box).heldBelowLevel);
+}
+
+// A level that switches every static collider off and later on again: the body standing on one
+// falls, is held below the level with nothing to stand on, and goes back where it stood as soon
+// as its ground is back, in one more line; however long it was held, nothing more is said.
+TEST_F(CollisionSystemTest, ABodyHeldBelowTheLevelStandsAgainOnceItsGroundIsBack) {
+    for (const bool wholeEntity : {false, true}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);
+        ledge->name = "ledge";
+        Entity* meadow = platformAt(400.0f, -300.0f);
+        Entity* box = fallingAt(-20.0f, 60.0f);
+        box->name = "fox";
+        for (int i = 0; i < 60; ++i)
+            frame();
+        ASSERT_EQ(collider(box).collidingWith, ledge);
+        const Vec3 stood = transform(box).position;
+        auto switchAll = [&](bool on) {
+            for (Entity* s : {ledge, meadow}) {
+                if (wholeEntity)
+                    s->active = on;
+                else
+                    collider(s).active = on;
+            }
+        };
+        switchAll(false);
+        std::string err = framesSaying(600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("nothing to stand on; held at rest"), std::string::npos) << err;
+        ASSERT_TRUE(body(box).heldBelowLevel);
+
+        switchAll(true);
+        err = framesSaying(120);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("\"fox\" held below the level has somewhere to stand; put back where it last "
+                           "stood, on \"ledge\" at (-20, 52)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(collider(box).collidingWith, ledge) << "whole entity: " << wholeEntity;
+        EXPECT_NEAR(transform(box).position.x, stood.x, 0.5f);
+        EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f);
+        EXPECT_FALSE(body(box).heldBelowLevel);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 }
 
 // Many bodies falling at once say a few lines; the rest are summed up when the level goes.
