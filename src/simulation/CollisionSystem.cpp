@@ -262,17 +262,23 @@ void CollisionSystem::update(float dt, int* steps) {
     }
 }
 
-bool CollisionSystem::fallFloor(float lowestBody, float& floor) {
+bool CollisionSystem::fallFloor(float lowestBody, float& floor, bool* switchedOnChanged) {
+    if (switchedOnChanged) *switchedOnChanged = beginNotingSwitchedOn();
     bool any = false;
     float lowest = 0.0f;
-    for (EntityParts& s : staticParts) {
-        if (!s.getEntity()->getActive()) continue;
-        const Collider* cs = s.collider();
-        if (!cs || !cs->active) continue;
+    for (std::size_t i = 0; i < staticParts.size(); ++i) {
+        EntityParts& s = staticParts[i];
+        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        if (switchedOnChanged && switchedOn[i] != on) {
+            switchedOn[i] = on;
+            *switchedOnChanged = true;
+        }
+        if (!on) continue;
         for (const Vec3& v : cs->box.vertices) {
             // The floor lies at or below v.y - FALL_DEPTH (rounding keeps the order), and no
-            // body is below that: nothing has fallen.
-            if (v.y - FALL_DEPTH <= lowestBody) return false;
+            // body is below that: nothing has fallen. Noting goes on to the end.
+            if (!switchedOnChanged && v.y - FALL_DEPTH <= lowestBody) return false;
             if (any && !(v.y < lowest)) continue;
             lowest = v.y;
             any = true;
@@ -319,11 +325,13 @@ void CollisionSystem::catchFallenBodies() {
         anyHeld = anyHeld || parts.body()->heldBelowLevel;
     }
     // A held body is tried again only when a static collider was switched on or off, came or
-    // went: nothing else gives it a new place, and a walk over the flags is far cheaper than
-    // looking for a place to stand every step.
-    if (anyHeld && noteSwitchedOnStatics()) retryHeldBodies();
+    // went: nothing else gives it a new place. That is seen in the walk for the floor, which
+    // goes through every static anyway while a body is held below it, instead of a look for
+    // a place to stand every step.
     float floor = 0.0f;
-    if (!fallFloor(lowestBody, floor)) return;
+    bool switchedOnChanged = false;
+    if (!fallFloor(lowestBody, floor, anyHeld ? &switchedOnChanged : nullptr)) return;
+    if (switchedOnChanged) retryHeldBodies();
     for (EntityParts& parts : dynamicParts) {
         if (!mayFall(parts)) continue;
         Transform* td = parts.transform();
@@ -344,10 +352,15 @@ void CollisionSystem::catchFallenBodies() {
     }
 }
 
-bool CollisionSystem::noteSwitchedOnStatics() {
-    bool changed = switchedOnVersion != staticVersion || switchedOn.size() != staticParts.size();
+bool CollisionSystem::beginNotingSwitchedOn() {
+    const bool changed = switchedOnVersion != staticVersion || switchedOn.size() != staticParts.size();
     switchedOnVersion = staticVersion;
     switchedOn.resize(staticParts.size());
+    return changed;
+}
+
+bool CollisionSystem::noteSwitchedOnStatics() {
+    bool changed = beginNotingSwitchedOn();
     for (std::size_t i = 0; i < staticParts.size(); ++i) {
         EntityParts& s = staticParts[i];
         const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;

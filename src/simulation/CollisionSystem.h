@@ -169,6 +169,8 @@ private:
     // Whether the static colliders switched on (active, with an active collider) differ from
     // what was noted last, noting them.
     bool noteSwitchedOnStatics();
+    // The noting's start: true when the static list itself changed since.
+    bool beginNotingSwitchedOn();
     // Sets every held body that now has somewhere to stand down there, in one line each.
     void retryHeldBodies();
     // Where a fallen body goes and what is said about it (without the words on how it fell when
@@ -183,8 +185,9 @@ private:
     EntityParts* restingGround(const Body& body);
     // FALL_DEPTH below the lowest point of the active static colliders' boxes (below 0 when there
     // is none): a dynamic body under it has fallen out of the level. False, as soon as a static
-    // shows it, when the lowest body, at lowestBody, cannot be under it.
-    bool fallFloor(float lowestBody, float& floor);
+    // shows it, when the lowest body, at lowestBody, cannot be under it. With switchedOnChanged
+    // every static is walked, noting which are switched on, and whether that changed is set.
+    bool fallFloor(float lowestBody, float& floor, bool* switchedOnChanged);
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.

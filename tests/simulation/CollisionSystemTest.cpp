@@ -794,8 +794,11 @@ TEST_F(CollisionSystemTest, ABodyHeldBelowTheLevelStandsAgainOnceItsGroundIsBack
         EXPECT_NE(err.find("nothing to stand on; held at rest"), std::string::npos) << err;
         ASSERT_TRUE(body(box).heldBelowLevel);
 
+        // Back in the very step its ground is, not once it has fallen to the new, lower depth.
         switchAll(true);
-        err = framesSaying(120);
+        err = framesSaying(1);
+        EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f) << "whole entity: " << wholeEntity;
+        err += framesSaying(120);
         EXPECT_EQ(tork::test::countLines(err), 1) << err;
         EXPECT_NE(err.find("\"fox\" held below the level has somewhere to stand; put back where it last "
                            "stood, on \"ledge\" at (-20, 52)"),
