@@ -105,6 +105,21 @@ public:
     }
 
     long long blockPieces() const { return block.pieces; }
+    double heldBodies() const {
+        double held = 0.0;
+        for (const Entity* e : entities)
+            if (const Body* body = e->getComponent<Body>()) held += body->heldBelowLevel ? 1.0 : 0.0;
+        return held;
+    }
+
+    // One more body, far below the level, that has been set down too often without standing:
+    // the fall catch holds it there (in one line) and catches it again every step.
+    void holdOneBelowTheLevel() {
+        add(Vec3(0.0f, -100000.0f), 40.0f, 40.0f, true, false);
+        Body* body = entities.back()->getComponent<Body>();
+        body->justPlaced = false;
+        body->catchesSinceStanding = tork::collision::CollisionSystem::MAX_CATCHES;
+    }
 
     void step() {
         int steps = 1;
@@ -159,6 +174,22 @@ void BM_PhysicsAndCollisionStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsAndCollisionStep)
     ->ArgsProduct({{100, 1000, 5000}, {100, 1000}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A big level's step with and without a body held below the level: what the held body adds is
+// the watch over which statics are switched on, never a search for a place to stand.
+void BM_PhysicsAndCollisionStepWithAHeldBody(benchmark::State& state) {
+    const int staticCount = static_cast<int>(state.range(0));
+    Scene scene(100, staticCount);
+    if (state.range(1) != 0) scene.holdOneBelowTheLevel();
+    for (int i = 0; i < 180; ++i)
+        scene.step();
+    for (auto _ : state)
+        scene.step();
+    state.counters["held"] = scene.heldBodies();
+}
+BENCHMARK(BM_PhysicsAndCollisionStepWithAHeldBody)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The same scene testing every dynamic collider against every static one, for comparison.

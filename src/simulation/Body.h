@@ -99,10 +99,15 @@ public:
     const Entity* restingOn = nullptr;
     unsigned restingOnId = 0;
     bool hasRestingPlace = false;
+    // The static the catch last set the body on: a place that did not hold it once is not
+    // tried on the next fall. Only compared, like restingOn.
+    const Entity* lastSetOn = nullptr;
+    unsigned lastSetOnId = 0;
     // How often the body fell out of the level since it last stood anywhere: a place it was
     // brought back to that does not hold it is not tried for ever.
     int catchesSinceStanding = 0;
-    // Held at rest far below the level, there being nothing to stand on; said once.
+    // Held at rest far below the level, there being nothing to stand on or no place having held
+    // it; said once. Tried again whenever the static colliders that are switched on change.
     bool heldBelowLevel = false;
     // Put where it is by something other than its own motion (loaded, spawned, set by a
     // script): before its next collision test it is set onto a platform it sank into, which

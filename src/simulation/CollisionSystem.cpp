@@ -104,19 +104,37 @@ animation::AnimState landingPicture(const AI& ai, bool onWater) {
                     : animation::IDLE;
 }
 
-// The highest point of the box's outline on the vertical line at x; false when the line misses.
-bool topAt(const BoxShape& box, float x, float& top) {
+// The lowest and highest points of the box's outline on the vertical line at x; false when the
+// line misses.
+bool spanAt(const BoxShape& box, float x, float& bottom, float& top) {
     bool found = false;
     for (int i = 0; i < 4; ++i) {
         const Vec3& p = box.vertices[i];
         const Vec3& q = box.vertices[(i + 1) % 4];
         const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
         if (x < low || x > high) continue;
-        const float y = high > low ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        const bool sloped = high > low;
+        const float y = sloped ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        const float yLow = sloped ? y : std::min(p.y, q.y);
         if (!found || y > top) top = y;
+        if (!found || yLow < bottom) bottom = yLow;
         found = true;
     }
     return found;
+}
+
+bool topAt(const BoxShape& box, float x, float& top) {
+    float bottom = 0.0f;
+    return spanAt(box, x, bottom, top);
+}
+
+// The lowest and highest corners of a box.
+void heightsOf(const BoxShape& box, float& low, float& high) {
+    low = high = box.vertices[0].y;
+    for (const Vec3& v : box.vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
 }
 
 // A point as the catch's lines show it, in whole units.
@@ -245,17 +263,23 @@ void CollisionSystem::update(float dt, int* steps) {
     }
 }
 
-bool CollisionSystem::fallFloor(float lowestBody, float& floor) {
+bool CollisionSystem::fallFloor(float lowestBody, float& floor, bool* switchedOnChanged) {
+    if (switchedOnChanged) *switchedOnChanged = beginNotingSwitchedOn();
     bool any = false;
     float lowest = 0.0f;
-    for (EntityParts& s : staticParts) {
-        if (!s.getEntity()->getActive()) continue;
-        const Collider* cs = s.collider();
-        if (!cs || !cs->active) continue;
+    for (std::size_t i = 0; i < staticParts.size(); ++i) {
+        EntityParts& s = staticParts[i];
+        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        if (switchedOnChanged && switchedOn[i] != on) {
+            switchedOn[i] = on;
+            *switchedOnChanged = true;
+        }
+        if (!on) continue;
         for (const Vec3& v : cs->box.vertices) {
             // The floor lies at or below v.y - FALL_DEPTH (rounding keeps the order), and no
-            // body is below that: nothing has fallen.
-            if (v.y - FALL_DEPTH <= lowestBody) return false;
+            // body is below that: nothing has fallen. Noting goes on to the end.
+            if (!switchedOnChanged && v.y - FALL_DEPTH <= lowestBody) return false;
             if (any && !(v.y < lowest)) continue;
             lowest = v.y;
             any = true;
@@ -282,18 +306,33 @@ void CollisionSystem::settlePlacedBodies() {
     }
 }
 
+namespace {
+
+bool mayFall(EntityParts& parts) {
+    const Body* bd = parts.body();
+    return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
+}
+
+} // namespace
+
 void CollisionSystem::catchFallenBodies() {
-    auto mayFall = [](EntityParts& parts) {
-        const Body* bd = parts.body();
-        return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
-    };
     // The lowest body first, so that the walk over the statics ends at once wherever nothing
     // has fallen, as in every step of a sound level. A NaN never counts as below.
     float lowestBody = std::numeric_limits<float>::infinity();
-    for (EntityParts& parts : dynamicParts)
-        if (mayFall(parts)) lowestBody = std::min(lowestBody, parts.transform()->position.y);
+    bool anyHeld = false;
+    for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
+        lowestBody = std::min(lowestBody, parts.transform()->position.y);
+        anyHeld = anyHeld || parts.body()->heldBelowLevel;
+    }
+    // A held body is tried again only when a static collider was switched on or off, came or
+    // went: nothing else gives it a new place. That is seen in the walk for the floor, which
+    // goes through every static anyway while a body is held below it, instead of a look for
+    // a place to stand every step.
     float floor = 0.0f;
-    if (!fallFloor(lowestBody, floor)) return;
+    bool switchedOnChanged = false;
+    if (!fallFloor(lowestBody, floor, anyHeld ? &switchedOnChanged : nullptr)) return;
+    if (switchedOnChanged) retryHeldBodies();
     for (EntityParts& parts : dynamicParts) {
         if (!mayFall(parts)) continue;
         Transform* td = parts.transform();
@@ -301,23 +340,67 @@ void CollisionSystem::catchFallenBodies() {
         if (!(td->position.y < floor)) continue;
         Vec3 to(td->position.x, floor);
         std::string what;
-        if (!bd->heldBelowLevel && !placeToStand(parts, to, what)) {
+        if (!bd->heldBelowLevel && !placeToStand(parts, to, what, false)) {
             bd->heldBelowLevel = true;
+            noteSwitchedOnStatics(); // what it is held with, to see it change
             to = Vec3(td->position.x, floor);
             what += "; held at rest at " + pointText(to) + ", below the level";
         }
         if (!what.empty())
             report.stream() << "Collision: entity \"" << parts.getEntity()->name << "\" fell out of the level"
                             << what << std::endl;
-        // The children (a carried creature) come along.
-        td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
-        bd->velocity = Vec3();
-        bd->angularVelocity = 0.0f;
-        bd->clearForce();
-        if (Collider* cd = parts.collider()) {
-            cd->update(td->position, td->rotation);
-            cd->collidingWith = nullptr;
-        }
+        setDown(parts, to);
+    }
+}
+
+bool CollisionSystem::beginNotingSwitchedOn() {
+    const bool changed = switchedOnVersion != staticVersion || switchedOn.size() != staticParts.size();
+    switchedOnVersion = staticVersion;
+    switchedOn.resize(staticParts.size());
+    return changed;
+}
+
+bool CollisionSystem::noteSwitchedOnStatics() {
+    bool changed = beginNotingSwitchedOn();
+    for (std::size_t i = 0; i < staticParts.size(); ++i) {
+        EntityParts& s = staticParts[i];
+        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        changed = changed || switchedOn[i] != on;
+        switchedOn[i] = on;
+    }
+    return changed;
+}
+
+void CollisionSystem::retryHeldBodies() {
+    for (EntityParts& parts : dynamicParts) {
+        if (!mayFall(parts)) continue;
+        Body* bd = parts.body();
+        if (!bd->heldBelowLevel) continue;
+        // A new round of tries: where it last stood first, as after any fall.
+        bd->catchesSinceStanding = 0;
+        Vec3 to;
+        std::string what;
+        // Still nowhere: it stays held, without a word, however often the statics change.
+        if (!placeToStand(parts, to, what, true)) continue;
+        bd->heldBelowLevel = false;
+        report.stream() << "Collision: entity \"" << parts.getEntity()->name
+                        << "\" held below the level has somewhere to stand" << what << std::endl;
+        setDown(parts, to);
+    }
+}
+
+void CollisionSystem::setDown(EntityParts& parts, const Vec3& to) {
+    Transform* td = parts.transform();
+    Body* bd = parts.body();
+    // The children (a carried creature) come along.
+    td->move(Vec3(to.x - td->position.x, to.y - td->position.y));
+    bd->velocity = Vec3();
+    bd->angularVelocity = 0.0f;
+    bd->clearForce();
+    if (Collider* cd = parts.collider()) {
+        cd->update(td->position, td->rotation);
+        cd->collidingWith = nullptr;
     }
 }
 
@@ -332,7 +415,7 @@ EntityParts* CollisionSystem::restingGround(const Body& body) {
     return nullptr;
 }
 
-bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& what) {
+bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& what, bool retry) {
     Body& bd = *parts.body();
     const int tries = bd.catchesSinceStanding++;
     if (tries >= MAX_CATCHES) {
@@ -343,7 +426,10 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
     // that did not hold it once will not hold it the next time either.
     EntityParts* resting = tries == 0 ? restingGround(bd) : nullptr;
     if (resting && standingOn(parts, *resting, bd.restingPlace.x, to)) {
-        what = "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
+        bd.lastSetOn = resting->getEntity();
+        bd.lastSetOnId = resting->getEntity()->id;
+        what =
+            "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
         return true;
     }
     // Else, of the places the player sees (when that is known), the static nearest beside it,
@@ -364,7 +450,7 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         Entity* e = s.getEntity();
         const Collider* cs = s.collider();
         if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == WATER_LAYER) continue;
-        if (tries > 0 && bd.restingOn == e && bd.restingOnId == e->id) continue;
+        if (tries > 0 && bd.lastSetOn == e && bd.lastSetOnId == e->id) continue;
         Vec3 at;
         if (!standingOn(parts, s, td.position.x, at)) continue;
         const bool inView = seen(at);
@@ -378,7 +464,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         bestDistance = distance;
         bestAt = at;
     }
-    const std::string before = tries > 0 ? " once more, not having stood where it was set"
+    const std::string before = retry                ? ""
+                               : tries > 0          ? " once more, not having stood where it was set"
                                : bd.hasRestingPlace ? " and the place it last stood on is gone"
                                                     : " without ever standing anywhere";
     if (!best) {
@@ -386,8 +473,8 @@ bool CollisionSystem::placeToStand(EntityParts& parts, Vec3& to, std::string& wh
         return false;
     }
     // The next fall, if any, does not bring it here again.
-    bd.restingOn = best->getEntity();
-    bd.restingOnId = best->getEntity()->id;
+    bd.lastSetOn = best->getEntity();
+    bd.lastSetOnId = best->getEntity()->id;
     to = bestAt;
     what = before + "; set on \"" + best->getEntity()->name + "\" at " + pointText(to);
     return true;
@@ -408,7 +495,8 @@ bool CollisionSystem::standingOn(EntityParts& body, EntityParts& ground, float x
         right = std::max(right, v.x);
     }
     const float half = cd->box.width / 2.0f;
-    float standX = right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
+    float standX =
+        right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
     if (!std::isfinite(standX)) return false;
     float top = 0.0f;
     if (!topAt(cs->box, standX, top)) return false;
@@ -438,12 +526,14 @@ void CollisionSystem::liftOntoPlatforms(Entity& entity) {
             if (!isOverPlatform(t->position.x, *cs, *ts)) continue;
             cs->update(ts->position, ts->rotation);
             if (!boxesOverlap(c->box, cs->box)) continue;
-            float top = 0.0f;
-            if (!topAt(cs->box, t->position.x, top)) continue;
-            float bottom = c->box.vertices[0].y;
-            for (const Vec3& v : c->box.vertices)
-                bottom = std::min(bottom, v.y);
+            float platformBottom = 0.0f, top = 0.0f;
+            if (!spanAt(cs->box, t->position.x, platformBottom, top)) continue;
+            float bottom = 0.0f, high = 0.0f;
+            heightsOf(c->box, bottom, high);
             if (!(bottom < top)) continue;
+            // Only what is inside the platform: a body hanging below it, its top pressed into the
+            // underside, was put under the platform and falls as it would without it.
+            if (!((bottom + high) / 2.0f > platformBottom)) continue;
             t->move(Vec3(0.0f, top - bottom));
             c->update(t->position, t->rotation);
             lifted = true;

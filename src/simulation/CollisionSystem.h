@@ -56,7 +56,8 @@ public:
     // A dynamic body this far below the lowest static collider (a screen's height) has fallen
     // out of the level: it is put back where it last stood when that collider is still there,
     // or else set on the static collider nearest below or beside it, so that nothing falls
-    // without end or stays out of sight. With nothing to stand on, it is held at rest there.
+    // without end or stays out of sight. With nothing to stand on, it is held at rest there
+    // until static colliders are switched on or off, come or go, and it is tried again.
     static constexpr float FALL_DEPTH = 1080.0f;
     // Falls out of the level, without standing anywhere in between, after which a body is held
     // at rest below the level instead of being set somewhere once more.
@@ -100,8 +101,9 @@ public:
     // Whether a creature of this width at x stands strictly inside the ground's span.
     bool isWithinGround(float x, float width, Entity* ground) const;
     // Raises an entity whose box sinks into the top of a platform that is not solid, with its
-    // x within the platform's span, until it rests on that top: the one-way rule only stops
-    // what comes from above, so a thing let go inside such a platform would fall through it.
+    // x within the platform's span and its centre above the platform's bottom, until it rests
+    // on that top: the one-way rule only stops what comes from above, so a thing let go inside
+    // such a platform would fall through it. One only touching the underside stays.
     // Platforms stacked on each other are climbed one after the other.
     void liftOntoPlatforms(Entity& entity);
     // Marks a dynamic body as put where it is by something other than its own motion: before
@@ -164,8 +166,18 @@ private:
     void settlePlacedBodies();
     // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
     void catchFallenBodies();
-    // Where a fallen body goes and what is said about it; false when it is to be held at rest.
-    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what);
+    // Whether the static colliders switched on (active, with an active collider) differ from
+    // what was noted last, noting them.
+    bool noteSwitchedOnStatics();
+    // The noting's start: true when the static list itself changed since.
+    bool beginNotingSwitchedOn();
+    // Sets every held body that now has somewhere to stand down there, in one line each.
+    void retryHeldBodies();
+    // Where a fallen body goes and what is said about it (without the words on how it fell when
+    // it is a held body tried again); false when it is to be held at rest.
+    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what, bool retry);
+    // Moves the body (and what it carries) there, at rest.
+    void setDown(EntityParts& parts, const Vec3& to);
     // The position at which the body stands on the static's top at about x (kept within the
     // static's span); false when that top would not hold it (a one-way platform too thin).
     bool standingOn(EntityParts& body, EntityParts& ground, float x, Vec3& to) const;
@@ -173,8 +185,9 @@ private:
     EntityParts* restingGround(const Body& body);
     // FALL_DEPTH below the lowest point of the active static colliders' boxes (below 0 when there
     // is none): a dynamic body under it has fallen out of the level. False, as soon as a static
-    // shows it, when the lowest body, at lowestBody, cannot be under it.
-    bool fallFloor(float lowestBody, float& floor);
+    // shows it, when the lowest body, at lowestBody, cannot be under it. With switchedOnChanged
+    // every static is walked, noting which are switched on, and whether that changed is set.
+    bool fallFloor(float lowestBody, float& floor, bool* switchedOnChanged);
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
@@ -193,6 +206,10 @@ private:
     ViewSource viewSource;
     // What the catch says: a body that keeps falling must not flood the error stream.
     LimitedErrorStream report{"Collision"};
+    // Which statics were switched on when that was last noted, for the held bodies, and the
+    // static list's version then.
+    std::vector<std::uint8_t> switchedOn;
+    std::uint64_t switchedOnVersion = 0;
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
     struct StaticRecord {
         Collider* collider = nullptr; // null: inactive or lacking components this step

@@ -1,11 +1,12 @@
 // Things put inside the ground of the first level, played through the real engine on a copy of
 // the sample, one step a frame: the level file sinks the fox and a corn into the meadow's
 // ground, a probe script sets a chicken there, and the player clicks a fresh corn onto the
-// bottom of the visible dirt. Each must come to rest on the ground's top, in sight. Then the
-// probe takes the right island away under the lures resting on it: each falls out of the level
-// once, is said once, and ends standing where the player sees it. Another run puts a chicken
-// and a corn into the level as the editor's prefab window does, and they must play as the
-// level's own.
+// bottom of the visible dirt. Each must come to rest on the ground's top, in sight. The probe
+// also sets the nest's corn just under the stone ledge, its top in the ledge's underside: that
+// one falls to the meadow instead of going up onto the ledge. Then the probe takes the right
+// island away under the lures resting on it: each falls out of the level once, is said once,
+// and ends standing where the player sees it. Another run puts a chicken and a corn into the
+// level as the editor's prefab window does, and they must play as the level's own.
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -40,8 +41,11 @@ namespace {
 // Where the file and the probe put things: centres below the ground's top at -460, in it.
 constexpr float SUNK_Y = -470.0f;
 constexpr float FOX_X = 120.0f;
-constexpr float CORN_X = 900.0f;  // on the right island, out of the chickens' sight
-constexpr float HEN_X = -528.0f;  // the chicken the probe moves
+constexpr float CORN_X = 900.0f; // on the right island, out of the chickens' sight
+constexpr float HEN_X = -528.0f; // the chicken the probe moves
+// Where the probe sets the nest's corn: 4 into the underside of the stone ledge (bottom at -268).
+constexpr float NEST_X = -288.0f;
+constexpr float NEST_Y = -280.0f;
 constexpr float CLICK_X = 690.0f; // the click on the right island's dirt, away from its apple
 // A window 720 pixels high shows the 1080 units of the level: pixel row 710 is 525 below the
 // middle.
@@ -57,6 +61,8 @@ function update()
     if frames == 20 then
         local hen = GameObject:findWithTag("Player")
         hen:getTransformComponent():setPosition(Vec3.new(-528, -470, 0))
+        local corn = GameObject:findWithTag("NestCorn")
+        corn:getTransformComponent():setPosition(Vec3.new(-288, -280, 0))
     end
     if not removed and SaveData:getInt("probeRemoveIsland") == 1 then
         removed = true
@@ -71,7 +77,7 @@ struct Rest {
 };
 
 struct PlacedSeen {
-    Rest fox, corn, hen, clicked;
+    Rest fox, corn, hen, clicked, nest;
     std::vector<Rest> afterIsland; // the lures that lay on the island, a while after it went
     std::string failure;
 } placedSeen;
@@ -135,7 +141,30 @@ public:
         }
     }
 
+    // The nest's corn, from the frame the probe set it under the ledge until it has stood a while.
+    void watch() override {
+        if (nestDone) return;
+        Entity* corn = nullptr;
+        for (Entity* e : activeEntities())
+            if (e && e->getActive() && e->getTag() == "NestCorn") corn = e;
+        if (!corn) return;
+        if (!nestSet) {
+            nestSet = std::fabs(positionOf(corn).x - NEST_X) < 1.0f &&
+                      std::fabs(positionOf(corn).y - NEST_Y) < 1.0f;
+            return;
+        }
+        const tork::Collider* c = corn->getComponent<tork::Collider>();
+        if (!landedAt && c && c->collidingWith) landedAt = frames;
+        if (landedAt && frames - landedAt >= 10) {
+            placedSeen.nest = restOf(corn);
+            nestDone = true;
+        }
+    }
+
 private:
+    bool nestSet = false;
+    bool nestDone = false;
+    int landedAt = 0;
     int clickedAt = 0;
     int removedAt = 0;
     std::vector<Entity*> onIsland;
@@ -147,17 +176,22 @@ TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
     {
         const std::string path = folder.dir.file("res/json/level1.json");
         Json::Value level = tork::loadJsonFile(path);
-        bool corn = false;
+        Json::Value sunkCorn;
         for (Json::Value& e : level["entities"]) {
             const std::string name = e["Name"].asString();
             if (name == "Fox") e["TransformComponent"]["y"] = SUNK_Y;
             if (name == "Platform" && e["TransformComponent"]["x"].asFloat() > 640.0f) e["Tag"] = "Island";
-            if (name == "CORN" && e["Active"].asBool() && !corn) {
-                corn = true;
-                e["TransformComponent"]["x"] = CORN_X;
-                e["TransformComponent"]["y"] = SUNK_Y;
+            // The nest's corn stays for the probe; a copy of it is the one sunk into the island.
+            if (name == "CORN" && e["Active"].asBool() && sunkCorn.isNull()) {
+                sunkCorn = e;
+                e["Tag"] = "NestCorn";
+                sunkCorn["ID"] = 998;
+                sunkCorn["TransformComponent"]["x"] = CORN_X;
+                sunkCorn["TransformComponent"]["y"] = SUNK_Y;
             }
         }
+        ASSERT_FALSE(sunkCorn.isNull());
+        level["entities"].append(sunkCorn);
         Json::Value probe;
         probe["Active"] = true;
         probe["ID"] = 999;
@@ -188,6 +222,7 @@ TEST(SamplePlacementGl, ThingsPutInsideTheGroundRestOnItsTop) {
         {"the corn the file sank", placedSeen.corn, Vec3(CORN_X, -444.0f, 0.0f)},
         {"the chicken the probe sank", placedSeen.hen, Vec3(HEN_X, -428.0f, 0.0f)},
         {"the corn clicked on the dirt", placedSeen.clicked, Vec3(CLICK_X, -444.0f, 0.0f)},
+        {"the nest's corn the probe set under the ledge", placedSeen.nest, Vec3(NEST_X, -444.0f, 0.0f)},
     };
     for (const auto& r : rests) {
         EXPECT_EQ(r.rest.on, "Platform") << r.what;

@@ -630,7 +630,8 @@ TEST_F(CollisionSystemTest, AFallenBodyWithNoPlaceToGoBackToIsSetOnTheNearestSta
     };
     const Case cases[] = {
         // Platform (0, 0) spans -100 .. 100, top 32; the box is 40 x 40.
-        {"beside the platform", 500.0f, false, Vec3(80.0f, 52.0f), "without ever standing anywhere; set on \"floor\" at (80, 52)"},
+        {"beside the platform", 500.0f, false, Vec3(80.0f, 52.0f),
+         "without ever standing anywhere; set on \"floor\" at (80, 52)"},
         {"under the platform", -30.0f, false, Vec3(-30.0f, 52.0f), "set on \"floor\" at (-30, 52)"},
         {"far under the only static", 0.0f, true, Vec3(0.0f, 6052.0f), "set on \"floor\" at (0, 6052)"},
     };
@@ -729,15 +730,91 @@ TEST_F(CollisionSystemTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
                 frame();
                 // Each place it was set on goes before it can stand there.
                 for (Entity* place : places)
-                    if (body(box).restingOn == place) place->active = false;
+                    if (body(box).lastSetOn == place) place->active = false;
             }
         },
         &err);
     EXPECT_EQ(tork::test::countLines(err), CollisionSystem::MAX_CATCHES + 1) << err;
-    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos) << err;
+    EXPECT_NE(err.find("again and again without standing anywhere; held at rest at"), std::string::npos)
+        << err;
     EXPECT_TRUE(places.back()->active) << "a place was left";
     EXPECT_LT(transform(box).position.y, -1000.0f);
     EXPECT_EQ(collider(box).collidingWith, nullptr);
+
+    // The places it was set on come back: a new round of tries, and it stands on one.
+    for (Entity* place : places)
+        place->active = true;
+    err = framesSaying(600);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("held below the level has somewhere to stand; set on"), std::string::npos) << err;
+    EXPECT_NE(std::find(places.begin(), places.end(), collider(box).collidingWith), places.end());
+    EXPECT_FALSE(body(box).heldBelowLevel);
+}
+
+// With nothing to stand on, a fallen body is held a screen's height below the lowest point of the
+// static colliders, wherever that one lies in the list: water holds up what falls on it but is no
+// place to set something down.
+TEST_F(CollisionSystemTest, ABodyWithNowhereToStandIsHeldBelowTheLowestStatic) {
+    platformAt(0.0f, 0.0f, false, "WATER");
+    platformAt(300.0f, -400.0f, false, "WATER"); // the lowest: bottom at -432
+    platformAt(600.0f, 200.0f, true, "WATER");
+    Entity* box = fallingAt(-1500.0f, -100.0f);
+    box->name = "fox";
+    const float floor = -432.0f - CollisionSystem::FALL_DEPTH;
+    const std::string err = framesSaying(900);
+    EXPECT_EQ(tork::test::countLines(err), 1) << err;
+    EXPECT_NE(err.find("nothing to stand on; held at rest at (-1500, -1512), below the level"),
+              std::string::npos)
+        << err;
+    EXPECT_NEAR(transform(box).position.y, floor, 0.5f);
+    EXPECT_TRUE(body(box).heldBelowLevel);
+}
+
+// A level that switches every static collider off and later on again: the body standing on one
+// falls, is held below the level with nothing to stand on, and goes back where it stood as soon
+// as its ground is back, in one more line; however long it was held, nothing more is said.
+TEST_F(CollisionSystemTest, ABodyHeldBelowTheLevelStandsAgainOnceItsGroundIsBack) {
+    for (const bool wholeEntity : {false, true}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);
+        ledge->name = "ledge";
+        Entity* meadow = platformAt(400.0f, -300.0f);
+        Entity* box = fallingAt(-20.0f, 60.0f);
+        box->name = "fox";
+        for (int i = 0; i < 60; ++i)
+            frame();
+        ASSERT_EQ(collider(box).collidingWith, ledge);
+        const Vec3 stood = transform(box).position;
+        auto switchAll = [&](bool on) {
+            for (Entity* s : {ledge, meadow}) {
+                if (wholeEntity)
+                    s->active = on;
+                else
+                    collider(s).active = on;
+            }
+        };
+        switchAll(false);
+        std::string err = framesSaying(600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("nothing to stand on; held at rest"), std::string::npos) << err;
+        ASSERT_TRUE(body(box).heldBelowLevel);
+
+        // Back in the very step its ground is, not once it has fallen to the new, lower depth.
+        switchAll(true);
+        err = framesSaying(1);
+        EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f) << "whole entity: " << wholeEntity;
+        err += framesSaying(120);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find("\"fox\" held below the level has somewhere to stand; put back where it last "
+                           "stood, on \"ledge\" at (-20, 52)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(collider(box).collidingWith, ledge) << "whole entity: " << wholeEntity;
+        EXPECT_NEAR(transform(box).position.x, stood.x, 0.5f);
+        EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f);
+        EXPECT_FALSE(body(box).heldBelowLevel);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
 }
 
 // Many bodies falling at once say a few lines; the rest are summed up when the level goes.
@@ -780,9 +857,34 @@ TEST_F(CollisionSystemTest, OnlyAPlacedBodyIsLiftedOutOfAOneWayPlatform) {
     EXPECT_FALSE(body(ground).justPlaced);
 }
 
+// A body put just under a ledge, its top pressed into the ledge's underside, is under it: whether
+// it joined there or a script set it there, it falls to the ground below and stays there.
+TEST_F(CollisionSystemTest, ABodyPlacedTouchingALedgeFromBelowFalls) {
+    for (const bool setByScript : {false, true}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);                       // bottom at -32
+        Entity* ground = platformAt(0.0f, -300.0f, true);             // top at -268
+        Entity* box = fallingAt(0.0f, setByScript ? 200.0f : -48.0f); // top 4 into the underside
+        if (setByScript) {
+            frame();
+            transform(box).setPosition(Vec3(0.0f, -48.0f));
+            CollisionSystem::markPlaced(*box);
+        }
+        frame();
+        EXPECT_LT(transform(box).position.y, -48.0f) << "script: " << setByScript;
+        for (int i = 0; i < 120; ++i)
+            frame();
+        EXPECT_EQ(collider(box).collidingWith, ground) << "script: " << setByScript;
+        EXPECT_NEAR(transform(box).position.y, -248.0f, 1.5f) << "script: " << setByScript;
+        EXPECT_NE(collider(box).collidingWith, ledge);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
 // Something set down inside a platform that only stops what comes from above is raised onto that
 // platform's top (at its own x, so a turned platform's slope counts), and onto the one above when
 // that sinks it into another; solid colliders push out by themselves and are left to the contacts.
+// What hangs below the platform, its centre under the bottom, is not inside it and stays.
 TEST_F(CollisionSystemTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     struct Case {
         const char* what;
@@ -792,6 +894,9 @@ TEST_F(CollisionSystemTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     // The box is 40 x 40; the platform at (0, 0) is 200 x 64, top at 32.
     const Case cases[] = {
         {"deep inside", Vec3(0.0f, -20.0f), 52.0f},
+        {"centre just above the bottom", Vec3(0.0f, -31.0f), 52.0f},
+        {"top pressed into the underside", Vec3(0.0f, -48.0f), -48.0f},
+        {"top touching the underside", Vec3(0.0f, -52.0f), -52.0f},
         {"just sunk into the top", Vec3(50.0f, 45.0f), 52.0f},
         {"resting on it already", Vec3(0.0f, 52.0f), 52.0f},
         {"above it", Vec3(0.0f, 90.0f), 90.0f},

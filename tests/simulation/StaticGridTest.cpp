@@ -180,9 +180,9 @@ TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
         std::uint64_t trace;
     };
     const Case cases[] = {
-        {3, 17507078396939993746ull},
-        {6, 4862955564189670678ull},
-        {9, 5471190969345343622ull},
+        {3, 13208872979495388758ull},
+        {6, 17314960534400202244ull},
+        {9, 915373748759899842ull},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
