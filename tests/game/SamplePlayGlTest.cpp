@@ -3,8 +3,9 @@
 // as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
 // carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
 // Other runs break the rock, bounce and splash, make a frog sing and carry a chicken, feed the
-// fox a corn it throws away and a frog a fly; the last leaves the level alone for a few seconds
-// and looks at the screen.
+// fox a corn it throws away and a frog a fly, and watch creatures that the ground holds under the
+// ledge, by the wall and on the rock; the last leaves the level alone for a few seconds and looks
+// at the screen.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
