@@ -97,14 +97,6 @@ public:
     // Counts state changes, so that a change made from inside a script callback of another
     // change is not overwritten when that one finishes. Not copied into files.
     std::uint32_t stateChanges = 0;
-    // A creature that comes no nearer its lure for a while gives it up; none of this is kept in
-    // files. pursuedLure is the lure the nearest distance is measured to (null: none yet).
-    Entity* pursuedLure = nullptr; // not owning, never dereferenced
-    float nearestDistance = 0.0f;
-    float sinceNearer = 0.0f; // seconds without coming nearer
-    // A lure given up (or thrown away) is not noticed again until ignoreTimeLeft has run out.
-    Entity* ignoredLure = nullptr; // not owning, never dereferenced
-    float ignoreTimeLeft = 0.0f;
 };
 
 } // namespace tork

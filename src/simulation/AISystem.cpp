@@ -42,11 +42,6 @@ constexpr float WATER_EXIT_UP = 7000.0f;
 constexpr float FROG_EAT_TIME = 0.7f;
 constexpr float DYING_TURN = 0.033333335f; // 1/30 rad per step
 constexpr float DYING_TURN_LIMIT = 1.5707964f;
-// A creature that has not come NEARER_BY nearer its lure for GIVE_UP_AFTER seconds gives it up,
-// and neither it nor a lure it has thrown away catches its eye again for IGNORE_FOR seconds.
-constexpr float NEARER_BY = 8.0f;
-constexpr float GIVE_UP_AFTER = 3.0f;
-constexpr float IGNORE_FOR = 10.0f;
 
 // Process-wide, from the first frog that needs each; negative until then.
 float wanderHopSpeed = -1.0f;
@@ -113,13 +108,12 @@ Vec3 feetOf(const Transform& transform, const Renderer& renderer) {
 }
 
 // The member of the candidates a creature would go for: resting, neither eaten nor held, the
-// greatest placement number, the later one on a tie. A lure that has left the level is no
-// candidate, nor the one the creature has given up for the moment.
-Entity* bestLure(const std::vector<Entity*>& candidates, const Entity* ignored) {
+// greatest placement number, the later one on a tie. A lure that has left the level is no candidate.
+Entity* bestLure(const std::vector<Entity*>& candidates) {
     Entity* best = nullptr;
     std::uint32_t bestNumber = 0;
     for (Entity* candidate : candidates) {
-        if (!candidate || !candidate->active || candidate == ignored) continue;
+        if (!candidate || !candidate->active) continue;
         const Lure* lure = candidate->getComponent<Lure>();
         const Collider* collider = candidate->getComponent<Collider>();
         // A lure a creature has claimed for a throw rests where it is, but is nobody else's.
@@ -155,26 +149,6 @@ bool shouldSwitch(const AI& ai, AIState s, const Lure& candidate) {
         return false;
     }
     return false;
-}
-
-void ignoreForAWhile(AI& ai, Entity* lure) {
-    ai.ignoredLure = lure;
-    ai.ignoreTimeLeft = IGNORE_FOR;
-    ai.pursuedLure = nullptr;
-}
-
-// Whether the creature still gets somewhere: it has come NEARER_BY nearer its lure within the
-// last GIVE_UP_AFTER seconds. A chicken under a ledge, or anything the ground keeps from its
-// lure, would otherwise walk on the spot for good.
-bool comingNearer(AI& ai, Entity* lure, float distance) {
-    if (ai.pursuedLure != lure || distance <= ai.nearestDistance - NEARER_BY) {
-        ai.pursuedLure = lure;
-        ai.nearestDistance = distance;
-        ai.sinceNearer = 0.0f;
-        return true;
-    }
-    ai.sinceNearer += STEP;
-    return ai.sinceNearer < GIVE_UP_AFTER;
 }
 
 void callScript(const AI& ai, Script::Callback Script::*callback) {
@@ -386,14 +360,7 @@ void AISystem::releaseLure(const Entity* lure) {
     for (Entity* entity : creatures) {
         if (!entity) continue;
         AI* ai = entity->getComponent<AI>();
-        if (!ai) continue;
-        if (ai->targetLure == lure) ai->targetLure = nullptr;
-        // Its memory may be reused for another lure, which starts unremembered.
-        if (ai->pursuedLure == lure) ai->pursuedLure = nullptr;
-        if (ai->ignoredLure == lure) {
-            ai->ignoredLure = nullptr;
-            ai->ignoreTimeLeft = 0.0f;
-        }
+        if (ai && ai->targetLure == lure) ai->targetLure = nullptr;
     }
 }
 
@@ -470,7 +437,6 @@ void AISystem::changeState(AIState newState, AI& ai) {
         finishedEating();
         break;
     case AIState::WALKING_TO_LURE:
-        ai.pursuedLure = nullptr; // the way to this lure is measured afresh
         walkPicture();
         finishedEating();
         callScript(ai, &Script::onAIDetectedLure);
@@ -529,8 +495,9 @@ void AISystem::changeState(AIState newState, AI& ai) {
         ai.stateDuration = ai.dyingTime;
         // A creature drawn without a dying picture (the frogs) keeps its own instead of an
         // empty texture.
-        show(!renderer || renderer->getTextureFile(animation::DIE) ? animation::DIE
-                                                                   : carryOr(ai, Carry::IDLE, animation::IDLE));
+        show(!renderer || renderer->getTextureFile(animation::DIE)
+                 ? animation::DIE
+                 : carryOr(ai, Carry::IDLE, animation::IDLE));
         world->playSound(ai.type == AIType::CHICKEN ? sound_INGAME_CHICKEN_die
                          : ai.type == AIType::FOX   ? sound_INGAME_FOX_die
                                                     : sound_INGAME_FROG_death);
@@ -547,13 +514,6 @@ void AISystem::stepCreature(std::size_t index) {
     Creature c(*this, creatures[index], index);
     if (!c.complete()) return; // a part was removed in the editor
     AI& ai = *c.ai;
-    if (ai.ignoreTimeLeft > 0.0f) {
-        ai.ignoreTimeLeft -= STEP;
-        if (ai.ignoreTimeLeft <= 0.0f) {
-            ai.ignoreTimeLeft = 0.0f;
-            ai.ignoredLure = nullptr;
-        }
-    }
     // A carrier switched off (a script's setActive(false)) lets its rider off rather than hide
     // it; a creature that rides is inactive itself and keeps its own.
     if (ai.carryingCreature && !c.entity->active && !c.entity->parent) {
@@ -574,7 +534,7 @@ bool AISystem::detectLures(Creature& c, AIState begunIn) {
     candidates.clear();
     for (std::size_t n = 0; n < ai.luresToFind.size(); ++n) {
         if (!world->intersectLayer(ai.detectionBox, ai.luresToFind[n], &candidates)) continue;
-        Entity* best = bestLure(candidates, ai.ignoredLure);
+        Entity* best = bestLure(candidates);
         if (!best || best == ai.targetLure) continue;
         const Lure& candidate = *best->getComponent<Lure>();
         if (!shouldSwitch(ai, begunIn, candidate)) continue;
@@ -662,23 +622,10 @@ bool AISystem::wandering(Creature& c) {
         ai.lastEffectTime = ai.stateTime;
     }
     if (!world->hasGroundAhead(c.transform->position.x, c.collider->box.width, c.collider->collidingWith,
-                               ai.facingLeft) &&
-        !tooSmallToWanderOn(c))
+                               ai.facingLeft))
         return c.stopToIdle();
     world->walk(ai.facingLeft, *c.body);
     return true;
-}
-
-// Ground with no room ahead either way (a rock, a narrow ledge) would keep a creature idling on
-// top for good, turning about between one-step wanders: it walks off instead. A solid block that
-// the creature only leans against from the side is no such ground.
-bool AISystem::tooSmallToWanderOn(Creature& c) {
-    Entity* ground = c.collider->collidingWith;
-    const Transform* groundAt = ground ? ground->getComponent<Transform>() : nullptr;
-    if (!groundAt || c.transform->position.y <= groundAt->position.y) return false;
-    const float x = c.transform->position.x;
-    const float width = c.collider->box.width;
-    return !world->hasGroundAhead(x, width, ground, true) && !world->hasGroundAhead(x, width, ground, false);
 }
 
 // A frog wanders in hops, each when the last one's delay has passed and there is ground ahead;
@@ -698,10 +645,9 @@ bool AISystem::frogWandering(Creature& c) {
     if (!body.airborne) c.renderer->setTextureState(carryOr(ai, Carry::IDLE, animation::IDLE));
     const float ahead = w * STEP * 2.0f;
     const float lookX = ai.facingLeft ? transform.position.x - ahead : transform.position.x + ahead;
-    const bool onward = world->hasGroundAhead(lookX, c.collider->box.width, c.collider->collidingWith,
-                                              ai.facingLeft) ||
-                        tooSmallToWanderOn(c);
-    if (!(onward && before > ai.nextHopTime)) return true;
+    if (!(world->hasGroundAhead(lookX, c.collider->box.width, c.collider->collidingWith, ai.facingLeft) &&
+          before > ai.nextHopTime))
+        return true;
     if (c.overlaps(WATER)) return c.dive();
     if (!body.airborne) {
         c.frogHop(LAND_HOP_SIDE * w, 0.0f);
@@ -725,19 +671,9 @@ bool AISystem::walkingToLure(Creature& c) {
     const float d = distance2D(transform.position, lureAt->position);
     faceTowards(ai, transform, lureAt->position);
     if (d <= (c.frog ? FROG_REACH : REACH)) return reachLure(c, *lure);
-    if (!comingNearer(ai, target, d)) return giveUpLure(c);
     if (!c.frog) world->walk(ai.facingLeft, *c.body);
     jumpOnTheWay(c, *target);
     if (c.frog) return frogHopToLure(c, d);
-    return true;
-}
-
-// Back to wandering, the lure out of mind for a while.
-bool AISystem::giveUpLure(Creature& c) {
-    ignoreForAWhile(*c.ai, c.ai->targetLure);
-    c.dropTarget();
-    if (!c.enter(AIState::WANDER)) return false;
-    c.puff("PS_Run_Dust");
     return true;
 }
 
@@ -858,9 +794,6 @@ bool AISystem::throwingLure(Creature& c) {
                 lure->grabbed = false;
                 lure->landed = false;
             }
-            // Thrown against a wall it lands at the thrower's feet again: without a pause the
-            // fox would throw it and laugh for good.
-            ignoreForAWhile(ai, thrown);
         }
         c.dropTarget();
         return c.enter(AIState::LAUGHING);

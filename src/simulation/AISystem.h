@@ -99,10 +99,8 @@ private:
     bool idling(Creature& c);
     bool wandering(Creature& c); // chicken and fox
     bool frogWandering(Creature& c);
-    bool tooSmallToWanderOn(Creature& c);
     bool walkingToLure(Creature& c);
     bool reachLure(Creature& c, Lure& lure);
-    bool giveUpLure(Creature& c);
     void jumpOnTheWay(Creature& c, const Entity& target);
     bool frogHopToLure(Creature& c, float distance);
     bool eatingLure(Creature& c);

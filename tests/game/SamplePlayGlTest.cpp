@@ -3,8 +3,9 @@
 // as a player's mouse would. The player picks the hammer and then the glove on the tool bar,
 // carries the corn from the stone ledge to the chicken beside the rock, and watches it eat.
 // Other runs break the rock, bounce and splash, make a frog sing and carry a chicken, feed the
-// fox a corn it throws away and a frog a fly; the last leaves the level alone for a few seconds
-// and looks at the screen.
+// fox a corn it throws away and a frog a fly, and watch creatures that the ground holds under the
+// ledge, by the wall and on the rock; the last leaves the level alone for a few seconds and looks
+// at the screen.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -922,51 +923,71 @@ TEST(SamplePlayGl, TheFoxThrowsCornAwayAndAFrogEatsAFly) {
     EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
 }
 
-// --- Places where a creature used to be stuck for good ---
+// --- Places where the ground holds a creature ---
 
-// Where a creature is put, and the moment from which it must be free within ten seconds.
-enum class Stuck { UnderTheLedge, CornAgainstTheWall, EatenOnTheRock };
+// Where a creature is put, and the moment from which it is watched.
+enum class Held { UnderTheLedge, CornAgainstTheWall, EatenOnTheRock };
 
-struct StuckSeen {
-    int stuckAt = -1; // the frame the trouble began
-    int freeAt = -1;  // the frame it had wandered half a second since
+struct HeldSeen {
+    int heldAt = -1; // the frame the watch began
+    int throws = 0;  // throws of the watched corn, from the first
     std::string failure;
-} stuckSeen;
+} heldSeen;
 
-class StuckGame : public tork::test::PlayedGame {
+class HeldGame : public tork::test::PlayedGame {
 public:
-    explicit StuckGame(Stuck place) : PlayedGame(60 * 40, stuckSeen.failure), place(place) {}
+    explicit HeldGame(Held place) : PlayedGame(60 * 40, heldSeen.failure), place(place) {}
 
     void act() override {
         if (step == 0) {
             if (frames < 60) return;
-            place == Stuck::CornAgainstTheWall ? setUpTheFox() : setUpAChicken();
+            place == Held::CornAgainstTheWall ? setUpTheFox() : setUpAChicken();
             if (!creature) return fail("nothing to put in place");
             ++step;
             return;
         }
-        const tork::AIState now = stateOf(creature);
-        if (stuckSeen.stuckAt < 0) {
-            const bool begins = place == Stuck::UnderTheLedge        ? now == tork::AIState::WALKING_TO_LURE
-                                : place == Stuck::CornAgainstTheWall ? now == tork::AIState::THROWING_LURE
-                                                                     : was == tork::AIState::EATING_LURE &&
-                                                                           now != tork::AIState::EATING_LURE;
-            if (begins) stuckSeen.stuckAt = frames;
-        } else {
-            wandering = now == tork::AIState::WANDER ? wandering + 1 : 0;
-            if (wandering >= 30) {
-                stuckSeen.freeAt = frames;
-                return quit();
+        const tork::AI* ai = creature->getComponent<tork::AI>();
+        if (!ai) return fail("the creature has no AI");
+        const tork::AIState now = ai->getState();
+        if (heldSeen.heldAt < 0) {
+            const bool begins = place == Held::UnderTheLedge ? now == tork::AIState::WALKING_TO_LURE
+                                : place == Held::CornAgainstTheWall
+                                    ? now == tork::AIState::THROWING_LURE
+                                    : was == tork::AIState::EATING_LURE && now != tork::AIState::EATING_LURE;
+            if (begins) {
+                heldSeen.heldAt = frames;
+                lure = ai->targetLure;
+                heightThen = positionOf(creature).y;
+                if (place == Held::CornAgainstTheWall) heldSeen.throws = 1;
             }
-            if (frames - stuckSeen.stuckAt > 60 * 10) return fail("still stuck" + where());
+        } else if (place == Held::UnderTheLedge) {
+            // It shows the player what it wants, for as long as it is left there.
+            if (now != tork::AIState::WALKING_TO_LURE || ai->targetLure != lure)
+                return fail("it stopped going for the corn" + where());
+        } else if (place == Held::CornAgainstTheWall) {
+            // The corn falls back in its sight: it goes for it and throws it again.
+            if (now == tork::AIState::THROWING_LURE && was != tork::AIState::THROWING_LURE) {
+                if (ai->targetLure != lure) return fail("it threw another lure" + where());
+                if (++heldSeen.throws == 2) return quit();
+            }
+        } else {
+            // A wander on the rock turns it about and ends before its first step.
+            if (now == tork::AIState::WANDER && ai->stateTime > 0.0f) return fail("it wandered on" + where());
+            if (std::fabs(positionOf(creature).y - heightThen) > 8.0f)
+                return fail("it left the rock" + where());
+        }
+        if (heldSeen.heldAt >= 0 && frames - heldSeen.heldAt > 60 * 10) {
+            if (place == Held::CornAgainstTheWall) return fail("no second throw" + where());
+            return quit();
         }
         was = now;
     }
 
     std::string where() override {
         const Vec3 at = positionOf(creature);
-        return ": " + (creature ? creature->name : std::string("nobody")) + " at " + std::to_string(at.x) + ", " +
-               std::to_string(at.y) + " in state " + std::to_string(static_cast<int>(stateOf(creature)));
+        return ": " + (creature ? creature->name : std::string("nobody")) + " at " + std::to_string(at.x) +
+               ", " + std::to_string(at.y) + " in state " +
+               std::to_string(static_cast<int>(stateOf(creature)));
     }
 
 private:
@@ -979,11 +1000,12 @@ private:
     // The rock: a corn on top, the chicken put up there with it.
     void setUpAChicken() {
         for (Entity* e : activeEntities())
-            if (e && e->name == "Chicken" && (creature == nullptr || positionOf(e).x > positionOf(creature).x))
+            if (e && e->name == "Chicken" &&
+                (creature == nullptr || positionOf(e).x > positionOf(creature).x))
                 creature = e;
         if (!creature) return;
         tork::Transform* at = creature->getComponent<tork::Transform>();
-        if (place == Stuck::UnderTheLedge) {
+        if (place == Held::UnderTheLedge) {
             tork::factory::EntityFactory::get()->instantiate("TRAMPOLINE", Vec3(-450.0f, -420.0f, 1.0f));
             at->setPosition(Vec3(-450.0f, -330.0f, 1.0f));
         } else {
@@ -997,26 +1019,30 @@ private:
         putCorn(Vec3(300.0f, -420.0f, 1.0f));
     }
 
-    Stuck place;
+    Held place;
     Entity* creature = nullptr;
+    Entity* lure = nullptr; // compared, never followed
+    float heightThen = 0.0f;
     tork::AIState was = tork::AIState::IDLE;
-    int wandering = 0;
 };
 
-// Each place once kept a creature for good: walking on the spot under the ledge, throwing the
-// same corn against the wall and laughing, turning about on top of the rock. From the moment the
-// trouble begins, the creature is wandering within ten seconds.
-TEST(SamplePlayGl, CreaturesOnceStuckForGoodWanderWithinTenSeconds) {
-    for (Stuck place : {Stuck::UnderTheLedge, Stuck::CornAgainstTheWall, Stuck::EatenOnTheRock}) {
+// Where the ground keeps a creature from its lure or from wandering, it does what its state
+// asks for as long as it is left there: under the ledge the chicken keeps walking to the corn it
+// cannot reach, the fox throws the corn the wall drops back at its feet again, and a chicken on
+// the rock turns about between idles without stepping off.
+TEST(SamplePlayGl, CreaturesHeldByTheGroundGoOnAsTheirStateAsks) {
+    for (Held place : {Held::UnderTheLedge, Held::CornAgainstTheWall, Held::EatenOnTheRock}) {
         SCOPED_TRACE(static_cast<int>(place));
         PlayerFolder folder;
-        stuckSeen = StuckSeen();
+        heldSeen = HeldSeen();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(0, tork::test::runSample(std::make_unique<StuckGame>(place), tork::test::playerKeys()));
+        EXPECT_EQ(0, tork::test::runSample(std::make_unique<HeldGame>(place), tork::test::playerKeys()));
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(stuckSeen.failure, "");
-        ASSERT_GE(stuckSeen.stuckAt, 0);
-        EXPECT_GT(stuckSeen.freeAt, stuckSeen.stuckAt);
+        EXPECT_EQ(heldSeen.failure, "");
+        EXPECT_GE(heldSeen.heldAt, 0);
+        if (place == Held::CornAgainstTheWall) {
+            EXPECT_EQ(heldSeen.throws, 2);
+        }
         EXPECT_EQ(errors.find("Scripting:"), std::string::npos) << errors;
     }
 }

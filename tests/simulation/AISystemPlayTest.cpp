@@ -1,10 +1,9 @@
 // Creatures over the real physics and collision systems: a chicken on a platform walks to a
 // resting corn, eats it and idles again; another walks into a singing frog's reach and rides it;
-// the same start draws the same idle and wander lengths; creatures that used to be stuck for good
-// under a ledge, at a wall and on a rock get away.
+// the same start draws the same idle and wander lengths; creatures that the ground keeps under a
+// ledge, at a wall and on a rock go on as their state asks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -272,52 +271,57 @@ TEST_F(AISystemPlayTest, EveryStartGivesTheSameIdleAndWanderLengths) {
     EXPECT_TRUE(scene->world->destroyed.empty());
 }
 
-// Three places where a creature used to be stuck for good, each left within ten seconds.
+// Three places where the ground keeps a creature from going anywhere: it goes on with what its
+// state asks of it, for as long as the player leaves it there.
 
 // A chicken that notices a corn on a ledge while in the air (a trampoline's bounce) lands under
-// the ledge and can come no nearer: it gives the corn up and wanders off, and does not go for it
-// again while it wanders.
-TEST_F(AISystemPlayTest, AChickenUnderALedgeGivesUpItsCornAndWanders) {
+// the ledge and can come no nearer: it keeps walking to the corn, showing what it wants.
+TEST_F(AISystemPlayTest, AChickenUnderALedgeKeepsWalkingToItsCorn) {
     block(0, 200, 256, 20, false);
     Entity* corn = lure(LureType::CORN, -24, "CORN", 226);
     Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, -150, 230, {"CORN"}, false, 1.0f, 2.0f});
     AI& ai = *hen->getComponent<AI>();
     ASSERT_GE(framesUntil(ai, AIState::WALKING_TO_LURE, 30), 0) << "seen from the air";
     ASSERT_EQ(ai.targetLure, corn);
-    const int wandered = framesUntil(ai, AIState::WANDER, 600);
-    ASSERT_GE(wandered, 0) << "still after the corn at " << hen->getComponent<Transform>()->position.x;
-    EXPECT_GE(wandered, 3 * 60) << "after a few seconds without coming nearer";
-    EXPECT_LT(hen->getComponent<Transform>()->position.y, 0.0f) << "from the ground below";
-    EXPECT_EQ(ai.targetLure, nullptr);
-    for (int n = 0; n < 5 * 60; ++n) {
+    for (int n = 0; n < 15 * 60; ++n) {
         scene->frame();
-        ASSERT_NE(ai.state, AIState::WALKING_TO_LURE) << "it went for the corn again at frame " << n;
+        ASSERT_EQ(ai.state, AIState::WALKING_TO_LURE) << "frame " << n;
+        ASSERT_EQ(ai.targetLure, corn) << "frame " << n;
     }
+    const Transform& at = *hen->getComponent<Transform>();
+    EXPECT_LT(at.position.y, 0.0f) << "on the ground below";
+    EXPECT_LT(std::fabs(at.position.x - corn->getComponent<Transform>()->position.x), 128.0f)
+        << "under the ledge, below the corn";
+    EXPECT_TRUE(corn->active);
+    EXPECT_FALSE(corn->getComponent<Lure>()->beingEaten);
 }
 
-// A fox throws a corn against a wall, which drops it at the fox's feet again: it laughs and then
-// wanders instead of throwing it for good.
-TEST_F(AISystemPlayTest, AFoxThatThrowsACornAgainstAWallLetsItBe) {
+// A fox throws a corn against a wall, which drops it at the fox's feet again: once it has laughed
+// it goes for the same corn and throws it again, keeping it from the chickens.
+TEST_F(AISystemPlayTest, AFoxThrowsACornThatFallsBackAtItsFeetAgain) {
     block(200, 200, 64, 600, true);
     Entity* corn = lure(LureType::CORN, 140, "CORN");
     Entity* fox = creature({AIType::FOX, AIState::IDLE, 90, -10, {"CORN"}, false, 1.0f, 2.0f});
     AI& ai = *fox->getComponent<AI>();
     int throws = 0;
     AIState before = ai.state;
-    int wanderedAt = -1;
-    for (int n = 0; n < 10 * 60 && wanderedAt < 0; ++n) {
+    for (int n = 0; n < 12 * 60; ++n) {
         scene->frame();
-        if (ai.state == AIState::THROWING_LURE && before != AIState::THROWING_LURE) ++throws;
-        if (throws > 0 && ai.state == AIState::WANDER) wanderedAt = n;
+        if (ai.state == AIState::THROWING_LURE && before != AIState::THROWING_LURE) {
+            ++throws;
+            EXPECT_EQ(ai.targetLure, corn) << "throw " << throws;
+        }
+        ASSERT_NE(ai.state, AIState::WANDER) << "frame " << n << ": the corn lies in sight";
         before = ai.state;
     }
-    EXPECT_EQ(throws, 1);
-    EXPECT_GE(wanderedAt, 0) << "the fox kept after the corn";
+    EXPECT_GE(throws, 2);
+    EXPECT_TRUE(corn->active);
     EXPECT_GT(corn->getComponent<Transform>()->position.x, 100.0f) << "the corn stayed by the wall";
 }
 
-// A chicken that eats a corn on top of a rock, too small to wander on either way, walks off it.
-TEST_F(AISystemPlayTest, AChickenThatAteOnARockWalksOffIt) {
+// A chicken that eats a corn on top of a rock, too small to wander on either way, stays there:
+// every wander turns it about and, with no ground ahead, ends at once in IDLING.
+TEST_F(AISystemPlayTest, AChickenThatAteOnARockStaysOnItTurningAbout) {
     block(0, -2, 56, 56, true);
     Entity* corn = lure(LureType::CORN, 14, "CORN", 42);
     Entity* hen = creature({AIType::CHICKEN, AIState::IDLE, -6, 46, {"CORN"}, false, 1.0f, 2.0f});
@@ -326,17 +330,19 @@ TEST_F(AISystemPlayTest, AChickenThatAteOnARockWalksOffIt) {
     ASSERT_GE(framesUntil(ai, AIState::IDLE, 6 * 60), 0) << "the meal ends";
     EXPECT_FALSE(corn->active);
     const Transform& at = *hen->getComponent<Transform>();
-    EXPECT_GT(at.position.y, 30.0f) << "it ate on the rock";
-    // A wander that takes it somewhere, not the one-step turn about that used to end in IDLE again.
-    int offAt = -1, wandering = 0, longestWander = 0;
-    for (int n = 0; n < 10 * 60 && offAt < 0; ++n) {
+    int wanders = 0, wandering = 0;
+    for (int n = 0; n < 10 * 60; ++n) {
+        const bool facedLeft = ai.facingLeft;
         scene->frame();
+        if (ai.state == AIState::WANDER) {
+            ++wanders;
+            EXPECT_NE(ai.facingLeft, facedLeft) << "a wander begins with a turn about";
+        }
         wandering = ai.state == AIState::WANDER ? wandering + 1 : 0;
-        longestWander = std::max(longestWander, wandering);
-        if (at.position.y < 0.0f) offAt = n;
+        ASSERT_LE(wandering, 1) << "frame " << n << ": it wandered on";
+        ASSERT_GT(at.position.y, 30.0f) << "frame " << n << ": it left the rock";
     }
-    EXPECT_GE(longestWander, 30) << "state " << static_cast<int>(ai.state);
-    EXPECT_GE(offAt, 0) << "still on the rock";
+    EXPECT_GE(wanders, 3) << "idle lengths of one to two seconds";
 }
 
 } // namespace

@@ -613,6 +613,39 @@ TEST_F(AISystemTest, AWanderingFrogHopsTowardItsFacingWhenGroundIsAhead) {
     EXPECT_EQ(frog->getComponent<Renderer>()->textureState, animation::JUMP);
 }
 
+// Ground that reaches no further than 60 beyond either edge (a rock, an elevator) gives a wander
+// nowhere to go: a chicken or fox turns about and idles again at once, a frog waits in place.
+TEST_F(AISystemTest, OnGroundWithNoRoomEitherWayACreatureGoesNowhere) {
+    const struct {
+        AIType type;
+        AIState after;
+    } cases[] = {
+        {AIType::CHICKEN, AIState::IDLE},
+        {AIType::FOX, AIState::IDLE},
+        {AIType::FROG, AIState::WANDER},
+    };
+    Entity* rock = makeEntity();
+    creaturetest::makeGround(*rock, 10, -40, 128);
+    for (const auto& c : cases) {
+        for (bool facingLeft : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) +
+                         (facingLeft ? " facing left" : " facing right"));
+            system.clearEntities();
+            Entity* e = creature({c.type, AIState::WANDER, 0, 0, {}, facingLeft, 1.0f, 10.0f});
+            e->getComponent<Collider>()->collidingWith = rock;
+            AI& ai = aiOf(e);
+            world->clearRecords();
+            steps(30);
+            EXPECT_EQ(ai.state, c.after);
+            EXPECT_EQ(world->spawned("PS_Run_Stop"), c.after == AIState::IDLE);
+            for (const std::string& line : world->log) {
+                EXPECT_NE(line.rfind("walk", 0), 0u) << line;
+                EXPECT_NE(line.rfind("hop", 0), 0u) << line;
+            }
+        }
+    }
+}
+
 TEST_F(AISystemTest, ASwimmingFrogLeavesTheWaterAtItsEnd) {
     Entity* water = makeEntity();
     creaturetest::makeGround(*water, 0, 0, 400);
