@@ -111,7 +111,8 @@ std::unordered_map<const Entity*, std::uint32_t> fileNumbers(const std::vector<E
         }
     }
     for (const Entity* entity : unnumbered) {
-        while (taken.count(next) || next == Entity::NO_ID) ++next; // NO_ID links nothing
+        while (taken.count(next) || next == Entity::NO_ID)
+            ++next; // NO_ID links nothing
         taken.insert(next);
         numbers[entity] = next++;
     }
@@ -735,8 +736,8 @@ void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::str
     const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
     if (unread.empty()) return;
     std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
-              << " keeps its blueprint's " << InstanceForm::describe(unread) << " where the level says otherwise"
-              << std::endl;
+              << " keeps its blueprint's " << InstanceForm::describe(unread)
+              << " where the level says otherwise" << std::endl;
 }
 } // namespace
 
@@ -773,6 +774,93 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             activeEntities.push_back(entity);
         }
         registerWithSystems(entity);
+    }
+}
+
+// Links the entities of this file only (from index first of the running level): "ID" numbers
+// mean nothing outside it. addChild refuses a second parent, a cycle and an entity as its own
+// child, and puts the child's new number in childIds in place of the file's, so childIds stays in
+// step with children. A number shared by several entities links them all, in file order.
+//
+// Every step is bounded so that a level of n entities links in n log n, whatever its numbers: the
+// file's numbers are sorted once and each claim finds its range by binary search; which tree each
+// entity hangs in is kept as links are made, so a cycle is found without walking up the ancestors
+// (a chain as deep as the level is long would make that walk quadratic); and a number many
+// entities share is not tried against each of them by every claim, which would make a level whose
+// entities all share one number and all list it try every entity against every other.
+void EntityFactory::linkChildren(std::size_t first) {
+    const std::size_t count = activeEntities.size() - first;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
+    byFileId.reserve(count);
+    for (std::size_t c = 0; c < count; ++c)
+        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
+    std::stable_sort(byFileId.begin(), byFileId.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The entities start unlinked, and a child that has no parent is the root of its tree, so a
+    // link closes a cycle exactly when both ends are already in one tree.
+    std::vector<std::size_t> tree(count);
+    for (std::size_t i = 0; i < count; ++i)
+        tree[i] = i;
+    auto treeOf = [&tree](std::size_t i) {
+        while (tree[i] != i) {
+            tree[i] = tree[tree[i]];
+            i = tree[i];
+        }
+        return i;
+    };
+    // The next position of byFileId, from a given one on, whose entity has no parent yet; a
+    // linked child is passed over from then on, so a claim visits only the entities it can take.
+    std::vector<std::size_t> unlinked(count + 1);
+    for (std::size_t k = 0; k <= count; ++k)
+        unlinked[k] = k;
+    auto nextUnlinked = [&unlinked](std::size_t k) {
+        while (unlinked[k] != k) {
+            unlinked[k] = unlinked[unlinked[k]];
+            k = unlinked[k];
+        }
+        return k;
+    };
+    // Up to this many entities of one number, each refused one gets a line of its own naming its
+    // parent; a claim on more says in one line how many already have one.
+    constexpr std::size_t NAMED_REFUSALS = 8;
+    for (std::size_t p = 0; p < count; ++p) {
+        Entity* parent = activeEntities[first + p];
+        std::vector<std::int32_t> fileChildIds;
+        fileChildIds.swap(parent->childIds);
+        for (const std::int32_t childId : fileChildIds) {
+            const auto number = static_cast<std::uint32_t>(childId);
+            if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
+            const auto range =
+                std::equal_range(byFileId.begin(), byFileId.end(), std::make_pair(number, std::size_t(0)),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            const auto lo = static_cast<std::size_t>(range.first - byFileId.begin());
+            const auto hi = static_cast<std::size_t>(range.second - byFileId.begin());
+            auto link = [&](std::size_t k) {
+                const std::size_t c = byFileId[k].second;
+                const std::size_t parentTree = treeOf(p);
+                const std::size_t childTree = treeOf(c);
+                if (!parent->addChild(activeEntities[first + c], parentTree == childTree)) return false;
+                tree[childTree] = parentTree;
+                unlinked[k] = k + 1;
+                return true;
+            };
+            if (hi - lo <= NAMED_REFUSALS) {
+                for (std::size_t k = lo; k < hi; ++k)
+                    link(k);
+                continue;
+            }
+            // Of the entities without a parent, only the root of the parent's own tree can be
+            // refused, so this visits at most one more than it links.
+            std::size_t visited = 0;
+            for (std::size_t k = nextUnlinked(lo); k < hi; k = nextUnlinked(k + 1)) {
+                ++visited;
+                link(k);
+            }
+            if (visited < hi - lo)
+                std::cerr << "Entity " << quoted(parent->name) << ": cannot add the " << (hi - lo - visited)
+                          << " entities numbered " << number << " that already have a parent as its children"
+                          << std::endl;
+        }
     }
 }
 
@@ -819,53 +907,7 @@ void EntityFactory::loadLevel(const std::string& path) {
         }
     }
 
-    // Link the entities of this file only: "ID" numbers mean nothing outside it. addChild
-    // refuses a second parent, a cycle and an entity as its own child, and puts the child's new
-    // number in childIds in place of the file's, so childIds stays in step with children.
-    //
-    // The file's numbers in file order, sorted once, so a level whose entities list many
-    // children links in n log n rather than children times entities; a number shared by several
-    // entities links them all, in file order.
-    const std::size_t count = activeEntities.size() - first;
-    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
-    byFileId.reserve(count);
-    for (std::size_t c = 0; c < count; ++c)
-        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
-    std::stable_sort(byFileId.begin(), byFileId.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Which tree each entity hangs in, kept as the links are made, so that a cycle is found
-    // without walking up the ancestors for every link: a chain as deep as the level is long
-    // would make that walk quadratic. The entities start unlinked, and a child that has no
-    // parent is the root of its tree, so a link closes a cycle exactly when both ends are
-    // already in one tree.
-    std::vector<std::size_t> tree(count);
-    for (std::size_t i = 0; i < count; ++i)
-        tree[i] = i;
-    auto treeOf = [&tree](std::size_t i) {
-        while (tree[i] != i) {
-            tree[i] = tree[tree[i]];
-            i = tree[i];
-        }
-        return i;
-    };
-    for (std::size_t p = 0; p < count; ++p) {
-        Entity* parent = activeEntities[first + p];
-        std::vector<std::int32_t> fileChildIds;
-        fileChildIds.swap(parent->childIds);
-        for (const std::int32_t childId : fileChildIds) {
-            const auto number = static_cast<std::uint32_t>(childId);
-            if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
-            auto match = std::lower_bound(byFileId.begin(), byFileId.end(), number,
-                                          [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            for (; match != byFileId.end() && match->first == number; ++match) {
-                const std::size_t c = match->second;
-                const std::size_t parentTree = treeOf(p);
-                const std::size_t childTree = treeOf(c);
-                if (parent->addChild(activeEntities[first + c], parentTree == childTree))
-                    tree[childTree] = parentTree;
-            }
-        }
-    }
+    linkChildren(first);
     if (activeEntities.size() == first) std::cerr << where << ": the level has no entities" << std::endl;
 }
 

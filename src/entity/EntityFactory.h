@@ -158,6 +158,8 @@ private:
     void registerEntity(Entity& entity, Joining how, const std::string& poolName);
     void unregisterEntity(Entity& entity, Leaving how);
 
+    // Links the "Childs" of the entities read from one file: those from index first of the level.
+    void linkChildren(std::size_t first);
     Entity* newEntity(const std::string& where);
     void deleteEntity(Entity* entity);
     Entity* readBlueprintFile(const std::string& name, const std::string& path);

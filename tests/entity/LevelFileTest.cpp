@@ -476,6 +476,70 @@ TEST_F(LevelFileTest, DeepChainsLinkInEitherOrderAndStillRefuseTheCycle) {
     }
 }
 
+// Entities that all carry one number and all list it under "Childs": the first takes the others,
+// each is refused as its own child or its ancestor's, and the hierarchy stays a forest whatever
+// the count (a few are tried one by one, many through the entities still free). Saved and read
+// again, the clashing numbers have become distinct and give the same tree.
+TEST_F(LevelFileTest, SharedNumbersLinkIntoASoundHierarchy) {
+    auto expectSound = [this](std::size_t count) {
+        ASSERT_EQ(level().size(), count);
+        for (const Entity* e : level()) {
+            ASSERT_EQ(e->childIds.size(), e->children.size()) << e->name;
+            for (std::size_t k = 0; k < e->children.size(); ++k) {
+                EXPECT_EQ(e->children[k]->parent, e) << e->name;
+                EXPECT_EQ(e->childIds[k], static_cast<std::int32_t>(e->children[k]->id)) << e->name;
+            }
+            if (e->parent) {
+                EXPECT_EQ(std::count(e->parent->children.begin(), e->parent->children.end(), e), 1)
+                    << e->name;
+            }
+            std::size_t depth = 0;
+            for (const Entity* up = e->parent; up && depth <= count; up = up->parent)
+                ++depth;
+            EXPECT_LT(depth, count) << e->name << " hangs in a cycle";
+        }
+        const Entity* root = level()[0];
+        EXPECT_EQ(root->parent, nullptr);
+        EXPECT_EQ(root->children, std::vector<Entity*>(level().begin() + 1, level().end()));
+    };
+    for (const int count : {2, 5, 9, 40}) {
+        SCOPED_TRACE(count);
+        start();
+        Json::Value root(Json::objectValue);
+        for (int i = 0; i < count; ++i) {
+            Json::Value& entity = root["entities"].append(Json::Value(Json::objectValue));
+            entity["Name"] = "e" + std::to_string(i);
+            entity["ID"] = 3;
+            entity["Childs"].append(Json::Value(Json::objectValue))["ID"] = 3;
+        }
+        const std::string err = loadText(tork::json::toText(root));
+        expectSound(static_cast<std::size_t>(count));
+        EXPECT_NE(
+            err.find("Entity \"e0\": cannot add \"e0\" as a child: an entity cannot be its own child\n"),
+            std::string::npos)
+            << err;
+        if (count > 1) {
+            EXPECT_NE(err.find("Entity \"e1\": cannot add \"e0\" as a child: it is an ancestor of \"e1\"\n"),
+                      std::string::npos)
+                << err;
+        }
+        EXPECT_LE(countLines(err), 20) << err;
+
+        ASSERT_TRUE(factory->saveLevel(level(), dir.file("out.json")));
+        const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+        std::vector<unsigned> numbers;
+        for (const Json::Value& entity : saved["entities"])
+            numbers.push_back(entity["ID"].asUInt());
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        factory->unloadLevel();
+        testing::internal::CaptureStderr();
+        factory->loadLevel(dir.file("out.json"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        expectSound(static_cast<std::size_t>(count));
+    }
+}
+
 TEST_F(LevelFileTest, TheLevelBlueprintListReadsWhatIsThere) {
     const struct {
         const char* text;
