@@ -540,6 +540,85 @@ TEST_F(LevelFileTest, SharedNumbersLinkIntoASoundHierarchy) {
     }
 }
 
+// An entry the load cannot build (its blueprint gone or unreadable, or no object at all) is kept
+// as it was read: a save writes the file it was given, byte for byte, with the entry in its place,
+// its number taken and the links to and from it. The load's line says so.
+TEST_F(LevelFileTest, EntriesTheLoadCannotBuildAreSavedAsTheyWereRead) {
+    const std::string levelText =
+        R"({"NumberOfBlueprints": 2, "Blueprints": [{"Prefab": "Fox"}, {"Prefab": "Rock"}],
+        "entities": [
+        {"Name": "Nest", "ID": 0, "Childs": [{"ID": 4}, {"ID": 2}]},
+        {"Prefab": "Fox", "Name": "Reynard", "Active": true, "ID": 4, "Childs": [{"ID": 3}],
+         "TransformComponent": {"x": 0.10000000000000001}},
+        {"Prefab": "Rock", "Name": "Rock", "Active": true, "ID": 2},
+        {"Name": "Egg", "ID": 3},
+        7
+    ], "ui": ["not an entity"]})";
+    // The file as the writer writes it, with every blueprint there.
+    start(dir.write("level.json", levelText));
+    loadText(levelText);
+    ASSERT_TRUE(factory->saveLevel(level(), dir.file("written.json")));
+    const std::string written = readText(dir.file("written.json"));
+
+    const struct {
+        const char* name;
+        std::function<void()> breakFox;
+    } cases[] = {
+        {"missing", [&] { fs::remove(bpDir() + "Fox.json"); }},
+        {"null", [&] { dir.write("BP/Fox.json", "null"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy(DATA + "BP", bpDir(), fs::copy_options::overwrite_existing);
+        c.breakFox();
+        EntityFactory& f = start(dir.file("written.json"));
+        testing::internal::CaptureStderr();
+        f.loadLevel(dir.file("written.json"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string where = dir.file("written.json");
+        EXPECT_EQ(err, where +
+                           ": the entry \"Reynard\" (ID 4) is kept but not built: there is no blueprint "
+                           "\"Fox\" to copy\n" +
+                           where + ": an entry is kept but not built: it is not an object\n" + where +
+                           ": an entry is kept but not built: it is not an object\n");
+        ASSERT_EQ(level().size(), 3u);
+        EXPECT_EQ(f.getKeptEntries().size(), 3u);
+        EXPECT_EQ(named("Nest")->children, std::vector<Entity*>{named("Rock")});
+        EXPECT_EQ(named("Egg")->parent, nullptr);
+
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        EXPECT_EQ(readText(dir.file("out.json")), written);
+
+        // A new entity does not take the kept entry's number; without its predecessor in the
+        // file the kept entry goes first.
+        Entity* added = f.cloneBlueprint("Rock", true);
+        ASSERT_TRUE(f.addToLevel(added));
+        testing::internal::CaptureStderr();
+        f.destroy(named("Nest"));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+        std::vector<Json::Value> entries(saved["entities"].begin(), saved["entities"].end());
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_EQ(entries[0]["Name"], "Reynard");
+        EXPECT_EQ(entries[0]["ID"].asUInt(), 4u);
+        EXPECT_EQ(entries[0]["Childs"][0]["ID"].asUInt(), 3u);
+        EXPECT_EQ(entries[1]["Name"], "Rock");
+        EXPECT_EQ(entries[2]["Name"], "Egg");
+        EXPECT_EQ(entries[2]["ID"].asUInt(), 3u);
+        EXPECT_EQ(entries[3].asInt(), 7);
+        EXPECT_EQ(entries[4]["ID"].asUInt(), 5u);
+        EXPECT_EQ(saved["ui"], tork::loadJsonFile(dir.file("written.json"))["ui"]);
+
+        // They belong to the level: gone with it.
+        f.unloadLevel();
+        EXPECT_TRUE(f.getKeptEntries().empty());
+        loadText(R"({"entities": [{"Name": "Other"}]})");
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        EXPECT_EQ(tork::loadJsonFile(dir.file("out.json"))["entities"].size(), 1u);
+    }
+}
+
 TEST_F(LevelFileTest, TheLevelBlueprintListReadsWhatIsThere) {
     const struct {
         const char* text;
