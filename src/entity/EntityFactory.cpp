@@ -483,8 +483,7 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->addScript(script, how == Joining::FromPool);
 }
 
-// The counterpart of registerEntity. A destroyed entity keeps its script registered until the
-// level is unloaded, when every system lets go of everything.
+// The counterpart of registerEntity. At the unload every system lets go of everything at once.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
     if (how != Leaving::Unloaded) {
         leaveSimulation(entity);
@@ -501,9 +500,13 @@ void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
         if (ParticleEmitter* emitter = entity.getComponent<ParticleEmitter>())
             if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
                 particles->removeEmitter(emitter);
-    if (how == Leaving::ToPool)
-        if (Script* script = entity.getComponent<Script>())
+    // A destroyed entity's script stops with it: nothing of the level calls it again, and no
+    // reload of the scripts (entering play) runs it for an entity that has gone.
+    if (how != Leaving::Unloaded)
+        if (Script* script = entity.getComponent<Script>()) {
             if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
+            if (input::InputSystem* input = input::InputSystem::get()) input->removeScript(script);
+        }
     if (Graphics* graphics = Graphics::get()) {
         // Back to a pool: whatever it has. Destroyed: when it has a Renderer. Unloaded: the
         // graphics system lets go of everything at once after the entities are deleted.
@@ -521,7 +524,7 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
-    // Destroyed entities keep their scripts and listeners until here; none may outlive them.
+    // No script or listener may outlive its entity.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->clearEntities();
