@@ -4,7 +4,8 @@
 // F after it as its children. The shapes past 0 use small entities (a name, a number and the
 // first sample entity's transform), so that 100,000 of them stay under the JSON size limit:
 // shape 1 leaves them flat, shape 2 makes them one parent chain as deep as the level is long,
-// each entity listing the next, and shape 3 the same chain with each listing the one before.
+// each entity listing the next, shape 3 the same chain with each listing the one before, and
+// shape 4 gives every entity the same "ID" and lists that number under each one's "Childs".
 // Run from the repository root, where res/ is.
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ std::string generateLevel(unsigned count, unsigned family, unsigned shape) {
     for (unsigned i = 0; i < count; ++i) {
         Json::Value entry = shape == 0 ? entries[i % entries.size()] : small;
         if (shape != 0) entry["Name"] = "e" + std::to_string(i);
-        entry["ID"] = i;
+        entry["ID"] = shape == 4 ? 0u : i;
         if (entry.isMember("TransformComponent")) {
             Json::Value& t = entry["TransformComponent"];
             t["x"] = t["x"].asDouble() + static_cast<double>((i / entries.size()) % 100) * 20.0;
@@ -57,6 +58,7 @@ std::string generateLevel(unsigned count, unsigned family, unsigned shape) {
         }
         if (shape == 2 && i + 1 < count) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i + 1;
         if (shape == 3 && i > 0) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i - 1;
+        if (shape == 4) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = 0;
         entities.append(entry);
     }
     const std::string path =
@@ -126,6 +128,10 @@ BENCHMARK(BM_LevelLoad)
     ->Args({100000, 0, 1})
     ->Args({100000, 0, 2})
     ->Args({100000, 0, 3})
+    ->Args({1000, 0, 4})
+    ->Args({4000, 0, 4})
+    ->Args({8000, 0, 4})
+    ->Args({100000, 0, 4})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -95,9 +96,11 @@ void writeChilds(const Entity& entity, Json::Value& object) {
 // gives the same file however often it was loaded, and the next free numbers above every kept
 // one for entities that came from no file or share their number with an earlier one. Numbers
 // are only links inside the file.
-std::unordered_map<const Entity*, std::uint32_t> fileNumbers(const std::vector<Entity*>& entities) {
+// The numbers in reserved (those of the entries the load kept as they were read) are no entity's.
+std::unordered_map<const Entity*, std::uint32_t>
+fileNumbers(const std::vector<Entity*>& entities, const std::unordered_set<std::uint32_t>& reserved) {
     std::unordered_map<const Entity*, std::uint32_t> numbers;
-    std::unordered_set<std::uint32_t> taken;
+    std::unordered_set<std::uint32_t> taken = reserved;
     std::vector<const Entity*> unnumbered;
     std::uint32_t next = 0;
     for (const Entity* entity : entities) {
@@ -111,11 +114,28 @@ std::unordered_map<const Entity*, std::uint32_t> fileNumbers(const std::vector<E
         }
     }
     for (const Entity* entity : unnumbered) {
-        while (taken.count(next) || next == Entity::NO_ID) ++next; // NO_ID links nothing
+        while (taken.count(next) || next == Entity::NO_ID)
+            ++next; // NO_ID links nothing
         taken.insert(next);
         numbers[entity] = next++;
     }
     return numbers;
+}
+
+// The "ID" of a level entry, NO_ID when it has no usable one; read quietly, for entries whose
+// faults are told in another line.
+std::uint32_t entryNumber(const Json::Value& entry) {
+    const Json::Value* id = findMember(entry, "ID");
+    return id && id->isUInt() ? id->asUInt() : Entity::NO_ID;
+}
+
+// How the load's line names an entry it could not build: by its "Name" and "ID" where it has them.
+std::string describeEntry(const Json::Value& entry) {
+    const Json::Value* name = findMember(entry, "Name");
+    std::string text = name && name->isString() ? "the entry " + quoted(name->asString()) : "an entry";
+    const std::uint32_t number = entryNumber(entry);
+    if (number != Entity::NO_ID) text += " (ID " + std::to_string(number) + ")";
+    return text;
 }
 
 // Creatures size their detection box from the picture they show.
@@ -463,8 +483,7 @@ void EntityFactory::registerEntity(Entity& entity, Joining how, const std::strin
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->addScript(script, how == Joining::FromPool);
 }
 
-// The counterpart of registerEntity. A destroyed entity keeps its script registered until the
-// level is unloaded, when every system lets go of everything.
+// The counterpart of registerEntity. At the unload every system lets go of everything at once.
 void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
     if (how != Leaving::Unloaded) {
         leaveSimulation(entity);
@@ -481,9 +500,13 @@ void EntityFactory::unregisterEntity(Entity& entity, Leaving how) {
         if (ParticleEmitter* emitter = entity.getComponent<ParticleEmitter>())
             if (particlesystem::ParticleSystem* particles = particlesystem::ParticleSystem::get())
                 particles->removeEmitter(emitter);
-    if (how == Leaving::ToPool)
-        if (Script* script = entity.getComponent<Script>())
+    // A destroyed entity's script stops with it: nothing of the level calls it again, and no
+    // reload of the scripts (entering play) runs it for an entity that has gone.
+    if (how != Leaving::Unloaded)
+        if (Script* script = entity.getComponent<Script>()) {
             if (ScriptSystem* scripting = ScriptSystem::get()) scripting->removeScript(script);
+            if (input::InputSystem* input = input::InputSystem::get()) input->removeScript(script);
+        }
     if (Graphics* graphics = Graphics::get()) {
         // Back to a pool: whatever it has. Destroyed: when it has a Renderer. Unloaded: the
         // graphics system lets go of everything at once after the entities are deleted.
@@ -501,7 +524,7 @@ void EntityFactory::resetPools() {
 }
 
 void EntityFactory::unloadLevel() {
-    // Destroyed entities keep their scripts and listeners until here; none may outlive them.
+    // No script or listener may outlive its entity.
     if (input::InputSystem* input = input::InputSystem::get()) input->clearScripts();
     if (ScriptSystem* scripting = ScriptSystem::get()) scripting->clearScripts();
     if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->clearEntities();
@@ -526,6 +549,9 @@ void EntityFactory::unloadLevel() {
     if (Graphics* graphics = Graphics::get()) graphics->clearEntities();
     activeEntities.clear();
     pendingDestroy.clear();
+    keptEntries.clear();
+    levelFileEntities.clear();
+    keptChildLinks.clear();
     resetPools();
     lurePlaceCounter = 0;
 }
@@ -536,6 +562,7 @@ void EntityFactory::unloadAll() {
         deleteEntity(blueprint.second);
     blueprints.clear();
     levelBlueprints.clear();
+    unreadLevelBlueprints.clear();
 }
 
 // --- Blueprint files ---
@@ -639,9 +666,13 @@ void EntityFactory::loadLevelBlueprints() {
         std::error_code ec;
         if (!fs::is_regular_file(blueprintFolder + prefab + ".json", ec)) {
             std::cerr << prefab << " not found!" << std::endl;
+            unreadLevelBlueprints.insert(prefab);
             continue;
         }
-        if (Entity* blueprint = getBlueprint(prefab)) levelBlueprints.emplace(prefab, blueprint);
+        if (Entity* blueprint = getBlueprint(prefab))
+            levelBlueprints.emplace(prefab, blueprint);
+        else
+            unreadLevelBlueprints.insert(prefab); // the file's own fault was told when it was read
     }
 }
 
@@ -735,8 +766,8 @@ void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::str
     const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
     if (unread.empty()) return;
     std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
-              << " keeps its blueprint's " << InstanceForm::describe(unread) << " where the level says otherwise"
-              << std::endl;
+              << " keeps its blueprint's " << InstanceForm::describe(unread)
+              << " where the level says otherwise" << std::endl;
 }
 } // namespace
 
@@ -747,7 +778,7 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
     }
     for (const Json::Value& entry : entities) {
         if (!entry.isObject()) {
-            std::cerr << where << ": a level entry is not an object; skipped" << std::endl;
+            keepEntry(entry, false, "it is not an object", where);
             continue;
         }
         std::string prefab;
@@ -756,8 +787,12 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
         if (!prefab.empty()) {
             bool active = false;
             json::readBool(entry, "Active", active, where);
-            entity = cloneBlueprint(prefab, active);
-            if (!entity) continue;
+            std::string failure;
+            entity = cloneBlueprint(prefab, active, &failure);
+            if (!entity) {
+                keepEntry(entry, false, failure, where);
+                continue;
+            }
             activeEntities.push_back(entity);
             // The writer gives every instance its own name, which the designer may have changed.
             std::string name;
@@ -769,15 +804,124 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             readTagAndLinks(*entity, entry, where);
         } else {
             entity = readEntity(entry, false, where);
-            if (!entity) continue;
+            if (!entity) {
+                keepEntry(entry, false, "there is no room for it", where);
+                continue;
+            }
             activeEntities.push_back(entity);
         }
+        levelFileEntities.push_back(entity);
         registerWithSystems(entity);
+    }
+}
+
+void EntityFactory::keepEntry(const Json::Value& entry, bool ui, const std::string& why,
+                              const std::string& where) {
+    std::cerr << where << ": " << (entry.isObject() ? describeEntry(entry) : std::string("an entry"))
+              << " is kept but not built: " << why << std::endl;
+    keptEntries.push_back(KeptEntry{entry, ui, levelFileEntities.size()});
+}
+
+std::vector<Json::Value> EntityFactory::getKeptEntries() const {
+    std::vector<Json::Value> entries;
+    for (const KeptEntry& kept : keptEntries)
+        entries.push_back(kept.entry);
+    return entries;
+}
+
+// Links the entities of this file only (from index first of the running level): "ID" numbers
+// mean nothing outside it. addChild refuses a second parent, a cycle and an entity as its own
+// child, and puts the child's new number in childIds in place of the file's, so childIds stays in
+// step with children. A number shared by several entities links them all, in file order.
+//
+// Every step is bounded so that a level of n entities links in n log n, whatever its numbers: the
+// file's numbers are sorted once and each claim finds its range by binary search; which tree each
+// entity hangs in is kept as links are made, so a cycle is found without walking up the ancestors
+// (a chain as deep as the level is long would make that walk quadratic); and a number many
+// entities share is not tried against each of them by every claim, which would make a level whose
+// entities all share one number and all list it try every entity against every other.
+void EntityFactory::linkChildren(std::size_t first, const std::unordered_set<std::uint32_t>& keptNumbers) {
+    const std::size_t count = activeEntities.size() - first;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
+    byFileId.reserve(count);
+    for (std::size_t c = 0; c < count; ++c)
+        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
+    std::stable_sort(byFileId.begin(), byFileId.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The entities start unlinked, and a child that has no parent is the root of its tree, so a
+    // link closes a cycle exactly when both ends are already in one tree.
+    std::vector<std::size_t> tree(count);
+    for (std::size_t i = 0; i < count; ++i)
+        tree[i] = i;
+    auto treeOf = [&tree](std::size_t i) {
+        while (tree[i] != i) {
+            tree[i] = tree[tree[i]];
+            i = tree[i];
+        }
+        return i;
+    };
+    // The next position of byFileId, from a given one on, whose entity has no parent yet; a
+    // linked child is passed over from then on, so a claim visits only the entities it can take.
+    std::vector<std::size_t> unlinked(count + 1);
+    for (std::size_t k = 0; k <= count; ++k)
+        unlinked[k] = k;
+    auto nextUnlinked = [&unlinked](std::size_t k) {
+        while (unlinked[k] != k) {
+            unlinked[k] = unlinked[unlinked[k]];
+            k = unlinked[k];
+        }
+        return k;
+    };
+    // Up to this many entities of one number, each refused one gets a line of its own naming its
+    // parent; a claim on more says in one line how many already have one.
+    constexpr std::size_t NAMED_REFUSALS = 8;
+    for (std::size_t p = 0; p < count; ++p) {
+        Entity* parent = activeEntities[first + p];
+        std::vector<std::int32_t> fileChildIds;
+        fileChildIds.swap(parent->childIds);
+        for (const std::int32_t childId : fileChildIds) {
+            const auto number = static_cast<std::uint32_t>(childId);
+            if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
+            if (keptNumbers.count(number))
+                keptChildLinks[parent].push_back(
+                    KeptLink{parent->children.empty() ? nullptr : parent->children.back(), number});
+            const auto range =
+                std::equal_range(byFileId.begin(), byFileId.end(), std::make_pair(number, std::size_t(0)),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            const auto lo = static_cast<std::size_t>(range.first - byFileId.begin());
+            const auto hi = static_cast<std::size_t>(range.second - byFileId.begin());
+            auto link = [&](std::size_t k) {
+                const std::size_t c = byFileId[k].second;
+                const std::size_t parentTree = treeOf(p);
+                const std::size_t childTree = treeOf(c);
+                if (!parent->addChild(activeEntities[first + c], parentTree == childTree)) return false;
+                tree[childTree] = parentTree;
+                unlinked[k] = k + 1;
+                return true;
+            };
+            if (hi - lo <= NAMED_REFUSALS) {
+                for (std::size_t k = lo; k < hi; ++k)
+                    link(k);
+                continue;
+            }
+            // Of the entities without a parent, only the root of the parent's own tree can be
+            // refused, so this visits at most one more than it links.
+            std::size_t visited = 0;
+            for (std::size_t k = nextUnlinked(lo); k < hi; k = nextUnlinked(k + 1)) {
+                ++visited;
+                link(k);
+            }
+            if (visited < hi - lo)
+                std::cerr << "Entity " << quoted(parent->name) << ": cannot add the " << (hi - lo - visited)
+                          << " entities numbered " << number << " that already have a parent as its children"
+                          << std::endl;
+        }
     }
 }
 
 void EntityFactory::loadLevel(const std::string& path) {
     const std::size_t first = activeEntities.size();
+    const std::size_t keptFrom = keptEntries.size();
     // path may be the bound level path itself, which a caller may change while entities load.
     const std::string where = path;
     Json::Value root;
@@ -811,96 +955,113 @@ void EntityFactory::loadLevel(const std::string& path) {
             std::cerr << where << ": member 'ui' is not an array; not read" << std::endl;
         } else {
             for (const Json::Value& entry : *ui) {
+                if (!entry.isObject()) {
+                    keepEntry(entry, true, "it is not an object", where);
+                    continue;
+                }
                 Entity* entity = readEntity(entry, true, where);
-                if (!entity) continue;
+                if (!entity) {
+                    keepEntry(entry, true, "there is no room for it", where);
+                    continue;
+                }
                 activeEntities.push_back(entity);
                 registerWithSystems(entity);
             }
         }
     }
 
-    // Link the entities of this file only: "ID" numbers mean nothing outside it. addChild
-    // refuses a second parent, a cycle and an entity as its own child, and puts the child's new
-    // number in childIds in place of the file's, so childIds stays in step with children.
-    //
-    // The file's numbers in file order, sorted once, so a level whose entities list many
-    // children links in n log n rather than children times entities; a number shared by several
-    // entities links them all, in file order.
-    const std::size_t count = activeEntities.size() - first;
-    std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
-    byFileId.reserve(count);
-    for (std::size_t c = 0; c < count; ++c)
-        byFileId.emplace_back(activeEntities[first + c]->fileId, c);
-    std::stable_sort(byFileId.begin(), byFileId.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Which tree each entity hangs in, kept as the links are made, so that a cycle is found
-    // without walking up the ancestors for every link: a chain as deep as the level is long
-    // would make that walk quadratic. The entities start unlinked, and a child that has no
-    // parent is the root of its tree, so a link closes a cycle exactly when both ends are
-    // already in one tree.
-    std::vector<std::size_t> tree(count);
-    for (std::size_t i = 0; i < count; ++i)
-        tree[i] = i;
-    auto treeOf = [&tree](std::size_t i) {
-        while (tree[i] != i) {
-            tree[i] = tree[tree[i]];
-            i = tree[i];
-        }
-        return i;
-    };
-    for (std::size_t p = 0; p < count; ++p) {
-        Entity* parent = activeEntities[first + p];
-        std::vector<std::int32_t> fileChildIds;
-        fileChildIds.swap(parent->childIds);
-        for (const std::int32_t childId : fileChildIds) {
-            const auto number = static_cast<std::uint32_t>(childId);
-            if (number == Entity::NO_ID) continue; // entities read without "ID" match nothing
-            auto match = std::lower_bound(byFileId.begin(), byFileId.end(), number,
-                                          [](const auto& entry, std::uint32_t n) { return entry.first < n; });
-            for (; match != byFileId.end() && match->first == number; ++match) {
-                const std::size_t c = match->second;
-                const std::size_t parentTree = treeOf(p);
-                const std::size_t childTree = treeOf(c);
-                if (parent->addChild(activeEntities[first + c], parentTree == childTree))
-                    tree[childTree] = parentTree;
-            }
-        }
-    }
+    std::unordered_set<std::uint32_t> keptNumbers;
+    for (std::size_t k = keptFrom; k < keptEntries.size(); ++k)
+        if (keptEntries[k].entry.isObject()) keptNumbers.insert(entryNumber(keptEntries[k].entry));
+    keptNumbers.erase(Entity::NO_ID);
+    linkChildren(first, keptNumbers);
     if (activeEntities.size() == first) std::cerr << where << ": the level has no entities" << std::endl;
+}
+
+// "Childs": the saved children's numbers, with the numbers of kept entries where the file had them.
+void EntityFactory::writeChildLinks(const Entity& entity,
+                                    const std::unordered_map<const Entity*, std::uint32_t>& numbers,
+                                    Json::Value& object) const {
+    auto append = [&object](std::uint32_t number) {
+        Json::Value link(Json::objectValue);
+        link["ID"] = Json::UInt(number);
+        object["Childs"].append(link);
+    };
+    const auto kept = keptChildLinks.find(&entity);
+    // By the child each followed; those whose child the entity no longer has go last.
+    std::unordered_map<const Entity*, std::vector<std::uint32_t>> keptAfter;
+    if (kept != keptChildLinks.end())
+        for (const KeptLink& link : kept->second)
+            keptAfter[link.after].push_back(link.number);
+    auto appendKeptAfter = [&](const Entity* after) {
+        auto it = keptAfter.find(after);
+        if (it == keptAfter.end()) return;
+        for (const std::uint32_t number : it->second)
+            append(number);
+        keptAfter.erase(it);
+    };
+    appendKeptAfter(nullptr);
+    for (const Entity* child : entity.children) {
+        // A child the file does not hold could only link whatever else has its number.
+        const auto number = numbers.find(child);
+        if (number != numbers.end()) append(number->second);
+        appendKeptAfter(child);
+    }
+    if (kept != keptChildLinks.end())
+        for (const KeptLink& link : kept->second)
+            appendKeptAfter(link.after);
 }
 
 bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path) const {
     Json::Value root(Json::objectValue);
-    root["NumberOfBlueprints"] = Json::UInt(levelBlueprints.size());
     // Sorted, so that saving the same level twice gives the same file.
-    std::vector<std::string> names;
+    std::set<std::string> names(unreadLevelBlueprints);
     for (const auto& listed : levelBlueprints)
-        names.push_back(listed.first);
-    std::sort(names.begin(), names.end());
+        names.insert(listed.first);
+    root["NumberOfBlueprints"] = Json::UInt(names.size());
     for (const std::string& name : names) {
         Json::Value element(Json::objectValue);
         element["Prefab"] = name;
         root["Blueprints"].append(element);
     }
-    const std::unordered_map<const Entity*, std::uint32_t> numbers = fileNumbers(entities);
+    std::unordered_set<std::uint32_t> keptNumbers;
+    for (const KeptEntry& kept : keptEntries)
+        if (kept.entry.isObject()) keptNumbers.insert(entryNumber(kept.entry));
+    keptNumbers.erase(Entity::NO_ID);
+    const std::unordered_map<const Entity*, std::uint32_t> numbers = fileNumbers(entities, keptNumbers);
+
+    // Each kept entry follows the last entity built before it in the file that is still saved.
+    std::unordered_map<const Entity*, std::vector<const Json::Value*>> keptAfter;
+    std::size_t built = 0;
+    const Entity* lastSaved = nullptr;
+    for (const KeptEntry& kept : keptEntries) {
+        if (kept.ui) {
+            root["ui"].append(kept.entry);
+            continue;
+        }
+        for (; built < kept.builtBefore && built < levelFileEntities.size(); ++built)
+            if (numbers.count(levelFileEntities[built])) lastSaved = levelFileEntities[built];
+        keptAfter[lastSaved].push_back(&kept.entry);
+    }
+    auto writeKeptAfter = [&root, &keptAfter](const Entity* entity) {
+        auto it = keptAfter.find(entity);
+        if (it == keptAfter.end()) return;
+        for (const Json::Value* entry : it->second)
+            root["entities"].append(*entry);
+    };
+    writeKeptAfter(nullptr);
     for (const Entity* entity : entities) {
         if (!entity || entity->transient) continue;
         Json::Value object(Json::objectValue);
         object["Prefab"] = entity->prefabName;
         object["ID"] = Json::UInt(numbers.at(entity));
-        for (const Entity* child : entity->children) {
-            // A child the file does not hold could only link whatever else has its number.
-            const auto number = numbers.find(child);
-            if (number == numbers.end()) continue;
-            Json::Value link(Json::objectValue);
-            link["ID"] = Json::UInt(number->second);
-            object["Childs"].append(link);
-        }
+        writeChildLinks(*entity, numbers, object);
         serializeComponents(*entity, object);
         object["Active"] = entity->active;
         object["Name"] = entity->name;
         if (!entity->tag.empty()) object["Tag"] = entity->tag;
         root["entities"].append(object);
+        writeKeptAfter(entity);
     }
     return writeJsonFile(root, path);
 }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <json/json.h>
@@ -59,10 +61,13 @@ public:
     void setLevelPath(const std::string& path) { *levelPath = path; }
     const std::string& getLevelPath() const { return *levelPath; }
 
-    // Reads a level into the running level; a missing or unreadable file gives an empty level.
+    // Reads a level into the running level; a missing or unreadable file gives an empty level. An
+    // entry that cannot be built (its blueprint is missing, it is no object, there is no room)
+    // is kept as it was read, and every save of the level writes it back in its place.
     void loadLevel(const std::string& path);
     // Writes the level blueprints and the non-transient entities of the list (every caller passes
-    // getActiveEntities()). False, after one line, when nothing was written.
+    // getActiveEntities()), with the entries the load kept but could not build back in their
+    // places. False, after one line, when nothing was written.
     bool saveLevel(const std::vector<Entity*>& entities, const std::string& path) const;
     // Every regular "*.json" file of the blueprint folder, in name order, becomes a blueprint.
     void loadBlueprints();
@@ -142,6 +147,8 @@ public:
     const EntityMap& getBlueprints() const { return blueprints; }
     const EntityMap& getLevelBlueprints() const { return levelBlueprints; }
     const PoolMap& getPools() const { return pools; }
+    // The entries of the running level's "entities" and "ui" that the load kept but did not build.
+    std::vector<Json::Value> getKeptEntries() const;
     const std::vector<Entity*>& getActiveEntities() const { return activeEntities; }
     const std::vector<Entity*>& getPendingDestroy() const { return pendingDestroy; }
     const std::string& getBlueprintFolder() const { return blueprintFolder; }
@@ -158,6 +165,14 @@ private:
     void registerEntity(Entity& entity, Joining how, const std::string& poolName);
     void unregisterEntity(Entity& entity, Leaving how);
 
+    // Links the "Childs" of the entities read from one file: those from index first of the level.
+    // A number that a kept entry holds stays a link of its parent for the next save.
+    void linkChildren(std::size_t first, const std::unordered_set<std::uint32_t>& keptNumbers);
+    // Holds an entry the load could not build; why says what kept it from being built.
+    void keepEntry(const Json::Value& entry, bool ui, const std::string& why, const std::string& where);
+    void writeChildLinks(const Entity& entity,
+                         const std::unordered_map<const Entity*, std::uint32_t>& numbers,
+                         Json::Value& object) const;
     Entity* newEntity(const std::string& where);
     void deleteEntity(Entity* entity);
     Entity* readBlueprintFile(const std::string& name, const std::string& path);
@@ -181,11 +196,32 @@ private:
 
     EntityMap blueprints;      // owned
     EntityMap levelBlueprints; // the same entities as in blueprints, not owned
-    PoolMap pools;             // owned
+    // Names the first level lists under "Blueprints" whose blueprint could not be read: the level
+    // still names them when saved.
+    std::set<std::string> unreadLevelBlueprints;
+    PoolMap pools; // owned
     std::size_t poolEntityLimit = POOL_ENTITY_LIMIT;
     std::vector<Entity*> activeEntities; // owned, in creation order
     std::vector<Entity*> pendingDestroy; // owned until the unload
     std::uint32_t entityCounter = 0;     // the next entity number; never Entity::NO_ID
+
+    // What the running level's file held that no entity stands for, kept for its next save until
+    // the level is unloaded. An entry of "entities" goes back after the last entity still in the
+    // level of those built before it in the file (levelFileEntities), or first when there is none.
+    struct KeptEntry {
+        Json::Value entry;
+        bool ui = false;
+        std::size_t builtBefore = 0; // entities of levelFileEntities before it
+    };
+    std::vector<KeptEntry> keptEntries;
+    std::vector<const Entity*> levelFileEntities; // built from "entities", in file order
+    // A parent's "Childs" numbers held by kept entries, each after the child it followed in the file
+    // (null: first).
+    struct KeptLink {
+        const Entity* after = nullptr;
+        std::uint32_t number = 0;
+    };
+    std::unordered_map<const Entity*, std::vector<KeptLink>> keptChildLinks;
 };
 
 } // namespace factory

@@ -1,5 +1,6 @@
 #include "platform/InputSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -203,6 +204,19 @@ void InputSystem::addScript(Script* script) {
     listeners.push_back(listener);
 }
 
+void InputSystem::removeScript(Script* script) {
+    if (!script) return;
+    for (MouseListener& listener : listeners)
+        if (listener.script == script) listener = MouseListener();
+    if (!dispatching) dropRemoved();
+}
+
+void InputSystem::dropRemoved() {
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                   [](const MouseListener& listener) { return !listener.script; }),
+                    listeners.end());
+}
+
 void InputSystem::clearScripts() {
     listeners.clear();
     ++listenerGeneration;
@@ -227,6 +241,19 @@ const Collider* liveCollider(const MouseListener& listener) {
 } // namespace
 
 void InputSystem::dispatchMouseEvents() {
+    // Whichever way the dispatch ends, the listeners removed during it go.
+    struct Dispatch {
+        InputSystem& input;
+        bool outer;
+        explicit Dispatch(InputSystem& system) : input(system), outer(!system.dispatching) {
+            input.dispatching = true;
+        }
+        ~Dispatch() {
+            if (!outer) return;
+            input.dispatching = false;
+            input.dropRemoved();
+        }
+    } dispatch(*this);
     bool pressHappened = false;
     if (isDown(currentKeys, KEY_LEFT_MOUSE) && !isDown(previousKeys, KEY_LEFT_MOUSE)) {
         pressScreenPosition = Vec3(getCursorPosition(false));

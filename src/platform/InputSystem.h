@@ -102,6 +102,9 @@ public:
 
     // A null script is ignored.
     void addScript(Script* script);
+    // The script's listeners are dropped: none of its callbacks runs again, also later in a
+    // dispatch that is under way.
+    void removeScript(Script* script);
     void clearScripts();
     void dispatchMouseEvents();
 
@@ -132,6 +135,8 @@ private:
     bool isValidKey(int key, const char* query) const;
     bool containsCursor(const Collider& collider) const;
     bool contains(const Vec3& point, const Collider& collider) const;
+    // Drops the listeners removeScript emptied.
+    void dropRemoved();
     // False when a callback cleared the listeners, so the dispatch must stop.
     bool call(Script& script, const char* callbackName);
 
@@ -142,6 +147,9 @@ private:
     Vec3 pressWorldPosition;
     // Raised by clearScripts, so a dispatch notices a callback that unloaded the level.
     std::uint64_t listenerGeneration = 0;
+    // While a dispatch walks the listeners by index, a removed one is emptied in place and the
+    // emptied ones are dropped when the dispatch ends.
+    bool dispatching = false;
 
     KeySource keySource;
     ViewportSource viewportSource;

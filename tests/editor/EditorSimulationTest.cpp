@@ -264,7 +264,8 @@ TEST_F(EditorSimulationTest, DeletingAnEntityLeavesEverySystemAndNothingStandsOn
     gui.click(INSPECTOR, "Delete GameObject");
     ASSERT_EQ(entityNamed("Hen"), nullptr);
     const Membership after = membership(*hen);
-    EXPECT_FALSE(after.physics || after.collision || after.layer || after.ai || after.drawn);
+    EXPECT_FALSE(after.physics || after.collision || after.layer || after.ai || after.drawn || after.script ||
+                 after.mouse);
     int steps = 1;
     particles.update(1.0f / 60.0f, &steps);
     EXPECT_EQ(std::count(particles.getEmitters().begin(), particles.getEmitters().end(), emitter), 0);
@@ -349,6 +350,46 @@ TEST_F(EditorSimulationTest, TheGloveLetsGoOfALureTheEditorDeleted) {
     EXPECT_FALSE(cursor.isHolding());
     // The deleted lure is not carried to the mouse.
     EXPECT_FLOAT_EQ(corn->getComponent<Transform>()->getPosition().x, 0.0f);
+}
+
+// A script whose entity the editor deleted is not run by Play: its update, which would fail every
+// step, never runs and nothing goes to the error stream; the other scripts run as before.
+TEST_F(EditorSimulationTest, ADeletedEntitysScriptDoesNotRunInPlay) {
+    scripting->addInterfaceRegistration(&registerScriptInterface);
+    scene.getHooks().sendToScripts = [this](msg::Message& message) { scripting->handleMessage(&message); };
+    scripting->setSceneStateSource([this] { return static_cast<int>(scene.getState()); });
+    dir.write(
+        "res/scripts/hint.lua",
+        R"(function update() GameObject:findWithTag("Hint"):getTextComponent():setText("hint ran") end)");
+    dir.write("res/scripts/doomed.lua", R"(
+function update()
+    GameObject:findWithTag("Hint"):getTextComponent():setText("doomed ran")
+    Missing.x = 1
+end
+)");
+    auto scripted = [](const std::string& file, const std::string& extra) {
+        return R"(, "TextComponent": {"text": "", "fontSize": 1.0}, "ScriptComponent": {"filename": "res/scripts/)" +
+               file + R"("})" + extra;
+    };
+    useLevel(writeLevel("level.json",
+                        "[" + entityJson("Hint", 0, 0.0f, scripted("hint.lua", R"(, "Tag": "Hint")")) + "," +
+                            entityJson("Doomed", 1, 0.0f, scripted("doomed.lua", "")) + "]"));
+    start();
+    gui.frame();
+    gui.click(HIERARCHY, "1 - Doomed");
+    gui.click(INSPECTOR, "Delete GameObject");
+    ASSERT_EQ(entityNamed("Doomed"), nullptr);
+    takeErr();
+    gui.click("##MainMenuBar", "Play");
+    ASSERT_EQ(scene.getState(), SceneState::PLAY);
+    for (int i = 0; i < 3; ++i) {
+        int steps = 1;
+        scripting->update(1.0f / 60.0f, &steps);
+    }
+    EXPECT_EQ(entityNamed("Hint")->getComponent<Text>()->text, "hint ran");
+    const std::string err = takeErr();
+    EXPECT_EQ(err.find("Missing"), std::string::npos) << err;
+    EXPECT_EQ(err.find("nil value"), std::string::npos) << err;
 }
 
 } // namespace

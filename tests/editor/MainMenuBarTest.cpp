@@ -238,6 +238,34 @@ TEST_F(MainMenuBarTest, PlayThenStopOnAnEmptySceneRestoresExactlyTheSnapshot) {
     EXPECT_NE(gui.find("Scene Hierarchy Window", "0 - " + name), nullptr);
 }
 
+// An entry whose blueprint is missing goes into the Play snapshot, comes back with Stop and is in
+// the user's file after Quick Save; New Scene lets go of it.
+TEST_F(MainMenuBarTest, AnEntryTheLoadCouldNotBuildSurvivesPlayStopAndQuickSave) {
+    const std::string ghost = R"({"Active": true, "ID": 7, "Name": "Ghost", "Prefab": "Missing"})";
+    level = writeLevel("level.json", "[" + ghost + "," + entityJson("Crate", 0, 10.0f) + "]");
+    useLevel(level);
+    start();
+    gui.frame();
+    takeErr();
+    gui.click("##MainMenuBar", "Play");
+    gui.click("##MainMenuBar", "Stop");
+    const std::string err = takeErr();
+    EXPECT_NE(err.find(SNAPSHOT_PATH + std::string(": the entry \"Ghost\" (ID 7) is kept but not built")),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(factory.getKeptEntries().size(), 1u);
+    ASSERT_NE(entityNamed("Crate"), nullptr);
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(31.0f, 0.0f, 0.0f));
+    gui.click("##MainMenuBar", "Quick Save");
+    const Json::Value saved = loadJsonFile(level);
+    ASSERT_EQ(saved["entities"].size(), 2u);
+    EXPECT_EQ(saved["entities"][0], loadJsonFile(writeLevel("ghost.json", "[" + ghost + "]"))["entities"][0]);
+    EXPECT_EQ(saved["entities"][1]["Name"].asString(), "Crate");
+
+    clickMenu("File", "New Scene");
+    EXPECT_TRUE(factory.getKeptEntries().empty());
+}
+
 TEST_F(MainMenuBarTest, StopWithoutPlayReloadsTheLevelAndDropsEdits) {
     startWithCrate(10.0f);
     entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(55.0f, 0.0f, 0.0f));

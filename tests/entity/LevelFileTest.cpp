@@ -476,6 +476,149 @@ TEST_F(LevelFileTest, DeepChainsLinkInEitherOrderAndStillRefuseTheCycle) {
     }
 }
 
+// Entities that all carry one number and all list it under "Childs": the first takes the others,
+// each is refused as its own child or its ancestor's, and the hierarchy stays a forest whatever
+// the count (a few are tried one by one, many through the entities still free). Saved and read
+// again, the clashing numbers have become distinct and give the same tree.
+TEST_F(LevelFileTest, SharedNumbersLinkIntoASoundHierarchy) {
+    auto expectSound = [this](std::size_t count) {
+        ASSERT_EQ(level().size(), count);
+        for (const Entity* e : level()) {
+            ASSERT_EQ(e->childIds.size(), e->children.size()) << e->name;
+            for (std::size_t k = 0; k < e->children.size(); ++k) {
+                EXPECT_EQ(e->children[k]->parent, e) << e->name;
+                EXPECT_EQ(e->childIds[k], static_cast<std::int32_t>(e->children[k]->id)) << e->name;
+            }
+            if (e->parent) {
+                EXPECT_EQ(std::count(e->parent->children.begin(), e->parent->children.end(), e), 1)
+                    << e->name;
+            }
+            std::size_t depth = 0;
+            for (const Entity* up = e->parent; up && depth <= count; up = up->parent)
+                ++depth;
+            EXPECT_LT(depth, count) << e->name << " hangs in a cycle";
+        }
+        const Entity* root = level()[0];
+        EXPECT_EQ(root->parent, nullptr);
+        EXPECT_EQ(root->children, std::vector<Entity*>(level().begin() + 1, level().end()));
+    };
+    for (const int count : {2, 5, 9, 40}) {
+        SCOPED_TRACE(count);
+        start();
+        Json::Value root(Json::objectValue);
+        for (int i = 0; i < count; ++i) {
+            Json::Value& entity = root["entities"].append(Json::Value(Json::objectValue));
+            entity["Name"] = "e" + std::to_string(i);
+            entity["ID"] = 3;
+            entity["Childs"].append(Json::Value(Json::objectValue))["ID"] = 3;
+        }
+        const std::string err = loadText(tork::json::toText(root));
+        expectSound(static_cast<std::size_t>(count));
+        EXPECT_NE(
+            err.find("Entity \"e0\": cannot add \"e0\" as a child: an entity cannot be its own child\n"),
+            std::string::npos)
+            << err;
+        if (count > 1) {
+            EXPECT_NE(err.find("Entity \"e1\": cannot add \"e0\" as a child: it is an ancestor of \"e1\"\n"),
+                      std::string::npos)
+                << err;
+        }
+        EXPECT_LE(countLines(err), 20) << err;
+
+        ASSERT_TRUE(factory->saveLevel(level(), dir.file("out.json")));
+        const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+        std::vector<unsigned> numbers;
+        for (const Json::Value& entity : saved["entities"])
+            numbers.push_back(entity["ID"].asUInt());
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        factory->unloadLevel();
+        testing::internal::CaptureStderr();
+        factory->loadLevel(dir.file("out.json"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        expectSound(static_cast<std::size_t>(count));
+    }
+}
+
+// An entry the load cannot build (its blueprint gone or unreadable, or no object at all) is kept
+// as it was read: a save writes the file it was given, byte for byte, with the entry in its place,
+// its number taken and the links to and from it. The load's line says so.
+TEST_F(LevelFileTest, EntriesTheLoadCannotBuildAreSavedAsTheyWereRead) {
+    const std::string levelText =
+        R"({"NumberOfBlueprints": 2, "Blueprints": [{"Prefab": "Fox"}, {"Prefab": "Rock"}],
+        "entities": [
+        {"Name": "Nest", "ID": 0, "Childs": [{"ID": 4}, {"ID": 2}]},
+        {"Prefab": "Fox", "Name": "Reynard", "Active": true, "ID": 4, "Childs": [{"ID": 3}],
+         "TransformComponent": {"x": 0.10000000000000001}},
+        {"Prefab": "Rock", "Name": "Rock", "Active": true, "ID": 2},
+        {"Name": "Egg", "ID": 3},
+        7
+    ], "ui": ["not an entity"]})";
+    // The file as the writer writes it, with every blueprint there.
+    start(dir.write("level.json", levelText));
+    loadText(levelText);
+    ASSERT_TRUE(factory->saveLevel(level(), dir.file("written.json")));
+    const std::string written = readText(dir.file("written.json"));
+
+    const struct {
+        const char* name;
+        std::function<void()> breakFox;
+    } cases[] = {
+        {"missing", [&] { fs::remove(bpDir() + "Fox.json"); }},
+        {"null", [&] { dir.write("BP/Fox.json", "null"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy(DATA + "BP", bpDir(), fs::copy_options::overwrite_existing);
+        c.breakFox();
+        EntityFactory& f = start(dir.file("written.json"));
+        testing::internal::CaptureStderr();
+        f.loadLevel(dir.file("written.json"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string where = dir.file("written.json");
+        EXPECT_EQ(err, where +
+                           ": the entry \"Reynard\" (ID 4) is kept but not built: there is no blueprint "
+                           "\"Fox\" to copy\n" +
+                           where + ": an entry is kept but not built: it is not an object\n" + where +
+                           ": an entry is kept but not built: it is not an object\n");
+        ASSERT_EQ(level().size(), 3u);
+        EXPECT_EQ(f.getKeptEntries().size(), 3u);
+        EXPECT_EQ(named("Nest")->children, std::vector<Entity*>{named("Rock")});
+        EXPECT_EQ(named("Egg")->parent, nullptr);
+
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        EXPECT_EQ(readText(dir.file("out.json")), written);
+
+        // A new entity does not take the kept entry's number; without its predecessor in the
+        // file the kept entry goes first.
+        Entity* added = f.cloneBlueprint("Rock", true);
+        ASSERT_TRUE(f.addToLevel(added));
+        testing::internal::CaptureStderr();
+        f.destroy(named("Nest"));
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        const Json::Value saved = tork::loadJsonFile(dir.file("out.json"));
+        std::vector<Json::Value> entries(saved["entities"].begin(), saved["entities"].end());
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_EQ(entries[0]["Name"], "Reynard");
+        EXPECT_EQ(entries[0]["ID"].asUInt(), 4u);
+        EXPECT_EQ(entries[0]["Childs"][0]["ID"].asUInt(), 3u);
+        EXPECT_EQ(entries[1]["Name"], "Rock");
+        EXPECT_EQ(entries[2]["Name"], "Egg");
+        EXPECT_EQ(entries[2]["ID"].asUInt(), 3u);
+        EXPECT_EQ(entries[3].asInt(), 7);
+        EXPECT_EQ(entries[4]["ID"].asUInt(), 5u);
+        EXPECT_EQ(saved["ui"], tork::loadJsonFile(dir.file("written.json"))["ui"]);
+
+        // They belong to the level: gone with it.
+        f.unloadLevel();
+        EXPECT_TRUE(f.getKeptEntries().empty());
+        loadText(R"({"entities": [{"Name": "Other"}]})");
+        ASSERT_TRUE(f.saveLevel(level(), dir.file("out.json")));
+        EXPECT_EQ(tork::loadJsonFile(dir.file("out.json"))["entities"].size(), 1u);
+    }
+}
+
 TEST_F(LevelFileTest, TheLevelBlueprintListReadsWhatIsThere) {
     const struct {
         const char* text;

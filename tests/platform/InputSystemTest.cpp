@@ -500,10 +500,33 @@ TEST_F(InputSystemTest, CallbacksMayChangeTheListeners) {
     dispatch();
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(input.getListeners().empty());
+
+    // A callback that removes its own script and the next one: neither is called again, in this
+    // dispatch or later, and the one after them still is.
+    Script* third = makeListener()->getComponent<Script>();
+    for (Script* s : {first, second, third})
+        input.addScript(s);
+    calls.clear();
+    input.setScriptCaller([&](Script& script, const char* name) {
+        calls.push_back({&script, name});
+        if (&script == first) {
+            input.removeScript(first);
+            input.removeScript(second);
+        }
+    });
+    frame({});
+    dispatch();
+    dispatch();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].first, first);
+    EXPECT_EQ(calls[1].first, third);
+    EXPECT_EQ(calls[2].first, third);
+    ASSERT_EQ(input.getListeners().size(), 1u);
+    EXPECT_EQ(input.getListeners()[0].script, third);
 }
 
 // The factory hands the input system the scripts of level entities that also have a collider,
-// keeps a destroyed entity's listener until the unload and drops every listener there.
+// drops a destroyed entity's listener at once and every listener at the unload.
 TEST_F(InputSystemTest, TheFactoryRegistersLevelScriptsWithAColliderOnly) {
     tork::test::TempDir dir;
     std::filesystem::create_directories(dir.path + "/BP");
@@ -534,8 +557,9 @@ TEST_F(InputSystemTest, TheFactoryRegistersLevelScriptsWithAColliderOnly) {
     frame({});
     dispatch();
     factory->destroy(button);
+    EXPECT_TRUE(input.getListeners().empty());
     dispatch();
-    EXPECT_EQ(callNames(), (std::vector<std::string>{"onMouseHoverEnter", "onMouseHoverExit"}));
+    EXPECT_EQ(callNames(), (std::vector<std::string>{"onMouseHoverEnter"}));
 
     factory->unloadLevel();
     EXPECT_TRUE(input.getListeners().empty());

@@ -623,9 +623,18 @@ TEST_F(ScriptSystemTest, TheFactoryListsLevelScriptsAndLoadsPooledOnesAtOnce) {
         factory.deactivateGameObjectFromPool("Glow", pooled);
         EXPECT_EQ(system->getScripts()[1], nullptr);
 
-        // A destroyed entity keeps its script until the unload, which lets go of every script.
+        // A destroyed entity's script stops with it: its slot is emptied, so neither the reload
+        // that entering play sends nor the updates after it run the script, and nothing is said.
+        reload();
+        log.clear();
         factory.destroy(level);
-        EXPECT_EQ(system->getScripts()[0], level->getComponent<Script>());
+        EXPECT_EQ(system->getScripts()[0], nullptr);
+        testing::internal::CaptureStderr();
+        reload();
+        frame();
+        system->broadcastGameFocused();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(log.empty()) << log.front();
         factory.unloadLevel();
         EXPECT_EQ(system->getScriptCount(), 0u);
         factory.unloadAll();
