@@ -373,8 +373,8 @@ void GameCamera::updateDebugControls() {
     }
 }
 
+// A turn over the editor's windows never comes here: the GUI keeps it before the message is sent.
 void GameCamera::onMouseWheel() {
-    if (guiWantsMouse()) return;
     const WindowSystem* window = WindowSystem::get();
     const int delta = window ? window->getWheelDelta() : 0;
     if (projection == ORTHO) {

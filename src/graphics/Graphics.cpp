@@ -124,9 +124,9 @@ void Graphics::initRenderResources() {
 }
 
 // The GUI polls the pointer once a frame, so its own answer to "is the mouse mine" can be a
-// frame old: a pointer that has just come to rest on a window (or whose motion the display
-// reported late) would hand that window's wheel turn to the camera. The event's own position,
-// against the windows as last drawn, settles it.
+// frame old (or older, where the display reports motion late): a wheel turn on a window the
+// pointer has just reached would zoom the camera, and one on the view just after leaving a
+// window would be lost. The turn's own position, against the windows as last drawn, settles it.
 static bool guiWindowAt(const ImVec2& point) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context) return false;
@@ -158,11 +158,13 @@ void Graphics::startGui() {
         case platform::NativeEventKind::Keyboard:
             return io.WantCaptureKeyboard;
         case platform::NativeEventKind::MouseButtonOrWheel:
-            if (io.WantCaptureMouse) return true;
+            // A wheel turn belongs to the window under it, or to the GUI while a press it began
+            // is held; buttons go by the GUI's own answer, which also closes its popups.
             if (const platform::Event wheel = platform::translateEvent(event);
                 wheel.type == platform::EventType::MouseWheel)
-                return guiWindowAt(ImVec2(static_cast<float>(wheel.x), static_cast<float>(wheel.y)));
-            return false;
+                return guiWindowAt(ImVec2(static_cast<float>(wheel.x), static_cast<float>(wheel.y))) ||
+                       (io.WantCaptureMouse && ImGui::IsAnyMouseDown());
+            return io.WantCaptureMouse;
         default:
             return false;
         }

@@ -59,6 +59,7 @@ struct Seen {
     float zAfterWheelOverPrefabs = 0.0f;
     float zAfterWheelOverGame = 0.0f;
     float zAfterWheelJustOverPrefabs = 0.0f;
+    float zAfterWheelJustOverGame = 0.0f;
     bool playFound = false;
     int stateAfterPlay = -1;
     bool toolCovered = false;
@@ -75,6 +76,7 @@ struct Seen {
 
 ImVec2 playCentre;
 ImVec2 prefabCentre;
+ImVec2 gameCentre;
 // Where the directory's prefab list showed each prefab in the last frame.
 std::vector<ImVec2> prefabCentres;
 int prefabFrame = -1;
@@ -314,14 +316,22 @@ private:
         });
         then(2, [this] { tork::test::pushMouseMotion(aim); });
         then(3, [this] { wheel(aim); });
-        then(0, [] { seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z; });
-        // The pointer comes from the game view onto the prefab list and the wheel turns before
-        // the GUI has drawn a frame with the pointer there.
+        then(0, [this] {
+            seen.zAfterWheelOverGame = tork::GameCamera::getInstance()->z;
+            gameCentre = aim;
+        });
+        // The pointer moves between the game view and the prefab list and the wheel turns
+        // before the GUI has drawn a frame with the pointer in its new place.
         then(0, [] {
             tork::test::pushMouseMotion(prefabCentre);
             wheel(prefabCentre);
         });
         then(3, [] { seen.zAfterWheelJustOverPrefabs = tork::GameCamera::getInstance()->z; });
+        then(0, [] {
+            tork::test::pushMouseMotion(gameCentre);
+            wheel(gameCentre);
+        });
+        then(3, [] { seen.zAfterWheelJustOverGame = tork::GameCamera::getInstance()->z; });
         // The camera has moved: the last pick is chosen and aimed through the view as it is now
         // drawn.
         then(0, [this] {
@@ -426,7 +436,7 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     tork::editor::setGuiProbe(nullptr);
     tork::EditorState::reset();
     tork::resetDirectoryWindow();
-    // The camera is one instance for the process: the wheel turn of this test is undone.
+    // The camera is one instance for the process: the wheel turns of this test are undone.
     if (cameraAtStart) *tork::GameCamera::getInstance() = *cameraAtStart;
     cameraAtStart.reset();
 
@@ -452,6 +462,7 @@ TEST(EditorInputGl, PicksWhatIsDrawnAndKeepsTheGuiInputFromTheGame) {
     EXPECT_EQ(seen.zAfterWheelOverPrefabs, seen.zBeforeWheel);
     EXPECT_EQ(seen.zAfterWheelOverGame, seen.zBeforeWheel + 50.0f);
     EXPECT_EQ(seen.zAfterWheelJustOverPrefabs, seen.zAfterWheelOverGame);
+    EXPECT_EQ(seen.zAfterWheelJustOverGame, seen.zAfterWheelOverGame + 50.0f);
 
     EXPECT_TRUE(seen.playFound);
     EXPECT_EQ(seen.stateAfterPlay, 0); // PLAY

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -267,15 +265,6 @@ TEST_F(GameCameraTest, WheelMovesTheEyeOrTheZoomByOneStepWhateverTheDelta) {
         EXPECT_TRUE(c.dirty);
         EXPECT_TRUE(c.projectionDirty);
     }
-
-    ImGui::CreateContext();
-    ImGui::GetIO().WantCaptureMouse = true;
-    GameCamera c;
-    const float z = c.z;
-    c.onMouseWheel();
-    EXPECT_EQ(c.z, z) << "the GUI has the mouse";
-    EXPECT_FALSE(c.dirty);
-    ImGui::DestroyContext();
 }
 
 // Where the view looks from: its translation, the eye negated.
