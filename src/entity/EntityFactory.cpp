@@ -111,7 +111,8 @@ std::unordered_map<const Entity*, std::uint32_t> fileNumbers(const std::vector<E
         }
     }
     for (const Entity* entity : unnumbered) {
-        while (taken.count(next) || next == Entity::NO_ID) ++next; // NO_ID links nothing
+        while (taken.count(next) || next == Entity::NO_ID)
+            ++next; // NO_ID links nothing
         taken.insert(next);
         numbers[entity] = next++;
     }
@@ -731,12 +732,13 @@ void EntityFactory::applyPrefabOverrides(Entity& entity, const Json::Value& entr
 namespace {
 // An instance takes only some values from its entry; one that the entry changes and the load
 // drops is named, so that no designer's value goes without a word.
-void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::string& where) {
-    const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
+void reportUnreadValues(Entity& entity, const Json::Value& entry, InstanceForm::LoadCache& cache,
+                        const std::string& where) {
+    const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity, cache);
     if (unread.empty()) return;
     std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
-              << " keeps its blueprint's " << InstanceForm::describe(unread) << " where the level says otherwise"
-              << std::endl;
+              << " keeps its blueprint's " << InstanceForm::describe(unread)
+              << " where the level says otherwise" << std::endl;
 }
 } // namespace
 
@@ -745,6 +747,8 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
         std::cerr << where << ": member 'entities' is not an array; no entities read" << std::endl;
         return;
     }
+    // Nothing in a load changes a blueprint, and the entries live through it.
+    InstanceForm::LoadCache instanceChecks;
     for (const Json::Value& entry : entities) {
         if (!entry.isObject()) {
             std::cerr << where << ": a level entry is not an object; skipped" << std::endl;
@@ -763,7 +767,7 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             std::string name;
             if (json::readString(entry, "Name", name, where) && !name.empty()) entity->name = name;
             applyPrefabOverrides(*entity, entry, where);
-            reportUnreadValues(*entity, entry, where);
+            reportUnreadValues(*entity, entry, instanceChecks, where);
             // A Renderer added to the instance carries an older "active" of its own.
             entity->active = active;
             readTagAndLinks(*entity, entry, where);
