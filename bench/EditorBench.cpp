@@ -2,11 +2,15 @@
 // open (debug, profiler, camera, menu bar with inspector, hierarchy and directory), on the
 // sample level, on a level of 5,000 entities with one of them selected, and with a particle
 // emitter's panel shown; and "Delete GameObject" on the root of chains of parents of growing
-// depth, whose time should grow with the depth, not its square.
+// depth, whose time should grow with the depth, not its square. And one frame of a drag on the
+// Transform's X field of a prefab instance with many tiles, whose cost should not grow with them.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "editor/DiagnosticWindows.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorState.h"
+#include "editor/GuiProbe.h"
 #include "editor/InspectorWindow.h"
 #include "editor/MainMenuBar.h"
 #include "entity/Entity.h"
@@ -33,7 +38,9 @@ namespace {
 
 // The systems the editor reads, headless, with the GUI context of a 1920 x 1080 window.
 struct EditorWorld {
-    EditorWorld() : previousAllocator(memory::getGlobalAllocator()) {
+    explicit EditorWorld(
+        const std::string& blueprintFolder = factory::EntityFactory::DEFAULT_BLUEPRINT_FOLDER)
+        : previousAllocator(memory::getGlobalAllocator()), factory(blueprintFolder) {
         std::filesystem::current_path(QUILLISK_SOURCE_DIR);
         memory::setGlobalAllocator(&block);
         TextureStore::setHeadless(true);
@@ -62,6 +69,7 @@ struct EditorWorld {
     }
 
     void frame() {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
         drawDebugWindow();
         drawProfilerWindow();
@@ -156,5 +164,80 @@ BENCHMARK(BM_DeleteDeepChain)
     ->Arg(100000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
+
+// A copy of a blueprint with a field of tiles, selected, while its X field is dragged back and
+// forth: each measured frame moves the mouse and so changes the value. As an instance of the
+// blueprint (instance 1) the inspector checks every edit against what its level entry can keep;
+// the same entity without its blueprint (instance 0) shows what the frame costs without that.
+void BM_InspectorDragTilesInstance(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const bool asInstance = state.range(1) != 0;
+    std::filesystem::current_path(QUILLISK_SOURCE_DIR);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quillisk-bench-bp-" + std::to_string(count));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder / "Field.json");
+        out << R"({"TransformComponent": {}, "RendererComponent": {"filename": "", "shader": "BasicTexShader", )"
+            << R"("width": 128, "height": 128}, )"
+            << R"("TilesComponent": {"size": )" << count << R"(, "tiles": [)";
+        for (int i = 0; i < count; ++i)
+            out << (i ? "," : "") << R"({"x": )" << i % 100 << R"(, "y": )" << i / 100 << R"(, "name": ""})";
+        out << "]}}";
+    }
+    EditorWorld world(folder.string() + "/");
+    std::filesystem::remove_all(folder);
+    Entity* instance = world.factory.cloneBlueprint("Field", true);
+    if (!instance) {
+        state.SkipWithError("the blueprint did not load");
+        return;
+    }
+    if (!asInstance) instance->prefabName.clear();
+    world.factory.addToLevel(instance);
+    instance->selected = true;
+    ImVec2 field(-1.0f, -1.0f);
+    editor::setGuiProbe([&field](const char* label) {
+        if (std::strcmp(label, "Transform Component/X") != 0) return;
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        field = ImVec2((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f);
+    });
+    for (int i = 0; i < 3; ++i)
+        world.frame();
+    editor::setGuiProbe(nullptr);
+    if (field.x < 0.0f) {
+        state.SkipWithError("the Transform's X field was not drawn");
+        return;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = field;
+    world.frame();
+    io.MouseDown[0] = true;
+    world.frame();
+    // Past the drag threshold, then one step either way per frame.
+    io.MousePos.x += 20.0f;
+    world.frame();
+    const Transform* transform = instance->getComponent<Transform>();
+    float step = 4.0f;
+    float x = transform->position.x;
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+        io.MousePos.x += step;
+        step = -step;
+        world.frame();
+        if (transform->position.x != x) ++moves;
+        x = transform->position.x;
+    }
+    io.MouseDown[0] = false;
+    world.frame();
+    if (moves != state.iterations()) state.SkipWithError("a frame of the drag did not move the instance");
+    if (asInstance && instance->prefabName != "Field") state.SkipWithError("the instance left its blueprint");
+}
+BENCHMARK(BM_InspectorDragTilesInstance)
+    ->ArgNames({"tiles", "instance"})
+    ->Args({100, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "editor/InspectorWindow.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <typeindex>
 #include <unordered_set>
 #include <utility>
@@ -84,6 +87,51 @@ void drawNameFields(Entity& entity) {
     ImGui::PopID();
 }
 
+// The panel that held the GUI's active widget (a field being dragged or typed into) at the end
+// of a frame.
+struct HeldPanel {
+    const Entity* entity = nullptr;
+    const Component* component = nullptr;
+    ImGuiID widget = 0;
+    int frame = -1;
+};
+HeldPanel heldBefore; // found in an earlier frame
+HeldPanel heldNow;    // found in this frame
+
+// Input that can start an edit in this frame: a button pressed or let go, a key pressed, a
+// character typed, a widget activated from the keyboard.
+bool newInput() {
+    const ImGuiIO& io = ImGui::GetIO();
+    for (int button = 0; button < IM_ARRAYSIZE(io.MouseDown); ++button)
+        if (io.MouseClicked[button] || io.MouseReleased[button]) return true;
+    if (!io.InputQueueCharacters.empty() || io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f) return true;
+    for (const float held : io.KeysDownDuration)
+        if (held == 0.0f) return true;
+    const ImGuiContext& g = *GImGui;
+    return g.NavActivateId != 0 || g.NavActivatePressedId != 0 || g.NavActivateInputId != 0;
+}
+
+// Which of the entity's panels can change a value in this frame, for the check of an instance's
+// edits: without new input only the widget that is already held can, so the check need not
+// write the other components out every frame of a drag (a field of tiles is as large as a
+// level). False: none can; else *only is that panel's component, or null for every panel.
+bool panelsThatCanEdit(const Entity& entity, const Entity::ComponentMap& components, const Component** only) {
+    if (heldNow.frame != ImGui::GetFrameCount()) {
+        heldBefore = heldNow;
+        heldNow = HeldPanel{};
+        heldNow.frame = ImGui::GetFrameCount();
+    }
+    *only = nullptr;
+    if (newInput()) return true;
+    const ImGuiID active = GImGui->ActiveId;
+    if (active == 0 || heldBefore.widget != active || heldBefore.frame != ImGui::GetFrameCount() - 1)
+        return false;
+    if (heldBefore.entity != &entity) return false;
+    for (const auto& entry : components)
+        if (entry.second == heldBefore.component) *only = entry.second;
+    return true;
+}
+
 void drawPanels(Entity& entity, bool inChild) {
     ImGui::Separator();
     const Entity::ComponentMap components = entity.getComponents();
@@ -91,15 +139,24 @@ void drawPanels(Entity& entity, bool inChild) {
         ImGui::BeginChild("Inspector",
                           ImVec2(ImGui::GetContentRegionAvail().x, ImGui::GetWindowHeight() - 145.0f), false,
                           ImGuiWindowFlags_NoScrollbar);
-    editor::InstanceEditCheck edits(entity);
+    const Component* only = nullptr;
+    std::optional<editor::InstanceEditCheck> edits;
+    if (panelsThatCanEdit(entity, components, &only)) edits.emplace(entity, only);
+    const ImGuiContext& g = *GImGui;
     for (const auto& entry : components) {
         if (!entry.second) continue;
+        const ImGuiID activeBefore = g.ActiveId;
+        const ImGuiID aliveBefore = g.ActiveIdIsAlive;
         ImGui::PushID(entry.second);
         entry.second->drawInspector();
         ImGui::PopID();
+        // The panel drew the active widget, or made a widget active.
+        if (g.ActiveId != 0 &&
+            (g.ActiveId != activeBefore || (g.ActiveIdIsAlive == g.ActiveId && aliveBefore != g.ActiveId)))
+            heldNow = HeldPanel{&entity, entry.second, g.ActiveId, ImGui::GetFrameCount()};
         ImGui::Separator();
     }
-    edits.finish();
+    if (edits) edits->finish();
     if (inChild) ImGui::EndChild();
     ImGui::Separator();
 }

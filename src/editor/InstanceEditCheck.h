@@ -5,26 +5,32 @@
 // holds what the inspector shows.
 #pragma once
 
+#include <typeindex>
+#include <utility>
+#include <vector>
+
 #include <json/json.h>
 
 namespace tork {
 
+class Component;
 class Entity;
 
 namespace editor {
 
 class InstanceEditCheck {
 public:
-    // Takes the entity's values before its panels are drawn; nothing for an entity that is no
-    // instance of a loaded blueprint.
-    explicit InstanceEditCheck(Entity& entity);
+    // Takes the values of the entity's components before its panels are drawn: of every one, or
+    // only of the one given when the frame can change no other (its panel holds the widget being
+    // dragged). Nothing for an entity that is no instance of a loaded blueprint.
+    explicit InstanceEditCheck(Entity& entity, const Component* only = nullptr);
     // After the panels: compares, and lets the entity leave its blueprint when needed.
     void finish();
 
 private:
     Entity& entity;
     bool watching = false;
-    Json::Value before;
+    std::vector<std::pair<std::type_index, Json::Value>> before; // each component's full form
 };
 
 } // namespace editor

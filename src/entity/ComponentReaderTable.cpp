@@ -29,27 +29,31 @@ template <class T> bool holds(const Entity& entity) {
     return entity.hasComponent<T>();
 }
 
+template <class T> Component* componentOf(const Entity& entity) {
+    return entity.getComponent<T>();
+}
+
 // Full mode reads the rows in this order: the Renderer before the Animator, whose texture
 // states go into it. A row without readers is a component still to come: its key is known
 // and read in no mode until its readers are named here.
 // clang-format off
 const std::vector<ComponentReader> ROWS = {
-    // key                      full                 blueprint                 prefab               finish   order   present
-    {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table, &holds<Transform>},
-    {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table, &holds<Renderer>},
-    {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, &Animator::readPrefab, nullptr, Order::LastInBlueprint, &holds<Animator>},
-    {"ColliderComponent", &Collider::readFull, &Collider::readBlueprint, &Collider::readPrefab, &Collider::finishRead, Order::Table, &holds<Collider>},
-    {"RigidbodyComponent", &Body::readRigidbodyFull, &Body::readRigidbodyBlueprint, &Body::readRigidbodyPrefab, nullptr, Order::Table, &holds<Body>},
-    {"StaticbodyComponent", &Body::readStaticbodyFull, &Body::readStaticbodyBlueprint, &Body::readStaticbodyPrefab, nullptr, Order::Table, &holds<Body>},
-    {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table, &holds<Goo>},
-    {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table, &holds<Lure>},
-    {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<PressurePlateComponent>},
-    {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<ElevatorComponent>},
-    {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table, &holds<Script>},
-    {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table, &holds<Text>},
-    {"TilesComponent", &Tiles::readFull, &Tiles::readBlueprint, nullptr, nullptr, Order::Table, &holds<Tiles>},
-    {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab, &holds<ParticleEmitter>},
-    {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table, &holds<AI>},
+    // key                      full                 blueprint                 prefab               finish   order   present   component
+    {"TransformComponent", &Transform::readFull, &Transform::readBlueprint, &Transform::readPrefab, nullptr, Order::Table, &holds<Transform>, &componentOf<Transform>},
+    {"RendererComponent", &Renderer::readFull, &Renderer::readBlueprint, &Renderer::readPrefab, nullptr, Order::Table, &holds<Renderer>, &componentOf<Renderer>},
+    {"AnimatorComponent", &Animator::readFull, &Animator::readBlueprint, &Animator::readPrefab, nullptr, Order::LastInBlueprint, &holds<Animator>, &componentOf<Animator>},
+    {"ColliderComponent", &Collider::readFull, &Collider::readBlueprint, &Collider::readPrefab, &Collider::finishRead, Order::Table, &holds<Collider>, &componentOf<Collider>},
+    {"RigidbodyComponent", &Body::readRigidbodyFull, &Body::readRigidbodyBlueprint, &Body::readRigidbodyPrefab, nullptr, Order::Table, &holds<Body>, &componentOf<Body>},
+    {"StaticbodyComponent", &Body::readStaticbodyFull, &Body::readStaticbodyBlueprint, &Body::readStaticbodyPrefab, nullptr, Order::Table, &holds<Body>, &componentOf<Body>},
+    {"GooComponent", &Goo::readFull, &Goo::readBlueprint, nullptr, nullptr, Order::Table, &holds<Goo>, &componentOf<Goo>},
+    {"LureComponent", &Lure::readFull, &Lure::readBlueprint, nullptr, nullptr, Order::Table, &holds<Lure>, &componentOf<Lure>},
+    {"PressurePlateComponent", &PressurePlateComponent::readFull, &PressurePlateComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<PressurePlateComponent>, &componentOf<PressurePlateComponent>},
+    {"ElevatorComponent", &ElevatorComponent::readFull, &ElevatorComponent::readBlueprint, nullptr, nullptr, Order::Table, &holds<ElevatorComponent>, &componentOf<ElevatorComponent>},
+    {"ScriptComponent", &Script::readFull, &Script::readBlueprint, &Script::readPrefab, nullptr, Order::Table, &holds<Script>, &componentOf<Script>},
+    {"TextComponent", &Text::readFull, &Text::readBlueprint, &Text::readPrefab, nullptr, Order::Table, &holds<Text>, &componentOf<Text>},
+    {"TilesComponent", &Tiles::readFull, &Tiles::readBlueprint, nullptr, nullptr, Order::Table, &holds<Tiles>, &componentOf<Tiles>},
+    {"ParticleEmitterComponent", &ParticleEmitter::readFull, &ParticleEmitter::readBlueprint, &ParticleEmitter::readPrefab, nullptr, Order::FirstInPrefab, &holds<ParticleEmitter>, &componentOf<ParticleEmitter>},
+    {"AIComponent", &AI::readFull, &AI::readBlueprint, nullptr, &AI::finishRead, Order::Table, &holds<AI>, &componentOf<AI>},
 };
 // clang-format on
 
@@ -75,7 +79,7 @@ const std::vector<ComponentReader>& ComponentReaderTable::rows() {
     return ROWS;
 }
 
-const ComponentReader* ComponentReaderTable::find(const std::string& key) {
+const ComponentReader* ComponentReaderTable::find(std::string_view key) {
     for (const ComponentReader& row : ROWS)
         if (key == row.key) return &row;
     return nullptr;

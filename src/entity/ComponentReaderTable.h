@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <json/json.h>
@@ -20,6 +21,7 @@ struct ComponentReader {
     using Prefab = void (*)(Entity& entity, const Json::Value& object, const ReadContext& ctx);
     using Finish = void (*)(Entity& entity, const ReadContext& ctx);
     using Has = bool (*)(const Entity& entity);
+    using Of = Component* (*)(const Entity& entity);
 
     // Where a row is read in the modes whose order is not the table's own.
     enum class Order {
@@ -39,6 +41,8 @@ struct ComponentReader {
     // Whether the entity has the row's component. A prefab entry's key whose component the
     // clone lacks was added to the instance: it is read as in full mode, in table order.
     Has present = nullptr;
+    // The entity's component of the row, which writes the row's key; null when it has none.
+    Of component = nullptr;
 };
 
 class ComponentReaderTable {
@@ -46,7 +50,7 @@ public:
     // Every row, in full-mode order.
     static const std::vector<ComponentReader>& rows();
     // The row of key; null for a key that names no component (such as "Childs").
-    static const ComponentReader* find(const std::string& key);
+    static const ComponentReader* find(std::string_view key);
 
     // A level entry without "Prefab" (or a "ui" entry): each row whose key the entry has, in
     // table order, then the finish hooks.

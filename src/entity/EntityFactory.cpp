@@ -762,8 +762,9 @@ void EntityFactory::applyPrefabOverrides(Entity& entity, const Json::Value& entr
 namespace {
 // An instance takes only some values from its entry; one that the entry changes and the load
 // drops is named, so that no designer's value goes without a word.
-void reportUnreadValues(Entity& entity, const Json::Value& entry, const std::string& where) {
-    const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity);
+void reportUnreadValues(Entity& entity, const Json::Value& entry, InstanceForm::LoadCache& cache,
+                        const std::string& where) {
+    const std::vector<InstanceForm::Field> unread = InstanceForm::unreadValues(entry, entity, cache);
     if (unread.empty()) return;
     std::cerr << where << ": " << quoted(entity.name) << ": an instance of " << quoted(entity.prefabName)
               << " keeps its blueprint's " << InstanceForm::describe(unread)
@@ -776,6 +777,8 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
         std::cerr << where << ": member 'entities' is not an array; no entities read" << std::endl;
         return;
     }
+    // Nothing in a load changes a blueprint, and the entries live through it.
+    InstanceForm::LoadCache instanceChecks;
     for (const Json::Value& entry : entities) {
         if (!entry.isObject()) {
             keepEntry(entry, false, "it is not an object", where);
@@ -798,7 +801,7 @@ void EntityFactory::loadEntities(const Json::Value& entities, const std::string&
             std::string name;
             if (json::readString(entry, "Name", name, where) && !name.empty()) entity->name = name;
             applyPrefabOverrides(*entity, entry, where);
-            reportUnreadValues(*entity, entry, where);
+            reportUnreadValues(*entity, entry, instanceChecks, where);
             // A Renderer added to the instance carries an older "active" of its own.
             entity->active = active;
             readTagAndLinks(*entity, entry, where);

@@ -13,11 +13,14 @@
 
 #include "editor/AnimationEditor.h"
 #include "editor/FileDialog.h"
+#include "editor/InstanceEditCheck.h"
 #include "editor/PanelFixture.h"
 #include "entity/Entity.h"
 #include "entity/InstanceForm.h"
+#include "entity/Transform.h"
 #include "graphics/Animator.h"
 #include "graphics/Renderer.h"
+#include "simulation/AI.h"
 #include "simulation/Collider.h"
 
 namespace tork::test {
@@ -30,8 +33,8 @@ class PrefabInstanceTest;
 struct Edit {
     const char* what;
     std::function<void(PrefabInstanceTest&)> apply;
-    const char* name;     // the entity's name afterwards
-    bool staysAnInstance; // the level entry can still say it as an instance of its blueprint
+    const char* name;               // the entity's name afterwards
+    bool staysAnInstance;           // the level entry can still say it as an instance of its blueprint
     const char* prefab = "Chicken"; // the blueprint of the edited instance
 };
 
@@ -43,7 +46,8 @@ class PrefabInstanceTest : public PanelFixture, public ::testing::WithParamInter
 public:
     PrefabInstanceTest() {
         for (const char* name : {"Chicken", "Sparkle"})
-            std::filesystem::copy_file(std::filesystem::path(QUILLISK_SOURCE_DIR) / "res/json/BP" / (name + std::string(".json")),
+            std::filesystem::copy_file(std::filesystem::path(QUILLISK_SOURCE_DIR) / "res/json/BP" /
+                                           (name + std::string(".json")),
                                        dir.path + "/BP/" + name + ".json");
         // Water and tiles, which no sample blueprint has.
         dir.write("BP/Pond.json", R"({"TransformComponent": {},
@@ -93,6 +97,20 @@ public:
         gui.clearField();
         ASSERT_TRUE(gui.type(INSPECTOR, panel + "/" + widget, text, true)) << widget;
     }
+    Entity& named(const char* name) {
+        Entity* entity = entityNamed(name);
+        EXPECT_NE(entity, nullptr) << name;
+        return *entity;
+    }
+    // A drag on a field, sideways by dx pixels over several frames.
+    void drag(const std::string& panel, const std::string& widget, float dx) {
+        openPanel(panel);
+        GuiDriver::Item item;
+        ASSERT_TRUE(gui.locate(INSPECTOR, panel + "/" + widget, item)) << widget;
+        ASSERT_TRUE(
+            gui.dragTo(INSPECTOR, panel + "/" + widget, ImVec2(item.centre().x + dx, item.centre().y)));
+        gui.moveMouse(ImVec2(10.0f, 1070.0f));
+    }
     void click(const std::string& panel, const std::string& widget) {
         openPanel(panel);
         ASSERT_TRUE(gui.click(INSPECTOR, panel + "/" + widget)) << widget;
@@ -115,7 +133,8 @@ public:
         if (!member) return;
         const Json::Value& form = all[component];
         const Json::Value held = form.isMember(member) ? form[member] : form["shaderinfo"][0u][member];
-        EXPECT_FLOAT_EQ(static_cast<float>(held.asDouble()), static_cast<float>(value)) << component << " " << member;
+        EXPECT_FLOAT_EQ(static_cast<float>(held.asDouble()), static_cast<float>(value))
+            << component << " " << member;
     }
     void removeComponent(const std::string& title, bool open = true) {
         if (open) openPanel(title);
@@ -259,6 +278,21 @@ const Edit EDITS[] = {
          t.clearTiles();
          t.expectHolds("Pond", "TilesComponent", "size", 0.0);
      }, "Pond", false, "Pond"},
+    // Every frame of a drag changes the value; none of them may slip past the check.
+    {"drag the water", [](PrefabInstanceTest& t) {
+         t.drag("Renderer Component", "Amplitude", 60.0f);
+         const Json::Value form = InstanceForm::fullForm(t.named("Pond"));
+         EXPECT_GT(form["RendererComponent"]["shaderinfo"][0u]["Amplitude"].asDouble(), 0.011);
+     }, "Pond", false, "Pond"},
+    {"drag the place", [](PrefabInstanceTest& t) {
+         t.drag("Transform Component", "X", 60.0f);
+         t.expectHolds("Chicken", "TransformComponent", nullptr, 0.0);
+         EXPECT_GT(t.named("Chicken").getComponent<Transform>()->position.x, 121.0f);
+     }, "Chicken", true},
+    {"add an AI", [](PrefabInstanceTest& t) {
+         t.addComponent("AI");
+         t.expectHolds("Pond", "AIComponent", nullptr, 0.0);
+     }, "Pond", true, "Pond"},
 };
 // clang-format on
 
@@ -269,6 +303,48 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, PrefabInstanceTest, ::testing::ValuesIn(EDIT
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
+
+// The blueprint changed after the load: the instance holds an AI value its entry cannot say.
+// That value was named when it arose; an edit its entry can keep leaves the instance as it is.
+TEST_F(PrefabInstanceTest, AnEditItsEntryCanKeepLeavesAnInstanceThatHoldsAnotherValueItCannot) {
+    Entity& chicken = startInstance("Chicken");
+    factory.getBlueprint("Chicken")->getComponent<AI>()->stateDelay += 1.0f;
+    testing::internal::CaptureStdout();
+    drag("Transform Component", "X", 60.0f);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_GT(chicken.getComponent<Transform>()->position.x, 121.0f) << "not dragged";
+    EXPECT_EQ(chicken.prefabName, "Chicken");
+    EXPECT_EQ(said, "");
+}
+
+// No panel edits an AI's values; whatever does (here the check's own caller, as a panel would)
+// makes the entity whole, so that the value is in the file.
+TEST_F(PrefabInstanceTest, AnAIValueEditedOnAnInstanceSurvivesSaveAndLoad) {
+    Entity& chicken = startInstance("Chicken");
+    const float blueprintDelay = factory.getBlueprint("Chicken")->getComponent<AI>()->stateDelay;
+    testing::internal::CaptureStdout();
+    editor::InstanceEditCheck check(chicken);
+    chicken.getComponent<AI>()->stateDelay = blueprintDelay + 2.5f;
+    check.finish();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        said.find(
+            R"("Chicken" is no longer an instance of "Chicken": its level entry cannot keep "AIComponent" "stateDelay")"),
+        std::string::npos)
+        << said;
+
+    takeErr();
+    testing::internal::CaptureStdout();
+    saveSceneAs("ai.json");
+    loadScene("ai.json");
+    testing::internal::GetCapturedStdout();
+    const std::string loadSaid = takeErr();
+    EXPECT_EQ(loadSaid.find("keeps its blueprint's"), std::string::npos) << loadSaid;
+    Entity* loaded = entityNamed("Chicken");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->getComponent<AI>(), nullptr);
+    EXPECT_FLOAT_EQ(loaded->getComponent<AI>()->stateDelay, blueprintDelay + 2.5f);
+}
 
 } // namespace
 } // namespace tork::test

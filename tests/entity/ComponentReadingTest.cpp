@@ -297,7 +297,8 @@ const std::vector<Case>& cases() {
          }},
         {"a blueprint facing left faces every copy left", Mode::Prefab,
          "{" AI_OBJECT(R"(, "initFacingLeft": true)") "}", R"({"AIComponent": {"initFacingLeft": false}})",
-         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); }, R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
+         [](const Read& r) { EXPECT_TRUE(ai(r).facingLeft); },
+         R"(keeps its blueprint's "AIComponent" "initFacingLeft" where)"},
         {"full AIs draw one number each, even with a facing given", Mode::Full, nullptr,
          "[{" AI_OBJECT(R"(, "initFacingLeft": false)") "}, {" AI_OBJECT("") "}, {" AI_OBJECT("") "}]",
          [](const Read& r) {
@@ -346,7 +347,8 @@ const std::vector<Case>& cases() {
          R"({"ParticleEmitterComponent": {"maxParticles": 12}})",
          R"({"ParticleEmitterComponent": {"maxParticles": 20000}})",
          [](const Read& r) {
-             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles, tork::ParticleEmitter::MAX_POOL);
+             EXPECT_EQ(r.back()->getComponent<tork::ParticleEmitter>()->maxParticles,
+                       tork::ParticleEmitter::MAX_POOL);
          },
          "'maxParticles' 20000 is out of range"},
         {"a prefab entry enables the clone's emitter", Mode::Prefab,
@@ -463,6 +465,25 @@ TEST_F(ComponentReadingTest, EachKeyReadsAsItsModeSays) {
         factory.reset();
         EXPECT_EQ(block.usedBytes(), 0u) << "the factory did not give back what it read";
     }
+}
+
+// A load compares each kind of instance entry once; every instance still gets its own line, and
+// an entry that says something else is judged on its own.
+TEST_F(ComponentReadingTest, InstancesOfOneBlueprintAreEachNamedForWhatTheirOwnEntrySays) {
+    const Case c{"four instances", Mode::Prefab,
+                 R"({"LureComponent": {"type": "APPLE"}, "ColliderComponent": {"width": 8, "height": 8}})",
+                 R"([{"Name": "a", "LureComponent": {"type": "FLY"}, "TransformComponent": {"x": 1}},
+                     {"Name": "b", "LureComponent": {"type": "APPLE"}, "TransformComponent": {"x": 2}},
+                     {"Name": "c", "LureComponent": {"type": "FLY"}, "TransformComponent": {"x": 3}},
+                     {"Name": "d", "LureComponent": {"type": "APPLE"}, "TransformComponent": {"x": 4}}])",
+                 [](const Read& r) { ASSERT_EQ(r.size(), 4u); }};
+    std::string errors;
+    c.check(read(c, dir.file("instances"), errors));
+    EXPECT_EQ(tork::test::countLines(errors), 2) << errors;
+    for (const char* name : {"\"a\": an instance", "\"c\": an instance"})
+        EXPECT_NE(errors.find(name), std::string::npos) << name << "\n" << errors;
+    factory.reset();
+    EXPECT_EQ(block.usedBytes(), 0u);
 }
 
 } // namespace
