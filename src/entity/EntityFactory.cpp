@@ -832,6 +832,16 @@ std::vector<Json::Value> EntityFactory::getKeptEntries() const {
     return entries;
 }
 
+// The end of i's chain of links in a disjoint-set forest, halving the path on the way so that
+// later walks stay short.
+static std::size_t representative(std::vector<std::size_t>& links, std::size_t i) {
+    while (links[i] != i) {
+        links[i] = links[links[i]];
+        i = links[i];
+    }
+    return i;
+}
+
 // Links the entities of this file only (from index first of the running level): "ID" numbers
 // mean nothing outside it. addChild refuses a second parent, a cycle and an entity as its own
 // child, and puts the child's new number in childIds in place of the file's, so childIds stays in
@@ -856,25 +866,13 @@ void EntityFactory::linkChildren(std::size_t first, const std::unordered_set<std
     std::vector<std::size_t> tree(count);
     for (std::size_t i = 0; i < count; ++i)
         tree[i] = i;
-    auto treeOf = [&tree](std::size_t i) {
-        while (tree[i] != i) {
-            tree[i] = tree[tree[i]];
-            i = tree[i];
-        }
-        return i;
-    };
+    auto treeOf = [&tree](std::size_t i) { return representative(tree, i); };
     // The next position of byFileId, from a given one on, whose entity has no parent yet; a
     // linked child is passed over from then on, so a claim visits only the entities it can take.
     std::vector<std::size_t> unlinked(count + 1);
     for (std::size_t k = 0; k <= count; ++k)
         unlinked[k] = k;
-    auto nextUnlinked = [&unlinked](std::size_t k) {
-        while (unlinked[k] != k) {
-            unlinked[k] = unlinked[unlinked[k]];
-            k = unlinked[k];
-        }
-        return k;
-    };
+    auto nextUnlinked = [&unlinked](std::size_t k) { return representative(unlinked, k); };
     // Up to this many entities of one number, each refused one gets a line of its own naming its
     // parent; a claim on more says in one line how many already have one.
     constexpr std::size_t NAMED_REFUSALS = 8;
