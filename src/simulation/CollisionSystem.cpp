@@ -137,6 +137,13 @@ void heightsOf(const BoxShape& box, float& low, float& high) {
     }
 }
 
+// A static's collider while it takes part in collision (its entity and the collider switched
+// on); null otherwise.
+const Collider* switchedOnCollider(EntityParts& s) {
+    const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
+    return cs && cs->active ? cs : nullptr;
+}
+
 // A point as the catch's lines show it, in whole units.
 std::string pointText(const Vec3& p) {
     return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ")";
@@ -268,9 +275,8 @@ bool CollisionSystem::fallFloor(float lowestBody, float& floor, bool* switchedOn
     bool any = false;
     float lowest = 0.0f;
     for (std::size_t i = 0; i < staticParts.size(); ++i) {
-        EntityParts& s = staticParts[i];
-        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
-        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        const Collider* cs = switchedOnCollider(staticParts[i]);
+        const std::uint8_t on = cs ? 1 : 0;
         if (switchedOnChanged && switchedOn[i] != on) {
             switchedOn[i] = on;
             *switchedOnChanged = true;
@@ -363,9 +369,7 @@ bool CollisionSystem::beginNotingSwitchedOn() {
 bool CollisionSystem::noteSwitchedOnStatics() {
     bool changed = beginNotingSwitchedOn();
     for (std::size_t i = 0; i < staticParts.size(); ++i) {
-        EntityParts& s = staticParts[i];
-        const Collider* cs = s.getEntity()->getActive() ? s.collider() : nullptr;
-        const std::uint8_t on = cs && cs->active ? 1 : 0;
+        const std::uint8_t on = switchedOnCollider(staticParts[i]) ? 1 : 0;
         changed = changed || switchedOn[i] != on;
         switchedOn[i] = on;
     }
