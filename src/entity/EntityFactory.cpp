@@ -825,6 +825,14 @@ void EntityFactory::keepEntry(const Json::Value& entry, bool ui, const std::stri
     keptEntries.push_back(KeptEntry{entry, ui, levelFileEntities.size()});
 }
 
+std::unordered_set<std::uint32_t> EntityFactory::keptEntryNumbers(std::size_t from) const {
+    std::unordered_set<std::uint32_t> numbers;
+    for (std::size_t k = from; k < keptEntries.size(); ++k)
+        if (keptEntries[k].entry.isObject()) numbers.insert(entryNumber(keptEntries[k].entry));
+    numbers.erase(Entity::NO_ID);
+    return numbers;
+}
+
 std::vector<Json::Value> EntityFactory::getKeptEntries() const {
     std::vector<Json::Value> entries;
     for (const KeptEntry& kept : keptEntries)
@@ -971,11 +979,7 @@ void EntityFactory::loadLevel(const std::string& path) {
         }
     }
 
-    std::unordered_set<std::uint32_t> keptNumbers;
-    for (std::size_t k = keptFrom; k < keptEntries.size(); ++k)
-        if (keptEntries[k].entry.isObject()) keptNumbers.insert(entryNumber(keptEntries[k].entry));
-    keptNumbers.erase(Entity::NO_ID);
-    linkChildren(first, keptNumbers);
+    linkChildren(first, keptEntryNumbers(keptFrom));
     if (activeEntities.size() == first) std::cerr << where << ": the level has no entities" << std::endl;
 }
 
@@ -1025,11 +1029,8 @@ bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::s
         element["Prefab"] = name;
         root["Blueprints"].append(element);
     }
-    std::unordered_set<std::uint32_t> keptNumbers;
-    for (const KeptEntry& kept : keptEntries)
-        if (kept.entry.isObject()) keptNumbers.insert(entryNumber(kept.entry));
-    keptNumbers.erase(Entity::NO_ID);
-    const std::unordered_map<const Entity*, std::uint32_t> numbers = fileNumbers(entities, keptNumbers);
+    const std::unordered_map<const Entity*, std::uint32_t> numbers =
+        fileNumbers(entities, keptEntryNumbers(0));
 
     // Each kept entry follows the last entity built before it in the file that is still saved.
     std::unordered_map<const Entity*, std::vector<const Json::Value*>> keptAfter;

@@ -168,6 +168,8 @@ private:
     // Links the "Childs" of the entities read from one file: those from index first of the level.
     // A number that a kept entry holds stays a link of its parent for the next save.
     void linkChildren(std::size_t first, const std::unordered_set<std::uint32_t>& keptNumbers);
+    // The "ID" numbers of the kept entries from index from on: no built entity may take them.
+    std::unordered_set<std::uint32_t> keptEntryNumbers(std::size_t from) const;
     // Holds an entry the load could not build; why says what kept it from being built.
     void keepEntry(const Json::Value& entry, bool ui, const std::string& why, const std::string& where);
     void writeChildLinks(const Entity& entity,
