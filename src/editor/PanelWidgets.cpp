@@ -63,9 +63,11 @@ void notKeptNote(const char* title) {
     probePanelItem("Not kept");
 }
 
-bool dragFloat(const char* label, float* value, float speed, float min, float max, const char* format) {
+bool dragFloat(const char* label, float* value, float speed, float min, float max, const char* format,
+               bool clampTyped) {
     const float before = *value;
-    const ImGuiSliderFlags flags = min < max ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None;
+    const ImGuiSliderFlags flags =
+        min < max && clampTyped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None;
     bool changed = ImGui::DragFloat(label, value, speed, min, max, format, flags);
     probePanelItem(label);
     if (changed && !std::isfinite(*value)) {

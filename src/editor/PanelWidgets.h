@@ -24,10 +24,11 @@ bool removeButton();
 std::string notKeptInFiles(const std::string& title);
 void notKeptNote(const char* title);
 
-// A float drag; with min < max the value is clamped there, also when typed. A typed NaN or
-// infinity is refused: the field keeps its old value and reports no change.
+// A float drag; with min < max a drag stays there, and so does a typed value unless clampTyped
+// is false. A typed NaN or infinity is refused: the field keeps its old value and reports no
+// change.
 bool dragFloat(const char* label, float* value, float speed, float min = 0.0f, float max = 0.0f,
-               const char* format = "%f");
+               const char* format = "%f", bool clampTyped = true);
 // The same for several floats at once (count 2 or 3).
 bool dragFloats(const char* label, float* values, int count, float speed, const char* format = "%f");
 bool dragInt(const char* label, int* value, float speed, int min, int max, const char* format = "%d");

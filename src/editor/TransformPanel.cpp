@@ -42,14 +42,7 @@ float foldedDegrees(float radians) {
 // The "Rotation" drag: dragging stays within 0 to 360, a typed value is folded into it (so -30
 // is 330, not 0). A typed NaN or infinity is refused.
 bool dragDegrees(float* degrees) {
-    const float before = *degrees;
-    bool changed = ImGui::DragFloat("Rotation", degrees, 1.0f, 0.0f, 360.0f, "%f");
-    editor::probePanelItem("Rotation");
-    if (!changed) return false;
-    if (!std::isfinite(*degrees)) {
-        *degrees = before;
-        return false;
-    }
+    if (!editor::dragFloat("Rotation", degrees, 1.0f, 0.0f, 360.0f, "%f", false)) return false;
     // 360 itself stays: a drag to the end of the range shows it, and it is the same turn as 0.
     if (*degrees < 0.0f || *degrees > 360.0f) *degrees = folded(*degrees);
     return true;
