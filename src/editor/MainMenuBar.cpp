@@ -121,11 +121,12 @@ void deriveWindowFlags() {
         EditorState::showDirectory = shown;
 }
 
-// A new tile object starts from an empty canvas: whatever a Tiles panel left in the editor
-// (its painting, its "Edit" target) must never be applied or written into that object. The
-// window is the menu's from now on, so "Apply" closes it.
+// A new tile object never starts from what a Tiles panel left in the editor (its painting, its
+// "Edit" target): that must never be applied or written into the new object. A painting begun
+// here and closed with the window's close box is kept for this opener. The window is the menu's
+// from now on, so "Apply" closes it.
 void startNewTileObject() {
-    clearTileEditor();
+    if (tileEditorState().fromEntity) clearTileEditor();
     editor::tileEditorOpen = false;
 }
 

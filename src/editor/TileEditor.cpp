@@ -241,6 +241,7 @@ void openTileEditor(const std::vector<TileInfo>& tiles, Entity* entity) {
     state.targetId = entity ? entity->id : 0;
     state.targetLife = entity ? entity->liveId() : LiveId{};
     state.editExisting = true;
+    state.fromEntity = true;
 }
 
 void clearTileEditor() {
@@ -250,6 +251,7 @@ void clearTileEditor() {
     state.targetId = 0;
     state.targetLife = LiveId{};
     state.editExisting = false;
+    state.fromEntity = false;
 }
 
 Entity* tileEditorTarget() {

@@ -31,6 +31,9 @@ struct TileEditorState {
     LiveId targetLife;
     bool hasTarget = false;
     bool editExisting = false;
+    // The painting began as a copy of an entity's tiles: a new tile object must not start from
+    // it, even after that entity went away and "Edit" became "Apply".
+    bool fromEntity = false;
     float cellSize = 64.0f;
     // Both openers' flags may be set: the window is drawn once a GUI frame.
     int lastDrawnFrame = -1;

@@ -280,6 +280,60 @@ TEST_F(TileEditorTest, CreateNewTileObjectNeverWritesIntoTheLastTiledEntity) {
     }
 }
 
+// A new object's painting is nobody's edit: closed with the window's close box or with the
+// menu entry itself, it is there again when the menu reopens the window, and "Apply" makes a
+// new entity of it.
+TEST_F(TileEditorTest, ANewObjectsPaintingSurvivesClosingAndReopeningFromTheMenu) {
+    for (const bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "closed with its close box" : "closed with the menu entry");
+        clearTileEditor();
+        EditorState::showTileEditor = false;
+        openFromMenu();
+        pressCell(1, 1);
+        pressCell(2, 1);
+        if (closeBox)
+            closeWithItsCloseBox();
+        else
+            clickMenu("Windows", "Create New Tile Object");
+        gui.frame(); // the window is drawn before the menu that closed it
+        ASSERT_FALSE(EditorState::showTileEditor);
+        ASSERT_EQ(gui.find(TILE_WINDOW, "Tiler"), nullptr);
+
+        clickMenu("Windows", "Create New Tile Object");
+        placeWindow(ImVec2(900.0f, 600.0f));
+        EXPECT_EQ(places(tileEditorState().tiles), (std::vector<std::pair<float, float>>{{1, 1}, {2, 1}}));
+        EXPECT_EQ(gui.find(TILE_WINDOW, "Edit"), nullptr);
+        pressCell(3, 3);
+        ASSERT_TRUE(gui.click(TILE_WINDOW, "Apply"));
+        EXPECT_FALSE(EditorState::showTileEditor);
+        EXPECT_TRUE(tileEditorState().tiles.empty());
+        Entity* applied = tileObject();
+        ASSERT_NE(applied, nullptr);
+        EXPECT_NE(applied, entityNamed("Anchor"));
+        EXPECT_EQ(places(applied->getComponent<Tiles>()->tiles),
+                  (std::vector<std::pair<float, float>>{{1, 1}, {2, 1}, {3, 3}}));
+        EXPECT_FALSE(entityNamed("Anchor")->hasComponent<Tiles>());
+    }
+}
+
+// An edit whose Tiles went away is shown with "Apply", but it is still that entity's painting:
+// closed with its close box, it does not come back in a new object.
+TEST_F(TileEditorTest, AnEditWhoseTilesWentAwayIsNotANewObjectsPainting) {
+    startWithGround(R"({"size": 1, "tiles": [{"x": 0.0, "y": 0.0, "name": "res/a.png"}]})");
+    ASSERT_TRUE(gui.click(INSPECTOR, "Tiles Component/TileEditor"));
+    placeWindow(ImVec2(900.0f, 600.0f));
+    pressCell(1, 1);
+    pressRemove("Tiles Component");
+    EditorState::showTileEditor = true;
+    gui.runFrames(2);
+    ASSERT_NE(gui.find(TILE_WINDOW, "Apply"), nullptr);
+    closeWithItsCloseBox();
+    ASSERT_FALSE(EditorState::showTileEditor);
+
+    clickMenu("Windows", "Create New Tile Object");
+    EXPECT_TRUE(tileEditorState().tiles.empty());
+}
+
 TEST_F(TileEditorTest, PaintingWaitsForAChosenTexture) {
     const char* hint = "Choose a texture in the Texture List to paint with.";
     TileEditorState& state = tileEditorState();
