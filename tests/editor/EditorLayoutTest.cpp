@@ -1,5 +1,5 @@
 // The three main editor windows over more than one start: their default places on a first start,
-// then wherever the designer moved them, as the layout file keeps them.
+// then the places and sizes the layout file keeps for them.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -24,6 +24,13 @@ void expectAt(const char* window, ImVec2 expected) {
     const ImVec2 at = placeOf(window);
     EXPECT_FLOAT_EQ(at.x, expected.x) << window;
     EXPECT_FLOAT_EQ(at.y, expected.y) << window;
+}
+
+void expectSized(const char* window, ImVec2 expected) {
+    const ImGuiWindow* found = ImGui::FindWindowByName(window);
+    ASSERT_NE(found, nullptr) << window;
+    EXPECT_FLOAT_EQ(found->Size.x, expected.x) << window;
+    EXPECT_FLOAT_EQ(found->Size.y, expected.y) << window;
 }
 
 class EditorLayoutTest : public EditorFixture {
@@ -125,6 +132,30 @@ TEST_F(EditorLayoutTest, TheWindowsKeepThePlacesTheDesignerGaveThemAtTheNextStar
             EXPECT_LE(found->Pos.x + 16.0f, 1280.0f) << window;
             EXPECT_GE(found->Pos.x + found->Size.x, 16.0f) << window;
         }
+    }
+}
+
+// A layout file made by hand, or on another screen: each window takes its size from it as well
+// as its place, none of them the defaults of a first start.
+TEST_F(EditorLayoutTest, TheWindowsTakeTheirSizesFromTheLayoutFileAsWellAsTheirPlaces) {
+    dir.write(GuiSettingsFile::DEFAULT_PATH, "[Window][Scene Hierarchy Window]\nPos=40,60\nSize=410,530\n\n"
+                                             "[Window][Inspector Window]\nPos=1300,90\nSize=500,640\n\n"
+                                             "[Window][Directory Window]\nPos=200,700\nSize=1200,300\n");
+    const struct {
+        const char* window;
+        ImVec2 at;
+        ImVec2 size;
+    } layout[] = {{HIERARCHY, ImVec2(40.0f, 60.0f), ImVec2(410.0f, 530.0f)},
+                  {INSPECTOR, ImVec2(1300.0f, 90.0f), ImVec2(500.0f, 640.0f)},
+                  {DIRECTORY, ImVec2(200.0f, 700.0f), ImVec2(1200.0f, 300.0f)}};
+    useLevel(writeLevel("level.json", "[]"));
+    start();
+    GuiSettingsFile settings;
+    settings.load();
+    gui.runFrames(2);
+    for (const auto& row : layout) {
+        expectAt(row.window, row.at);
+        expectSized(row.window, row.size);
     }
 }
 
