@@ -28,6 +28,15 @@ protected:
         return startWith(level, "P");
     }
     Transform& transformOf(const char* name) { return *entityNamed(name)->getComponent<Transform>(); }
+    // Presses the mouse on the Rotation field, whose centre it returns: moving it then drags.
+    ImVec2 pressRotation() {
+        GuiDriver::Item field;
+        EXPECT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
+        gui.moveMouse(field.centre());
+        ImGui::GetIO().MouseDown[0] = true;
+        gui.frame();
+        return field.centre();
+    }
 };
 
 TEST_F(TransformScriptPanelTest, EditsMoveTheEntityAndCarryItsChildrenByTheSameAmount) {
@@ -74,15 +83,10 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
     Transform& p = transformOf("P");
     p.rotation = -34.48f * PER_DEGREE;
     gui.frame();
-    GuiDriver::Item field;
-    ASSERT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
-    ImGuiIO& io = ImGui::GetIO();
-    gui.moveMouse(field.centre());
-    io.MouseDown[0] = true;
+    const ImVec2 centre = pressRotation();
+    gui.moveMouse(ImVec2(centre.x + 5.0f, centre.y));
     gui.frame();
-    gui.moveMouse(ImVec2(field.centre().x + 5.0f, field.centre().y));
-    gui.frame();
-    io.MouseDown[0] = false;
+    ImGui::GetIO().MouseDown[0] = false;
     gui.runFrames(2);
     EXPECT_NEAR(p.rotation / PER_DEGREE, -29.48f, 0.01f);
     EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, 5.0f, 0.01f);
@@ -162,24 +166,19 @@ TEST_F(TransformScriptPanelTest, DraggingTheRotationStopsAt0And360) {
     Transform& p = transformOf("P");
     p.rotation = 355.0f * PER_DEGREE;
     gui.frame();
-    GuiDriver::Item field;
-    ASSERT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
-    ImGuiIO& io = ImGui::GetIO();
-    gui.moveMouse(field.centre());
-    io.MouseDown[0] = true;
-    gui.frame();
+    const ImVec2 centre = pressRotation();
     const struct {
         float dx;    // pixels from where the drag began
         float p, c1; // degrees afterwards
     } steps[] = {{30.0f, 360.0f, 5.0f}, {-500.0f, 0.0f, -355.0f}};
     for (const auto& step : steps) {
-        gui.moveMouse(ImVec2(field.centre().x + step.dx, field.centre().y));
+        gui.moveMouse(ImVec2(centre.x + step.dx, centre.y));
         gui.frame();
         gui.frame();
         EXPECT_NEAR(p.rotation / PER_DEGREE, step.p, 0.01f) << step.dx;
         EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, step.c1, 0.01f) << step.dx;
     }
-    io.MouseDown[0] = false;
+    ImGui::GetIO().MouseDown[0] = false;
     gui.runFrames(2);
     EXPECT_EQ(gui.shownValue(INSPECTOR, "Transform Component/Rotation"), "0.000000");
 }
