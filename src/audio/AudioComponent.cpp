@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
+#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -12,7 +13,9 @@ Component* AudioComponent::clone() const {
     return memory::create<AudioComponent>(*this);
 }
 
-// No reader takes it back, so a member would only be dropped at the next load.
-void AudioComponent::serialize(Json::Value&) const {}
+void AudioComponent::serialize(Json::Value& entityObject) const {
+    if (!json::canHoldMember(entityObject, "AudioComponentComponent")) return;
+    entityObject["AudioComponentComponent"] = Json::Value();
+}
 
 } // namespace tork

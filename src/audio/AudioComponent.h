@@ -1,6 +1,6 @@
 // The audio component: an entity may carry one. It holds an audio service of its own (its own
-// channels, no tracks loaded) and plays nothing by itself; no level or blueprint file keeps it, so
-// it does not survive a reload.
+// channels, no tracks loaded) and plays nothing by itself; it is written to files as
+// "AudioComponentComponent" but never read back, so it does not survive a reload.
 #pragma once
 
 #include "audio/Sound.h"
@@ -16,7 +16,7 @@ public:
 
     Component* clone() const override;
     void drawInspector() override; // src/editor/AudioPanel.cpp
-    // Writes nothing: no file keeps the component.
+    // Writes "AudioComponentComponent" as null, nothing else.
     void serialize(Json::Value& entityObject) const override;
 
     Sound& getSound() { return sound; }

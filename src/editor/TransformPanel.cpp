@@ -16,16 +16,20 @@ namespace tork {
 
 namespace {
 
-constexpr float DEGREES_PER_RADIAN = 57.295779513f;
+constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 
-// The Transform whose rotation field is being dragged or typed into, and its rotation when that began.
+// The Transform whose rotation field is being dragged or typed into, and its rotation when that
+// began, with what the field showed then.
 struct RotationEdit {
     const Transform* transform = nullptr;
     float startRadians = 0.0f;
+    double startTurns = 0.0;
+    float startDegrees = 0.0f;
 };
 RotationEdit rotationEdit;
 
-// Degrees folded into 0 up to (not including) 360: -30 is 330, 400 is 40.
+// Degrees folded into 0 up to (not including) 360: -30 is 330, 400 is 40. The fold is exact in
+// floats, so a whole number folds to a whole number.
 float folded(float degrees) {
     degrees = std::fmod(degrees, 360.0f);
     if (degrees < 0.0f) degrees += 360.0f;
@@ -34,9 +38,34 @@ float folded(float degrees) {
     return degrees >= 360.0f ? 0.0f : degrees + 0.0f;
 }
 
-// A rotation in radians as degrees folded into 0 to 360.
-float foldedDegrees(float radians) {
-    return folded(radians * DEGREES_PER_RADIAN);
+// The rotation that whole turns and degrees within a turn stand for, as the Transform keeps it.
+float toRadians(double turns, double degrees) {
+    return static_cast<float>((turns * 360.0 + degrees) / DEGREES_PER_RADIAN);
+}
+
+// A rotation as the field shows it: whole turns, and degrees folded into 0 to 360.
+struct ShownRotation {
+    double turns;
+    float degrees;
+};
+
+// Radians hold no whole degrees exactly, so a typed 5 comes back from them as 4.999999. Of the
+// values with at most the six decimals the field shows that give back exactly this rotation, the
+// one with the fewest decimals is shown; the field writes what it shows the same way (toRadians),
+// so a typed value is shown as typed, after a save and a load as well.
+ShownRotation shownRotation(float radians) {
+    const double total = radians * DEGREES_PER_RADIAN;
+    const double turns = std::floor(total / 360.0);
+    const double within = total - turns * 360.0;
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= 6; ++decimals, scale *= 10.0) {
+        const double degrees = std::round(within * scale) / scale;
+        if (toRadians(turns, degrees) == radians)
+            return degrees >= 360.0 ? ShownRotation{turns + 1.0, 0.0f}
+                                    : ShownRotation{turns, static_cast<float>(degrees) + 0.0f};
+    }
+    const float degrees = folded(static_cast<float>(within));
+    return {degrees == 0.0f && within > 180.0 ? turns + 1.0 : turns, degrees};
 }
 
 // The "Rotation" drag: dragging stays within 0 to 360, a typed value is folded into it (so -30
@@ -67,20 +96,22 @@ void Transform::drawInspector() {
 
     // The rotation is kept in radians, as the physics, the creatures, the gizmo, the drawing and
     // the files take it, and may be any number of turns either way (the gizmo turns freely). The
-    // field shows it in degrees folded into 0 to 360 and writes back only an edit, as a turn by
-    // the edited amount from where the edit began: merely showing it never changes the value, an
-    // edit never jumps, and the GUI applying the same typed text again each frame of the edit
-    // gives the same rotation each time.
+    // field shows it in degrees folded into 0 to 360 and writes back only an edit, as the degrees
+    // edited within the turn where the edit began, so that the rotation turns by the edited
+    // amount: merely showing it never changes the value, an edit never jumps, and the GUI
+    // applying the same typed text again each frame of the edit gives the same rotation each time.
     const bool editing = rotationEdit.transform == this;
-    const float startRadians = editing ? rotationEdit.startRadians : rotation;
-    const float startDegrees = foldedDegrees(startRadians);
-    float degrees =
-        editing
-            ? std::clamp(startDegrees + (rotation - startRadians) * DEGREES_PER_RADIAN, 0.0f, 360.0f) + 0.0f
-            : startDegrees;
-    if (dragDegrees(&degrees)) rotation = startRadians + (degrees - startDegrees) / DEGREES_PER_RADIAN;
+    RotationEdit start = rotationEdit;
+    if (!editing) {
+        const ShownRotation shown = shownRotation(rotation);
+        start = {this, rotation, shown.turns, shown.degrees};
+    }
+    const double edited = (static_cast<double>(rotation) - start.startRadians) * DEGREES_PER_RADIAN;
+    float degrees = editing ? static_cast<float>(std::clamp(start.startDegrees + edited, 0.0, 360.0)) + 0.0f
+                            : start.startDegrees;
+    if (dragDegrees(&degrees)) rotation = toRadians(start.startTurns, degrees);
     if (ImGui::IsItemActive())
-        rotationEdit = {this, startRadians};
+        rotationEdit = start;
     else if (editing)
         rotationEdit = {};
     editor::dragFloat("Scale X", &scale.x, 1.0f);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "core/MemoryManager.h"
+#include "entity/JsonFile.h"
 
 namespace tork {
 
@@ -12,7 +13,9 @@ Component* Camera::clone() const {
     return memory::create<Camera>(*this);
 }
 
-// No reader takes it back, so a member would only be dropped at the next load.
-void Camera::serialize(Json::Value&) const {}
+void Camera::serialize(Json::Value& entityObject) const {
+    if (!json::canHoldMember(entityObject, "CameraComponent")) return;
+    entityObject["CameraComponent"] = Json::Value();
+}
 
 } // namespace tork

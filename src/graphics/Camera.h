@@ -1,5 +1,6 @@
 // The camera component: an entity may carry a camera of its own. Nothing draws through it or
-// advances it; no level or blueprint file keeps it, so it does not survive a reload.
+// advances it; it is written to files as "CameraComponent" but never read back, so it does not
+// survive a reload.
 #pragma once
 
 #include "entity/Component.h"
@@ -15,7 +16,7 @@ public:
 
     Component* clone() const override;
     void drawInspector() override; // src/editor/CameraPanel.cpp
-    // Writes nothing: no file keeps the component.
+    // Writes "CameraComponent" as null, nothing else.
     void serialize(Json::Value& entityObject) const override;
     // A component's camera is never stepped: its position changes only when set.
     void update() override {}

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <iostream>
 
+#include "audio/AudioComponent.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorFixture.h"
 #include "editor/InspectorWindow.h"
 #include "editor/SceneHierarchy.h"
+#include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "graphics/Animator.h"
+#include "graphics/Camera.h"
 #include "graphics/RenderSlot.h"
 #include "graphics/Renderer.h"
 #include "graphics/Text.h"
@@ -306,12 +309,10 @@ TEST_F(HierarchyInspectorTest, AddComponentAddsTheKindOnceWithItsMessage) {
     EXPECT_FLOAT_EQ(a.getComponent<Renderer>()->getQuad()->width, 100.0f);
 }
 
-// No file keeps an Audio or a Camera component, so adding them leaves the saved level as it was:
-// no member, not even a null one, in the entity's entry.
-TEST_F(HierarchyInspectorTest, AddedAudioAndCameraLeaveTheSavedLevelAsItWas) {
+// Audio and Camera components are written as null members and built by no load: the level
+// entry, the blueprint file and the instance entry name them, and a reload quietly gives none.
+TEST_F(HierarchyInspectorTest, AudioAndCameraAreSavedAsNullMembersAndNotRebuiltByALoad) {
     startTree();
-    gui.click("##MainMenuBar", "Quick Save");
-    const std::string before = readText(scene.savePath);
     gui.click(HIERARCHY, "0 - A");
     testing::internal::CaptureStdout();
     for (const char* kind : {"Audio", "Camera"}) {
@@ -320,10 +321,46 @@ TEST_F(HierarchyInspectorTest, AddedAudioAndCameraLeaveTheSavedLevelAsItWas) {
     }
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(named("A").getComponents().size(), 3u);
+    const auto expectNullMembers = [](const Json::Value& object, const char* what) {
+        for (const char* member : {"AudioComponentComponent", "CameraComponent"}) {
+            EXPECT_TRUE(object.isMember(member)) << what << " " << member << "\n" << object.toStyledString();
+            EXPECT_TRUE(object[member].isNull()) << what << " " << member;
+        }
+    };
+    const auto entryOfA = [this] {
+        const Json::Value saved = loadJsonFile(scene.savePath);
+        for (const Json::Value& entry : saved["entities"])
+            if (entry["Name"] == "A") return entry;
+        return Json::Value();
+    };
+    testing::internal::CaptureStdout();
     gui.click("##MainMenuBar", "Quick Save");
-    const std::string after = readText(scene.savePath);
-    EXPECT_EQ(after.find("null"), std::string::npos) << after;
-    EXPECT_EQ(after, before);
+    expectNullMembers(entryOfA(), "level entry");
+    // A blueprint made from it names them too, and is read back without them, in silence.
+    takeErr();
+    gui.click(INSPECTOR, "Add New Prefab");
+    EXPECT_EQ(takeErr(), "");
+    expectNullMembers(loadJsonFile(dir.path + "/BP/A.json"), "blueprint file");
+    ASSERT_NE(factory.getBlueprint("A"), nullptr);
+    EXPECT_EQ(factory.getBlueprint("A")->getComponents().size(), 1u);
+    ASSERT_EQ(named("A").prefabName, "A");
+    gui.click("##MainMenuBar", "Quick Save");
+    testing::internal::GetCapturedStdout();
+    const Json::Value instanceEntry = entryOfA();
+    EXPECT_EQ(instanceEntry["Prefab"], "A");
+    expectNullMembers(instanceEntry, "instance entry");
+
+    factory.unloadLevel();
+    takeErr();
+    testing::internal::CaptureStdout();
+    factory.loadLevel(scene.savePath);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(takeErr(), "");
+    Entity& loaded = named("A");
+    EXPECT_EQ(loaded.prefabName, "A");
+    EXPECT_FALSE(loaded.hasComponent<AudioComponent>());
+    EXPECT_FALSE(loaded.hasComponent<Camera>());
+    EXPECT_EQ(loaded.getComponents().size(), 1u);
 }
 
 TEST_F(HierarchyInspectorTest, ColliderAndAIWantTheirComponentsFirst) {

@@ -317,6 +317,24 @@ TEST_F(PrefabInstanceTest, AnEditItsEntryCanKeepLeavesAnInstanceThatHoldsAnother
     EXPECT_EQ(said, "");
 }
 
+// The same within one component: the blueprint's water, which no instance entry carries, changes
+// after the load, so the instance's Renderer holds a value its entry cannot say. A colour edit,
+// which the entry keeps, still leaves it an instance, in silence; only the edited values decide.
+TEST_F(PrefabInstanceTest, AColourEditKeepsAnInstanceWhoseBlueprintsWaterChangedAfterTheLoad) {
+    Entity& pond = startInstance("Pond");
+    Renderer& blueprint = *factory.getBlueprint("Pond")->getComponent<Renderer>();
+    blueprint.setWaterParameters(0.5f, 3.0f, 0.25f, 0.75f, 2.0f);
+    ASSERT_NE(InstanceForm::fullForm(pond)["RendererComponent"]["shaderinfo"],
+              InstanceForm::fullForm(*factory.getBlueprint("Pond"))["RendererComponent"]["shaderinfo"]);
+    testing::internal::CaptureStdout();
+    type("Renderer Component", "R", "0.5");
+    gui.frame();
+    const std::string said = testing::internal::GetCapturedStdout();
+    expectHolds("Pond", "RendererComponent", "r", 0.5);
+    EXPECT_EQ(pond.prefabName, "Pond");
+    EXPECT_EQ(said, "");
+}
+
 // No panel edits an AI's values; whatever does (here the check's own caller, as a panel would)
 // makes the entity whole, so that the value is in the file.
 TEST_F(PrefabInstanceTest, AnAIValueEditedOnAnInstanceSurvivesSaveAndLoad) {

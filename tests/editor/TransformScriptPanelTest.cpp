@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "editor/EditorGizmo.h"
 #include "editor/PanelFixture.h"
@@ -27,6 +28,15 @@ protected:
         return startWith(level, "P");
     }
     Transform& transformOf(const char* name) { return *entityNamed(name)->getComponent<Transform>(); }
+    // Presses the mouse on the Rotation field, whose centre it returns: moving it then drags.
+    ImVec2 pressRotation() {
+        GuiDriver::Item field;
+        EXPECT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
+        gui.moveMouse(field.centre());
+        ImGui::GetIO().MouseDown[0] = true;
+        gui.frame();
+        return field.centre();
+    }
 };
 
 TEST_F(TransformScriptPanelTest, EditsMoveTheEntityAndCarryItsChildrenByTheSameAmount) {
@@ -73,15 +83,10 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
     Transform& p = transformOf("P");
     p.rotation = -34.48f * PER_DEGREE;
     gui.frame();
-    GuiDriver::Item field;
-    ASSERT_TRUE(gui.locate(INSPECTOR, "Transform Component/Rotation", field));
-    ImGuiIO& io = ImGui::GetIO();
-    gui.moveMouse(field.centre());
-    io.MouseDown[0] = true;
+    const ImVec2 centre = pressRotation();
+    gui.moveMouse(ImVec2(centre.x + 5.0f, centre.y));
     gui.frame();
-    gui.moveMouse(ImVec2(field.centre().x + 5.0f, field.centre().y));
-    gui.frame();
-    io.MouseDown[0] = false;
+    ImGui::GetIO().MouseDown[0] = false;
     gui.runFrames(2);
     EXPECT_NEAR(p.rotation / PER_DEGREE, -29.48f, 0.01f);
     EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, 5.0f, 0.01f);
@@ -96,7 +101,8 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
 
 // Typed values outside 0 to 360 are folded into it and turn the entity, and its children with
 // it, by the difference from what the field showed, as a drag does: nothing snaps to 0, and the
-// field never shows "-0.000000".
+// field never shows "-0.000000". A typed whole number shows as the whole number it folds to,
+// not as what comes back from radians (725 is 5.000000, never 4.999999).
 TEST_F(TransformScriptPanelTest, ATypedRotationOutside0To360IsFoldedAndTurnsByTheDifference) {
     constexpr float PER_DEGREE = 0.017453292f;
     const char* const ROTATION = "Transform Component/Rotation";
@@ -107,22 +113,74 @@ TEST_F(TransformScriptPanelTest, ATypedRotationOutside0To360IsFoldedAndTurnsByTh
     EXPECT_EQ(gui.shownValue(INSPECTOR, ROTATION), "320.899994");
     const struct {
         const char* typed;
-        float shown, p, c1; // degrees: the field, P and its child C1 (which started at 0) afterwards
+        const char* shown;
+        float p, c1; // degrees: P and its child C1 (which started at 0) afterwards
     } cases[] = {
-        {"-30", 330.0f, 330.0f, 9.1f},
-        {"725", 5.0f, 5.0f, -315.9f},
-        {"-360", 0.0f, 0.0f, -320.9f},
+        {"-30", "330.000000", 330.0f, 9.1f},
+        {"725", "5.000000", 5.0f, -315.9f},
+        {"-360", "0.000000", 0.0f, -320.9f},
+        // 360 is in the field's range: a whole turn on from 0, shown as 0.
+        {"360", "0.000000", 360.0f, 39.1f},
+        {"90", "90.000000", 450.0f, 129.1f},
+        {"-1", "359.000000", 719.0f, 398.1f},
+        {"7205", "5.000000", 365.0f, 44.1f},
+        {"-3610", "350.000000", 710.0f, 389.1f},
+        {"1000000000", "280.000000", 640.0f, 319.1f},
+        {"-0", "0.000000", 360.0f, 39.1f},
     };
     for (const auto& c : cases) {
         typeValue(ROTATION, c.typed);
         EXPECT_NEAR(p.rotation / PER_DEGREE, c.p, 0.01f) << c.typed;
         EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, c.c1, 0.01f) << c.typed;
         EXPECT_NEAR(transformOf("G").rotation / PER_DEGREE, c.c1, 0.01f) << c.typed;
-        const std::string shown = gui.shownValue(INSPECTOR, ROTATION);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_NE(shown.front(), '-') << c.typed << " shows " << shown;
-        EXPECT_NEAR(std::stof(shown), c.shown, 0.001f) << c.typed << " shows " << shown;
+        EXPECT_EQ(gui.shownValue(INSPECTOR, ROTATION), c.shown) << c.typed;
     }
+}
+
+// What the field shows depends on the rotation alone, so a whole number it wrote shows again as
+// that number when the rotation comes back from a file: here the rotation a level holds for a
+// whole number of degrees, after any number of turns either way. Nothing shows as "-0.000000".
+TEST_F(TransformScriptPanelTest, ARotationOfWholeDegreesShowsAsTheWholeNumber) {
+    const char* const ROTATION = "Transform Component/Rotation";
+    startFamily();
+    Transform& p = transformOf("P");
+    for (const int turns : {0, 2, -1, -3})
+        for (const int degrees : {1, 5, 90, 179, 245, 300, 359}) {
+            p.rotation = static_cast<float>((turns * 360.0 + degrees) * (M_PI / 180.0));
+            gui.frame();
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%f", static_cast<double>(degrees));
+            EXPECT_EQ(gui.shownValue(INSPECTOR, ROTATION), expected) << turns << " turns and " << degrees;
+        }
+    for (const float nearlyZero : {-0.0f, -1e-9f, 1e-9f, static_cast<float>(-2.0 * M_PI)}) {
+        p.rotation = nearlyZero;
+        gui.frame();
+        EXPECT_EQ(gui.shownValue(INSPECTOR, ROTATION), "0.000000") << nearlyZero;
+    }
+}
+
+// A drag stays within 0 to 360 however far it goes, and turns the children by what it moved.
+TEST_F(TransformScriptPanelTest, DraggingTheRotationStopsAt0And360) {
+    constexpr float PER_DEGREE = 0.017453292f;
+    startFamily();
+    Transform& p = transformOf("P");
+    p.rotation = 355.0f * PER_DEGREE;
+    gui.frame();
+    const ImVec2 centre = pressRotation();
+    const struct {
+        float dx;    // pixels from where the drag began
+        float p, c1; // degrees afterwards
+    } steps[] = {{30.0f, 360.0f, 5.0f}, {-500.0f, 0.0f, -355.0f}};
+    for (const auto& step : steps) {
+        gui.moveMouse(ImVec2(centre.x + step.dx, centre.y));
+        gui.frame();
+        gui.frame();
+        EXPECT_NEAR(p.rotation / PER_DEGREE, step.p, 0.01f) << step.dx;
+        EXPECT_NEAR(transformOf("C1").rotation / PER_DEGREE, step.c1, 0.01f) << step.dx;
+    }
+    ImGui::GetIO().MouseDown[0] = false;
+    gui.runFrames(2);
+    EXPECT_EQ(gui.shownValue(INSPECTOR, "Transform Component/Rotation"), "0.000000");
 }
 
 TEST_F(TransformScriptPanelTest, HoldingAPositionFieldStopsTheGizmo) {

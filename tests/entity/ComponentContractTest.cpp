@@ -30,7 +30,7 @@ namespace {
 struct CameraCase {
     using Type = tork::Camera;
     static constexpr const char* MEMBER = "CameraComponent";
-    static constexpr bool READ_BACK = false; // no file keeps it: nothing is written
+    static constexpr bool READ_BACK = false; // written as null; no reader restores it
     static Type* make(Entity& owner) { return tork::allocateComponent<Type>(&owner); }
     static void vary(Type& c) {
         c.setPosition(tork::Vec2(40.0f, 30.0f));
@@ -164,34 +164,32 @@ TYPED_TEST(ComponentContractTest, ABlueprintCopyCarriesACopyOfItsOwn) {
     TypeParam::expectSame(source, *carried);
 }
 
-// A component that no file keeps writes nothing at all, so it has nothing to refuse either.
 TYPED_TEST(ComponentContractTest, TheWriterAddsItsMemberBesideTheOthersAndRefusesANonObject) {
     Entity& owner = this->make("owner");
     auto& component = this->added(owner);
     Json::Value out(Json::objectValue);
     out["Name"] = "owner";
     component.serialize(out);
-    EXPECT_EQ(out.isMember(TypeParam::MEMBER), TypeParam::READ_BACK);
-    EXPECT_EQ(out.size(), TypeParam::READ_BACK ? 2u : 1u);
+    EXPECT_TRUE(out.isMember(TypeParam::MEMBER));
+    EXPECT_EQ(out.size(), 2u);
     EXPECT_EQ(out["Name"], "owner");
 
     Json::Value notObject("text");
     std::string err;
-    EXPECT_EQ(this->errorLines([&] { component.serialize(notObject); }, &err), TypeParam::READ_BACK ? 1 : 0);
-    if (TypeParam::READ_BACK) {
-        EXPECT_NE(err.find(TypeParam::MEMBER), std::string::npos) << err;
-    }
+    EXPECT_EQ(this->errorLines([&] { component.serialize(notObject); }, &err), 1);
+    EXPECT_NE(err.find(TypeParam::MEMBER), std::string::npos) << err;
     EXPECT_EQ(notObject, Json::Value("text"));
 }
 
-// Components without a reader leave no member behind: a file would only drop it at the next load.
+// Components without a reader are written as null and come back from no file.
 TYPED_TEST(ComponentContractTest, WriteReadWriteGivesTheSameObject) {
     using T = typename TypeParam::Type;
     Entity& owner = this->make("owner");
     Json::Value first(Json::objectValue);
     this->added(owner).serialize(first);
     if (!TypeParam::READ_BACK) {
-        EXPECT_FALSE(first.isMember(TypeParam::MEMBER)) << first.toStyledString();
+        ASSERT_TRUE(first.isMember(TypeParam::MEMBER)) << first.toStyledString();
+        EXPECT_TRUE(first[TypeParam::MEMBER].isNull());
         return;
     }
     Entity& loaded = this->make("loaded");
