@@ -3,10 +3,12 @@
 // sample level, on a level of 5,000 entities with one of them selected, and with a particle
 // emitter's panel shown; and "Delete GameObject" on the root of chains of parents of growing
 // depth, whose time should grow with the depth, not its square. And one frame of a drag on the
-// Transform's X field of a prefab instance with many tiles, whose cost should not grow with them.
+// Transform's X field of a prefab instance with many tiles, which should cost what the same entity
+// without its blueprint costs: moving its tile entities along, and no more.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,8 @@
 #include "platform/InputSystem.h"
 #include "platform/WindowSystem.h"
 #include "simulation/ParticleEmitter.h"
+#include "simulation/Tiles.h"
+#include "support/TempDir.h"
 
 using namespace tork;
 
@@ -173,23 +177,36 @@ void BM_InspectorDragTilesInstance(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     const bool asInstance = state.range(1) != 0;
     std::filesystem::current_path(QUILLISK_SOURCE_DIR);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillisk-bench-bp-" + std::to_string(count));
-    std::filesystem::create_directories(folder);
+    // A folder of its own, so that runs side by side do not read each other's blueprint.
+    const test::TempDir folder;
+    if (folder.path.empty()) {
+        state.SkipWithError("no temporary folder for the blueprint");
+        return;
+    }
     {
-        std::ofstream out(folder / "Field.json");
+        // Painted as the Tile Editor paints: every tile names its texture, and so is built
+        // as a tile entity of its own.
+        std::ofstream out(folder.file("Field.json"));
         out << R"({"TransformComponent": {}, "RendererComponent": {"filename": "", "shader": "BasicTexShader", )"
             << R"("width": 128, "height": 128}, )"
             << R"("TilesComponent": {"size": )" << count << R"(, "tiles": [)";
         for (int i = 0; i < count; ++i)
-            out << (i ? "," : "") << R"({"x": )" << i % 100 << R"(, "y": )" << i / 100 << R"(, "name": ""})";
+            out << (i ? "," : "") << R"({"x": )" << i % 100 << R"(, "y": )" << i / 100
+                << R"(, "name": "res/graphics/tiles/dirt.png"})";
         out << "]}}";
     }
-    EditorWorld world(folder.string() + "/");
-    std::filesystem::remove_all(folder);
+    EditorWorld world(folder.path + "/");
     Entity* instance = world.factory.cloneBlueprint("Field", true);
     if (!instance) {
         state.SkipWithError("the blueprint did not load");
+        return;
+    }
+    const Tiles* tiles = instance->getComponent<Tiles>();
+    const auto built = tiles ? std::count_if(tiles->tileEntities.begin(), tiles->tileEntities.end(),
+                                             [](const Entity* tile) { return tile != nullptr; })
+                             : 0;
+    if (built != count) {
+        state.SkipWithError("the copy did not build a tile entity for every tile");
         return;
     }
     if (!asInstance) instance->prefabName.clear();

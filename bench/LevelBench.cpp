@@ -6,29 +6,46 @@
 // shape 1 leaves them flat, shape 2 makes them one parent chain as deep as the level is long,
 // each entity listing the next, shape 3 the same chain with each listing the one before, and
 // shape 4 gives every entity the same "ID" and lists that number under each one's "Childs".
-// Run from the repository root, where res/ is.
+// Each run writes its level into a folder of its own, so that runs side by side (two builds
+// compared) never load each other's level. Run from the repository root, where res/ is.
 #include <benchmark/benchmark.h>
 
 #include <json/json.h>
 
-#include <filesystem>
+#include <cstddef>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "support/TempDir.h"
 
 using tork::factory::EntityFactory;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const char* const SAMPLE_LEVEL = "res/json/level1.json";
 
-// Writes the level to the temporary folder and returns its path; empty when the sample is missing.
-std::string generateLevel(unsigned count, unsigned family, unsigned shape) {
+// What a level holds, whatever the order its entities are listed in: their number and their
+// names. A load that dropped, added or renamed an entity gives another.
+struct LevelSignature {
+    std::size_t entities = 0;
+    std::size_t names = 0;
+    void add(const std::string& name) {
+        ++entities;
+        names += std::hash<std::string>()(name);
+    }
+    bool operator==(const LevelSignature& o) const { return entities == o.entities && names == o.names; }
+};
+
+// Writes the level into folder and returns its path, with the signature of what it holds;
+// empty when the sample is missing or the file cannot be written.
+std::string generateLevel(unsigned count, unsigned family, unsigned shape, const tork::test::TempDir& folder,
+                          LevelSignature& written) {
+    if (folder.path.empty()) return "";
     const Json::Value sample = tork::loadJsonFile(SAMPLE_LEVEL);
     if (!sample.isObject() || !sample["entities"].isArray() || sample["entities"].empty()) return "";
     const Json::Value& entries = sample["entities"];
@@ -59,12 +76,10 @@ std::string generateLevel(unsigned count, unsigned family, unsigned shape) {
         if (shape == 2 && i + 1 < count) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i + 1;
         if (shape == 3 && i > 0) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = i - 1;
         if (shape == 4) entry["Childs"].append(Json::Value(Json::objectValue))["ID"] = 0;
+        written.add(entry["Name"].asString());
         entities.append(entry);
     }
-    const std::string path =
-        (fs::temp_directory_path() / ("quillisk-bench-level-" + std::to_string(count) + "-" +
-                                      std::to_string(family) + "-" + std::to_string(shape) + ".json"))
-            .string();
+    const std::string path = folder.file("level.json");
     if (!tork::saveJsonFile(level, path)) return "";
     return path;
 }
@@ -89,31 +104,37 @@ void BM_LevelLoad(benchmark::State& state) {
     const auto count = static_cast<unsigned>(state.range(0));
     const auto family = static_cast<unsigned>(state.range(1));
     const auto shape = static_cast<unsigned>(state.range(2));
+    const tork::test::TempDir folder;
+    LevelSignature written;
     std::string path;
     {
         QuietStreams quiet;
-        path = generateLevel(count, family, shape);
+        path = generateLevel(count, family, shape, folder, written);
     }
     if (path.empty()) {
-        state.SkipWithError("res/json/level1.json not found: run from the repository root");
+        state.SkipWithError("no level to load: res/json/level1.json is missing (run from the repository "
+                            "root) or the temporary folder cannot be written");
         return;
     }
-    std::size_t loaded = 0;
     for (auto _ : state) {
         QuietStreams quiet;
         EntityFactory factory;
         factory.setLevelPath(path);
         factory.init();
         factory.loadLevel(path);
-        loaded = factory.getActiveEntities().size();
-        benchmark::DoNotOptimize(loaded);
+        benchmark::DoNotOptimize(factory.getActiveEntities().data());
         state.PauseTiming();
+        LevelSignature loaded;
+        for (const tork::Entity* e : factory.getActiveEntities())
+            loaded.add(e->name);
         factory.unloadAll();
         state.ResumeTiming();
+        // A figure for some other level would be worse than none.
+        if (!(loaded == written)) {
+            state.SkipWithError("the level loaded is not the one generated");
+            break;
+        }
     }
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (loaded != count) state.SkipWithError("the generated level did not load whole");
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LevelLoad)

@@ -129,10 +129,11 @@ Entity* bestLure(const std::vector<Entity*>& candidates) {
 // Whether a creature in state s goes for candidate instead of the lure it is after.
 bool shouldSwitch(const AI& ai, AIState s, const Lure& candidate) {
     if (s == AIState::IDLE || s == AIState::WANDER) return true;
-    // Without a current lure there is nothing to compare with: the idle rule.
+    // Without a current lure, the rules that weigh the candidate against it have nothing to
+    // compare with and take the idle rule; the others (a swimming frog's) hold as they stand.
     const Lure* current = ai.targetLure ? ai.targetLure->getComponent<Lure>() : nullptr;
-    if (!current) return true;
     if (s == AIState::EATING_LURE) {
+        if (!current) return true;
         if (candidate.placeNum <= current->placeNum) return false;
         return ai.type != AIType::FOX || candidate.type == LureType::APPLE;
     }
@@ -142,6 +143,7 @@ bool shouldSwitch(const AI& ai, AIState s, const Lure& candidate) {
     case AIType::FROG:
         return s != AIState::SWIMMING;
     case AIType::FOX:
+        if (!current) return true;
         if (current->type == LureType::CORN && !current->beingEaten)
             return candidate.placeNum > current->placeNum;
         if (current->type == LureType::APPLE)

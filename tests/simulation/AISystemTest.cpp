@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "core/Random.h"
 #include "game/CurrentScene.h"
@@ -667,6 +668,31 @@ TEST_F(AISystemTest, ASwimmingFrogLeavesTheWaterAtItsEnd) {
     EXPECT_EQ(frog->getComponent<Renderer>()->textureState, animation::WALK) << "IDLING keeps it";
 }
 
+// A frog in the water leaves the flies it sees alone, also when it is after none; on land the
+// same fly is taken at once.
+TEST_F(AISystemTest, ASwimmingFrogWithoutALureLeavesAFlyAlone) {
+    Entity* water = makeEntity();
+    creaturetest::makeGround(*water, 0, 0, 400);
+    world->layers["WATER"] = {water};
+    Entity* swimmer = creature({AIType::FROG, AIState::IDLE, 0, 0, {"FLY"}}, "swimmer");
+    Entity* walker = creature({AIType::FROG, AIState::WANDER, 600, 0, {"FLY"}}, "walker");
+    system.step();
+    AI& swimming = aiOf(swimmer);
+    ASSERT_EQ(swimming.state, AIState::SWIMMING);
+    ASSERT_EQ(swimming.targetLure, nullptr);
+    swimmer->getComponent<Collider>()->collidingWith = water;
+    Entity* nearSwimmer = lure(LureType::FLY, 60, 0, 1, true, "FLY");
+    Entity* nearWalker = lure(LureType::FLY, 650, 0, 2, true, "FLY");
+    world->clearRecords();
+    steps(30);
+    EXPECT_EQ(swimming.state, AIState::SWIMMING);
+    EXPECT_EQ(swimming.targetLure, nullptr);
+    EXPECT_TRUE(nearSwimmer->active);
+    EXPECT_EQ(swimmer->getComponent<Renderer>()->textureState, animation::SWIM) << "no gulp";
+    EXPECT_EQ(aiOf(walker).targetLure, nearWalker);
+    EXPECT_EQ(world->played(sound_INGAME_notice_lure), 2) << "the walker's switch alone";
+}
+
 // Nothing seeds the generator, so every start draws the same numbers; its first four are 41,
 // 18467, 6334 and 26500. A chicken's idle and wander lengths, and so the steps at which it turns,
 // are the same in every run.
@@ -1000,12 +1026,13 @@ TEST_F(AISystemTest, JumpsOnTheWayToALure) {
 }
 
 // Busy with a lure (walking to it, singing, dying, ...), a chicken takes any other lure it finds,
-// a frog any but while swimming, and a fox weighs it against the lure it is after.
+// a frog any but while swimming, and a fox weighs it against the lure it is after. Without a
+// current lure only the fox's weighing and the meal's comparison fall back to taking it.
 TEST_F(AISystemTest, SwitchingToAnotherLureWhileBusy) {
     const struct {
         AIType type;
         AIState state;
-        LureType current;
+        std::optional<LureType> current; // none: the creature is after no lure
         bool currentEaten;
         LureType offered;
         std::uint32_t offeredNumber; // the current lure's is 2
@@ -1023,20 +1050,28 @@ TEST_F(AISystemTest, SwitchingToAnotherLureWhileBusy) {
         {AIType::FROG, AIState::WALKING_TO_LURE, LureType::FLY, false, LureType::CORN, 1, true},
         {AIType::FROG, AIState::SINGING, LureType::FLY, false, LureType::FLY, 1, true},
         {AIType::FROG, AIState::SWIMMING, LureType::FLY, false, LureType::FLY, 9, false},
+        {AIType::FROG, AIState::SWIMMING, std::nullopt, false, LureType::FLY, 9, false},
+        {AIType::FROG, AIState::WANDER, std::nullopt, false, LureType::FLY, 9, true},
+        {AIType::FROG, AIState::EATING_LURE, std::nullopt, false, LureType::FLY, 9, true},
+        {AIType::FOX, AIState::WALKING_TO_LURE, std::nullopt, false, LureType::CORN, 1, true},
+        {AIType::FOX, AIState::DYING, std::nullopt, false, LureType::FLY, 1, true},
+        {AIType::CHICKEN, AIState::DYING, std::nullopt, false, LureType::CORN, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " in " +
                      std::to_string(static_cast<int>(c.state)) + " after " +
-                     std::to_string(static_cast<int>(c.current)) + (c.currentEaten ? " (eaten)" : "") +
-                     ", offered " + std::to_string(static_cast<int>(c.offered)) + " #" +
-                     std::to_string(c.offeredNumber));
+                     (c.current ? std::to_string(static_cast<int>(*c.current)) : "none") +
+                     (c.currentEaten ? " (eaten)" : "") + ", offered " +
+                     std::to_string(static_cast<int>(c.offered)) + " #" + std::to_string(c.offeredNumber));
         system.clearEntities();
         world->layers.clear();
         Entity* e = creature({c.type, AIState::IDLE, 0, 0, {"NEW"}});
-        Entity* current = lure(c.current, 1000, 0, 2, true, "OLD");
-        current->getComponent<Lure>()->beingEaten = c.currentEaten;
         AI& ai = aiOf(e);
-        ai.targetLure = current;
+        if (c.current) {
+            Entity* current = lure(*c.current, 1000, 0, 2, true, "OLD");
+            current->getComponent<Lure>()->beingEaten = c.currentEaten;
+            ai.targetLure = current;
+        }
         system.changeState(c.state, ai);
         Entity* offered = lure(c.offered, 60, 0, c.offeredNumber, true, "NEW");
         system.step();
