@@ -152,6 +152,8 @@ public:
     const PoolMap& getPools() const { return pools; }
     // The entries of the running level's "entities" and "ui" that the load kept but did not build.
     std::vector<Json::Value> getKeptEntries() const;
+    // The running level's file: what its load kept and how it linked its entities.
+    const LevelFile& getLevelFile() const { return levelFile; }
     const std::vector<Entity*>& getActiveEntities() const { return activeEntities; }
     const std::vector<Entity*>& getPendingDestroy() const { return pendingDestroy; }
     const std::string& getBlueprintFolder() const { return blueprintFolder; }

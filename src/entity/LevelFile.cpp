@@ -283,6 +283,7 @@ static std::size_t representative(std::vector<std::size_t>& links, std::size_t i
 // entities all share one number and all list it try every entity against every other.
 void LevelFile::linkChildren(std::size_t first, const std::unordered_set<std::uint32_t>& keptNumbers) {
     const std::size_t count = level.size() - first;
+    linkCandidates = 0;
     std::vector<std::pair<std::uint32_t, std::size_t>> byFileId;
     byFileId.reserve(count);
     for (std::size_t c = 0; c < count; ++c)
@@ -329,6 +330,7 @@ void LevelFile::linkChildren(std::size_t first, const std::unordered_set<std::ui
                 return true;
             };
             if (hi - lo <= NAMED_REFUSALS) {
+                linkCandidates += hi - lo;
                 for (std::size_t k = lo; k < hi; ++k)
                     link(k);
                 continue;
@@ -337,6 +339,7 @@ void LevelFile::linkChildren(std::size_t first, const std::unordered_set<std::ui
             // refused, so this visits at most one more than it links.
             std::size_t visited = 0;
             for (std::size_t k = nextUnlinked(lo); k < hi; k = nextUnlinked(k + 1)) {
+                ++linkCandidates;
                 ++visited;
                 link(k);
             }

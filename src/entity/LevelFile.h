@@ -40,6 +40,9 @@ public:
     Entity* readEntity(const Json::Value& entry, bool uiMode, const std::string& where);
     // The entries of the running level's "entities" and "ui" that the load kept but did not build.
     std::vector<Json::Value> getKeptEntries() const;
+    // How many entities the last load's link pass looked at as children, over all its claims:
+    // the cost of linking, which a level whose entities share one number must not make quadratic.
+    std::size_t getLinkCandidates() const { return linkCandidates; }
     // The level is unloaded: nothing of its file is kept for a save.
     void forgetLevel();
     // The blueprints are gone: the names of the list that could not be read go too.
@@ -93,6 +96,7 @@ private:
         std::uint32_t number = 0;
     };
     std::unordered_map<const Entity*, std::vector<KeptLink>> keptChildLinks;
+    std::size_t linkCandidates = 0;
 };
 
 } // namespace factory
