@@ -1,20 +1,20 @@
 // The engine system that owns every entity: the blueprints read from the blueprint folder, the
 // running level's entities, the pools of parked blueprint copies and the destroyed entities.
-// Entities live in memory-manager blocks; the factory reads and writes level and blueprint files.
+// Entities live in memory-manager blocks; the factory reads and writes blueprint files, and level
+// files through its LevelFile.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <json/json.h>
 
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
+#include "entity/LevelFile.h"
 
 namespace tork {
 
@@ -46,6 +46,9 @@ public:
     // The name a level entry without one is given: "entity_" and its number. The editor names
     // the objects it makes the same way, so a save and reload keep their names.
     static std::string defaultName(std::uint32_t id);
+    // An empty entity in a memory-manager block; null, after one line naming where, when there is
+    // no room for it.
+    static Entity* newEntity(const std::string& where);
 
     void update(float dt, int* steps) override;
     std::string getName() const override { return "Entity Factory"; }
@@ -149,6 +152,8 @@ public:
     const PoolMap& getPools() const { return pools; }
     // The entries of the running level's "entities" and "ui" that the load kept but did not build.
     std::vector<Json::Value> getKeptEntries() const;
+    // The running level's file: what its load kept and how it linked its entities.
+    const LevelFile& getLevelFile() const { return levelFile; }
     const std::vector<Entity*>& getActiveEntities() const { return activeEntities; }
     const std::vector<Entity*>& getPendingDestroy() const { return pendingDestroy; }
     const std::string& getBlueprintFolder() const { return blueprintFolder; }
@@ -165,17 +170,6 @@ private:
     void registerEntity(Entity& entity, Joining how, const std::string& poolName);
     void unregisterEntity(Entity& entity, Leaving how);
 
-    // Links the "Childs" of the entities read from one file: those from index first of the level.
-    // A number that a kept entry holds stays a link of its parent for the next save.
-    void linkChildren(std::size_t first, const std::unordered_set<std::uint32_t>& keptNumbers);
-    // The "ID" numbers of the kept entries from index from on: no built entity may take them.
-    std::unordered_set<std::uint32_t> keptEntryNumbers(std::size_t from) const;
-    // Holds an entry the load could not build; why says what kept it from being built.
-    void keepEntry(const Json::Value& entry, bool ui, const std::string& why, const std::string& where);
-    void writeChildLinks(const Entity& entity,
-                         const std::unordered_map<const Entity*, std::uint32_t>& numbers,
-                         Json::Value& object) const;
-    Entity* newEntity(const std::string& where);
     void deleteEntity(Entity* entity);
     Entity* readBlueprintFile(const std::string& name, const std::string& path);
     void storeBlueprint(Entity* blueprint);
@@ -187,43 +181,17 @@ private:
     std::string blueprintFolder;
     std::string ownLevelPath;
     std::string* levelPath = &ownLevelPath; // the scene's when bound; never null
-    // The level file as init read and parsed it: start-up's load of the same, unchanged file
-    // takes the parsed value instead of parsing it a second time.
-    struct ReadLevel {
-        std::string path;
-        std::string text;
-        Json::Value root;
-    };
-    ReadLevel startupLevel;
 
     EntityMap blueprints;      // owned
     EntityMap levelBlueprints; // the same entities as in blueprints, not owned
-    // Names the first level lists under "Blueprints" whose blueprint could not be read: the level
-    // still names them when saved.
-    std::set<std::string> unreadLevelBlueprints;
     PoolMap pools; // owned
     std::size_t poolEntityLimit = POOL_ENTITY_LIMIT;
     std::vector<Entity*> activeEntities; // owned, in creation order
     std::vector<Entity*> pendingDestroy; // owned until the unload
     std::uint32_t entityCounter = 0;     // the next entity number; never Entity::NO_ID
 
-    // What the running level's file held that no entity stands for, kept for its next save until
-    // the level is unloaded. An entry of "entities" goes back after the last entity still in the
-    // level of those built before it in the file (levelFileEntities), or first when there is none.
-    struct KeptEntry {
-        Json::Value entry;
-        bool ui = false;
-        std::size_t builtBefore = 0; // entities of levelFileEntities before it
-    };
-    std::vector<KeptEntry> keptEntries;
-    std::vector<const Entity*> levelFileEntities; // built from "entities", in file order
-    // A parent's "Childs" numbers held by kept entries, each after the child it followed in the file
-    // (null: first).
-    struct KeptLink {
-        const Entity* after = nullptr;
-        std::uint32_t number = 0;
-    };
-    std::unordered_map<const Entity*, std::vector<KeptLink>> keptChildLinks;
+    // The level file's entries, links and kept entries; it appends to activeEntities.
+    LevelFile levelFile;
 };
 
 } // namespace factory

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/MemoryManager.h"
+#include "core/RepeatLimiter.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
 #include "entity/JsonFile.h"
+#include "entity/LevelFile.h"
 #include "entity/Transform.h"
 #include "graphics/Renderer.h"
 #include "support/InstalledBlock.h"
@@ -476,6 +478,18 @@ TEST_F(LevelFileTest, DeepChainsLinkInEitherOrderAndStillRefuseTheCycle) {
     }
 }
 
+// A level of count entities "e0", "e1", ... that all carry the "ID" 3 and all list 3 under "Childs".
+std::string sharedNumberLevel(int count) {
+    Json::Value root(Json::objectValue);
+    for (int i = 0; i < count; ++i) {
+        Json::Value& entity = root["entities"].append(Json::Value(Json::objectValue));
+        entity["Name"] = "e" + std::to_string(i);
+        entity["ID"] = 3;
+        entity["Childs"].append(Json::Value(Json::objectValue))["ID"] = 3;
+    }
+    return tork::json::toText(root);
+}
+
 // Entities that all carry one number and all list it under "Childs": the first takes the others,
 // each is refused as its own child or its ancestor's, and the hierarchy stays a forest whatever
 // the count (a few are tried one by one, many through the entities still free). Saved and read
@@ -505,14 +519,7 @@ TEST_F(LevelFileTest, SharedNumbersLinkIntoASoundHierarchy) {
     for (const int count : {2, 5, 9, 40}) {
         SCOPED_TRACE(count);
         start();
-        Json::Value root(Json::objectValue);
-        for (int i = 0; i < count; ++i) {
-            Json::Value& entity = root["entities"].append(Json::Value(Json::objectValue));
-            entity["Name"] = "e" + std::to_string(i);
-            entity["ID"] = 3;
-            entity["Childs"].append(Json::Value(Json::objectValue))["ID"] = 3;
-        }
-        const std::string err = loadText(tork::json::toText(root));
+        const std::string err = loadText(sharedNumberLevel(count));
         expectSound(static_cast<std::size_t>(count));
         EXPECT_NE(
             err.find("Entity \"e0\": cannot add \"e0\" as a child: an entity cannot be its own child\n"),
@@ -538,6 +545,40 @@ TEST_F(LevelFileTest, SharedNumbersLinkIntoASoundHierarchy) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         expectSound(static_cast<std::size_t>(count));
     }
+}
+
+// 40 entities that carry one number and each list it: the first claim takes the other 39; each
+// later claim is refused only the first entity (its ancestor) and says in one line how many of
+// the number already have a parent, not one line for each, and the load cuts both kinds of line
+// to five and a count. Nor does a later claim look at the 39 again: only the entities of the
+// number still without a parent are candidates, so the first claim looks at all 40 and each later
+// one at the first entity alone.
+TEST_F(LevelFileTest, LaterClaimsOnASharedNumberPassOverTheEntitiesAlreadyLinked) {
+    constexpr int count = 40;
+    start();
+    const std::string err = loadText(sharedNumberLevel(count));
+    ASSERT_EQ(level().size(), static_cast<std::size_t>(count));
+
+    auto ancestor = [](const std::string& claimant) {
+        return "Entity \"" + claimant + "\": cannot add \"e0\" as a child: it is an ancestor of \"" +
+               claimant + "\"";
+    };
+    auto alreadyLinked = [](const std::string& claimant) {
+        return "Entity \"" + claimant + "\": cannot add the " + std::to_string(count - 1) +
+               " entities numbered 3 that already have a parent as its children";
+    };
+    const std::string path = dir.file("level.json");
+    const int shown = tork::RepeatLimiter::DEFAULT_PER_KIND;
+    std::string expected = "Entity \"e0\": cannot add \"e0\" as a child: an entity cannot be its own child\n";
+    for (int i = 1; i <= shown; ++i)
+        expected += ancestor("e" + std::to_string(i)) + "\n" + alreadyLinked("e" + std::to_string(i)) + "\n";
+    const std::string firstHeld = "e" + std::to_string(shown + 1);
+    const std::string held = std::to_string(count - 1 - shown);
+    expected += path + ": " + held + " more lines like \"" + ancestor(firstHeld) + "\" not shown\n";
+    expected += path + ": " + held + " more lines like \"" + alreadyLinked(firstHeld) + "\" not shown\n";
+    EXPECT_EQ(err, expected);
+
+    EXPECT_EQ(factory->getLevelFile().getLinkCandidates(), static_cast<std::size_t>(count + (count - 1)));
 }
 
 // An entry the load cannot build (its blueprint gone or unreadable, or no object at all) is kept
