@@ -210,6 +210,59 @@ TEST_F(FallCatchTest, ABodyThatStaysOnNoPlaceIsHeldAfterAFewTries) {
     EXPECT_FALSE(body(box).heldBelowLevel);
 }
 
+// A platform that lets a body through after the catch set it there (switched off for a moment,
+// as a script may) is not chosen by the next catch, though it is back and still the nearest:
+// whether the body was put back where it had stood or set there without ever standing.
+TEST_F(FallCatchTest, TheNextCatchChoosesAnotherPlatformThanTheOneThatLetTheBodyThrough) {
+    struct Case {
+        const char* what;
+        Vec3 start;
+        const char* firstSaid;
+    };
+    const Case cases[] = {
+        {"stood on it first", Vec3(80.0f, 60.0f), "put back where it last stood, on \"near\" at (80, 52)"},
+        {"never stood", Vec3(150.0f, -100.0f), "without ever standing anywhere; set on \"near\" at (80, 52)"},
+    };
+    for (const Case& c : cases) {
+        Entity* near = platformAt(0.0f, 0.0f); // spans -100 .. 100, top 32
+        near->name = "near";
+        Entity* far = platformAt(600.0f, 0.0f); // spans 500 .. 700
+        far->name = "far";
+        Entity* box = fallingAt(c.start.x, c.start.y);
+        box->name = "corn";
+        // The platform lets the body through: switched off when the body stands on it or has
+        // just been set on it, so that it never stands there again; on once the body is under it.
+        if (c.start.y > 0.0f) {
+            for (int i = 0; i < 60; ++i)
+                frame();
+            ASSERT_EQ(collider(box).collidingWith, near) << c.what;
+            collider(near).active = false;
+        }
+        int catches = 0;
+        std::string err;
+        errorLines(
+            [&] {
+                for (int i = 0; i < 1200; ++i) {
+                    const float before = transform(box).position.y;
+                    frame();
+                    const float y = transform(box).position.y;
+                    if (before < -500.0f && y > 0.0f && ++catches == 1) collider(near).active = false;
+                    if (y < -200.0f) collider(near).active = true;
+                }
+            },
+            &err);
+        EXPECT_EQ(catches, 2) << c.what << ": " << err;
+        EXPECT_EQ(tork::test::countLines(err), 2) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.firstSaid), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find("once more, not having stood where it was set; set on \"far\" at (520, 52)"),
+                  std::string::npos)
+            << c.what << ": " << err;
+        EXPECT_EQ(collider(box).collidingWith, far) << c.what;
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
 // With nothing to stand on, a fallen body is held a screen's height below the lowest point of the
 // static colliders, wherever that one lies in the list: water holds up what falls on it but is no
 // place to set something down.
@@ -271,6 +324,43 @@ TEST_F(FallCatchTest, ABodyHeldBelowTheLevelStandsAgainOnceItsGroundIsBack) {
         EXPECT_NEAR(transform(box).position.x, stood.x, 0.5f);
         EXPECT_NEAR(transform(box).position.y, stood.y, 1.5f);
         EXPECT_FALSE(body(box).heldBelowLevel);
+        physics.clearEntities();
+        collision.clearEntities();
+    }
+}
+
+// A body held below the level beside one that is not (it rests on water): when the held one's
+// ground comes back it stands there again, whichever of the two comes first in the list.
+TEST_F(FallCatchTest, AHeldBodyStandsAgainBesideOneThatIsNotHeld) {
+    for (const bool heldFirst : {true, false}) {
+        Entity* ledge = platformAt(0.0f, 0.0f);
+        ledge->name = "ledge";
+        Entity* water = platformAt(400.0f, -300.0f, false, "WATER");
+        Entity* swimmer = heldFirst ? nullptr : fallingAt(400.0f, -240.0f);
+        Entity* fox = fallingAt(-20.0f, 60.0f);
+        fox->name = "fox";
+        if (heldFirst) swimmer = fallingAt(400.0f, -240.0f);
+        for (int i = 0; i < 60; ++i)
+            frame();
+        ASSERT_EQ(collider(fox).collidingWith, ledge);
+        ASSERT_EQ(collider(swimmer).collidingWith, water);
+
+        collider(ledge).active = false;
+        std::string err = framesSaying(600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        ASSERT_TRUE(body(fox).heldBelowLevel) << err;
+        EXPECT_FALSE(body(swimmer).heldBelowLevel);
+
+        collider(ledge).active = true;
+        err = framesSaying(120);
+        EXPECT_EQ(tork::test::countLines(err), 1) << "held first: " << heldFirst << ": " << err;
+        EXPECT_NE(err.find("\"fox\" held below the level has somewhere to stand; put back where it last "
+                           "stood, on \"ledge\" at (-20, 52)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(collider(fox).collidingWith, ledge) << "held first: " << heldFirst;
+        EXPECT_FALSE(body(fox).heldBelowLevel) << "held first: " << heldFirst;
+        EXPECT_EQ(collider(swimmer).collidingWith, water) << "held first: " << heldFirst;
         physics.clearEntities();
         collision.clearEntities();
     }
