@@ -17,6 +17,7 @@
 #include "simulation/Body.h"
 #include "simulation/Collider.h"
 #include "simulation/CollisionSystem.h"
+#include "simulation/FallCatch.h"
 #include "simulation/PhysicsSystem.h"
 
 namespace {
@@ -118,7 +119,7 @@ public:
         add(Vec3(0.0f, -100000.0f), 40.0f, 40.0f, true, false);
         Body* body = entities.back()->getComponent<Body>();
         body->justPlaced = false;
-        body->catchesSinceStanding = tork::collision::CollisionSystem::MAX_CATCHES;
+        body->catchesSinceStanding = tork::collision::FallCatch::MAX_CATCHES;
     }
 
     void step() {

@@ -4,17 +4,17 @@
 #include "entity/Transform.h"
 #include "scripting/LuaBindings.h"
 #include "scripting/LuaUsertype.h"
-#include "simulation/CollisionSystem.h"
+#include "simulation/FallCatch.h"
 
 namespace tork {
 
 namespace {
 
 // A script may set a body down inside a platform that holds things only from above; the
-// collision system lifts it onto that platform before it would fall through.
+// fall catch lifts it onto that platform before it would fall through.
 void setPosition(Transform& transform, const Vec3& position) {
     transform.setPosition(position);
-    if (Entity* owner = transform.getGameObject()) collision::CollisionSystem::markPlaced(*owner);
+    if (Entity* owner = transform.getGameObject()) collision::FallCatch::markPlaced(*owner);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The collision engine system: every collider entity in a dynamic or static list and in a
 // named layer; once per due step in PLAY, falling dynamic colliders against static ones (with
 // the one-way rule of platforms that are not solid), contact manifolds by separating axes,
-// landings, hand-over to the physics system and its post-step; and the queries the creatures,
-// the cursor tools, the input system and the scripts ask. The Lua global "Collision".
-// Depends on the entity layer, the Body, Collider, Lure, AI and Renderer components, and the
-// physics and particle systems.
+// landings, hand-over to the physics system and its post-step, then the fall catch (FallCatch);
+// and the queries the creatures, the cursor tools, the input system and the scripts ask. The Lua
+// global "Collision". Depends on the entity layer, the Body, Collider, Lure, AI and Renderer
+// components, the box contact (BoxContact), and the physics and particle systems.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "core/ISystem.h"
-#include "core/LimitedErrorStream.h"
 #include "core/Vector3D.h"
 #include "game/CurrentScene.h"
 #include "simulation/AABB.h"
 #include "simulation/BoxShape.h"
 #include "simulation/EntityParts.h"
+#include "simulation/FallCatch.h"
 #include "simulation/Manifold.h"
 #include "simulation/PhysicsSystem.h"
 #include "simulation/StaticGrid.h"
@@ -44,24 +44,14 @@ public:
     using LayerMap = std::unordered_map<std::string, CollisionLayer>;
     // Spawns a particle effect by its prefab name at a point, not mirrored.
     using EffectSpawner = std::function<void(const std::string& prefab, const Vec3& at)>;
-    // The part of the world the player sees; false when that is not known.
-    using ViewBounds = StaticGrid::Bounds;
-    using ViewSource = std::function<bool(ViewBounds& view)>;
+    using ViewBounds = FallCatch::ViewBounds;
+    using ViewSource = FallCatch::ViewSource;
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
     // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
     static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;
-    // A dynamic body this far below the lowest static collider (a screen's height) has fallen
-    // out of the level: it is put back where it last stood when that collider is still there,
-    // or else set on the static collider nearest below or beside it, so that nothing falls
-    // without end or stays out of sight. With nothing to stand on, it is held at rest there
-    // until static colliders are switched on or off, come or go, and it is tried again.
-    static constexpr float FALL_DEPTH = 1080.0f;
-    // Falls out of the level, without standing anywhere in between, after which a body is held
-    // at rest below the level instead of being set somewhere once more.
-    static constexpr int MAX_CATCHES = 3;
 
     // Becomes the process-wide collision system (the Lua global "Collision").
     CollisionSystem();
@@ -100,28 +90,14 @@ public:
     bool hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) const;
     // Whether a creature of this width at x stands strictly inside the ground's span.
     bool isWithinGround(float x, float width, Entity* ground) const;
-    // Raises an entity whose box sinks into the top of a platform that is not solid, with its
-    // x within the platform's span and its centre above the platform's bottom, until it rests
-    // on that top: the one-way rule only stops what comes from above, so a thing let go inside
-    // such a platform would fall through it. One only touching the underside stays.
-    // Platforms stacked on each other are climbed one after the other.
-    void liftOntoPlatforms(Entity& entity);
-    // Marks a dynamic body as put where it is by something other than its own motion: before
-    // its next collision test it is lifted onto a platform it sank into. Nothing for an entity
-    // without a dynamic Body.
-    static void markPlaced(Entity& entity);
+    // Sets an entity put inside a platform that is not solid on that platform's top (FallCatch).
+    void liftOntoPlatforms(Entity& entity) { fallCatch.liftOntoPlatforms(entity); }
+    // Whether x lies strictly within the platform's width about its position: where a platform
+    // that is not solid holds things up.
+    static bool isOverPlatform(float x, const Collider& platform, const Transform& at);
 
     // The contact of two colliders' boxes by separating axes; true with at least one contact.
     bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
-
-    // The separating-axis pieces, on boxes.
-    // The greatest separation of b from a's faces, and that face; stops once it is >= 0.
-    static float leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face);
-    // Keeps the points of face behind the plane dot(p, n) = c (negated first when negate is
-    // set), plus the crossing point; returns how many the face holds afterwards.
-    static int clipToPlane(bool negate, Vec3 n, float c, Vec3 face[2]);
-    // Touching counts; a box of zero size is a point.
-    static bool boxesOverlap(const BoxShape& a, const BoxShape& b);
     static bool pointInBox(const Vec3& point, const Collider& collider);
 
     const std::vector<Entity*>& getDynamicEntities() const { return dynamicEntities; }
@@ -141,7 +117,7 @@ public:
     void setEffectSpawner(EffectSpawner spawner);
     // Where the catch looks for what the player sees, so as to set a fallen body down in sight;
     // without one (the default) nearness alone decides.
-    void setViewSource(ViewSource source) { viewSource = std::move(source); }
+    void setViewSource(ViewSource source) { fallCatch.setViewSource(std::move(source)); }
     // With the broad phase (the default) a dynamic collider is tested only against the static
     // colliders whose bounds its box touches; the contacts, and their order, are those of
     // testing every pair. Without it every pair is tested.
@@ -162,32 +138,6 @@ private:
     void resolvePending();
     // Every static collider refreshed once for the step, with its bounds in the grid.
     void prepareStatics();
-    // Lifts every body placed since the last step onto the platform it sank into.
-    void settlePlacedBodies();
-    // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
-    void catchFallenBodies();
-    // Whether the static colliders switched on (active, with an active collider) differ from
-    // what was noted last, noting them.
-    bool noteSwitchedOnStatics();
-    // The noting's start: true when the static list itself changed since.
-    bool beginNotingSwitchedOn();
-    // Sets every held body that now has somewhere to stand down there, in one line each.
-    void retryHeldBodies();
-    // Where a fallen body goes and what is said about it (without the words on how it fell when
-    // it is a held body tried again); false when it is to be held at rest.
-    bool placeToStand(EntityParts& parts, Vec3& to, std::string& what, bool retry);
-    // Moves the body (and what it carries) there, at rest.
-    void setDown(EntityParts& parts, const Vec3& to);
-    // The position at which the body stands on the static's top at about x (kept within the
-    // static's span); false when that top would not hold it (a one-way platform too thin).
-    bool standingOn(EntityParts& body, EntityParts& ground, float x, Vec3& to) const;
-    // The static the body last stood on, when it is still an active collider; else null.
-    EntityParts* restingGround(const Body& body);
-    // FALL_DEPTH below the lowest point of the active static colliders' boxes (below 0 when there
-    // is none): a dynamic body under it has fallen out of the level. False, as soon as a static
-    // shows it, when the lowest body, at lowestBody, cannot be under it. With switchedOnChanged
-    // every static is walked, noting which are switched on, and whether that changed is set.
-    bool fallFloor(float lowestBody, float& floor, bool* switchedOnChanged);
     bool isWalked(const Entity& entity) const;
     // An airborne creature takes its landing picture and loses its upward state; a lure that
     // has not landed yet spawns its landing effect once.
@@ -203,13 +153,6 @@ private:
     std::uint32_t staticCount = 0;
     SceneStateSource sceneState;
     EffectSpawner effectSpawner;
-    ViewSource viewSource;
-    // What the catch says: a body that keeps falling must not flood the error stream.
-    LimitedErrorStream report{"Collision"};
-    // Which statics were switched on when that was last noted, for the held bodies, and the
-    // static list's version then.
-    std::vector<std::uint8_t> switchedOn;
-    std::uint64_t switchedOnVersion = 0;
     // The broad phase's view of the static list, valid while staticVersion is preparedVersion.
     struct StaticRecord {
         Collider* collider = nullptr; // null: inactive or lacking components this step
@@ -240,6 +183,7 @@ private:
     bool walkingStatic = false;
     std::ptrdiff_t dynamicWalk = 0;
     std::ptrdiff_t staticWalk = 0;
+    FallCatch fallCatch{dynamicParts, staticParts, staticVersion};
 };
 
 } // namespace collision
