@@ -113,6 +113,12 @@ public:
     // script): before its next collision test it is set onto a platform it sank into, which
     // would otherwise let it through from below.
     bool justPlaced = false;
+    // Where the body was when its current step began: before the frame's first integration, or
+    // where the last post-step left it. Kept by the physics system for the collision system's
+    // one-way platforms, which must not let through what came down onto them from above within
+    // one step. Not known for a body the physics system has not stepped in this frame.
+    Vec3 stepStart;
+    bool stepStartKnown = false;
 };
 
 } // namespace tork

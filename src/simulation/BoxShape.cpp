@@ -1,5 +1,6 @@
 #include "simulation/BoxShape.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Matrix3.h"
@@ -57,6 +58,36 @@ void BoxShape::update(const Vec3& position, float rotation) {
         v = Vec3(cx + ax, cy + ay, 0.0f);
     }
     computeNormals();
+}
+
+bool BoxShape::spanAt(float x, float& bottom, float& top) const {
+    bool found = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& p = vertices[i];
+        const Vec3& q = vertices[(i + 1) % 4];
+        const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
+        if (x < low || x > high) continue;
+        const bool sloped = high > low;
+        const float y = sloped ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
+        const float yLow = sloped ? y : std::min(p.y, q.y);
+        if (!found || y > top) top = y;
+        if (!found || yLow < bottom) bottom = yLow;
+        found = true;
+    }
+    return found;
+}
+
+bool BoxShape::topAt(float x, float& top) const {
+    float bottom = 0.0f;
+    return spanAt(x, bottom, top);
+}
+
+void BoxShape::heights(float& low, float& high) const {
+    low = high = vertices[0].y;
+    for (const Vec3& v : vertices) {
+        low = std::min(low, v.y);
+        high = std::max(high, v.y);
+    }
 }
 
 } // namespace tork

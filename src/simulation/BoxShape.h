@@ -40,6 +40,13 @@ public:
         }
         return best;
     }
+    // The lowest and highest points of the outline on the vertical line at x; false when the
+    // line misses the box.
+    bool spanAt(float x, float& bottom, float& top) const;
+    // The highest point of the outline at x; false when the line misses the box.
+    bool topAt(float x, float& top) const;
+    // The lowest and highest corners.
+    void heights(float& low, float& high) const;
 
     Vec3 vertices[4];
     Vec3 normals[4];

@@ -28,6 +28,10 @@ CollisionSystem* processCollisionSystem = nullptr;
 
 constexpr std::size_t LAYER_BUCKETS = 8;
 
+// How far a body set onto a platform's top from above sinks into it: the contact test needs an
+// overlap, and the resolution's push-out takes it back up.
+constexpr float LANDING_DEPTH = 1.0f;
+
 const char* const WATER_LAYER = "WATER";
 const char* const LANDING_EFFECT = "PS_LEAF_FLY";
 const char* const SPLASH_EFFECT = "PS_Water_Drop_Small";
@@ -224,6 +228,31 @@ StaticGrid::Bounds boundsOf(const BoxShape& box) {
     return b;
 }
 
+// Where the step would end the body's fall: the post-step integrates it once more.
+float stepEndY(const Body& bd, const Transform& td) {
+    const physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
+    const float dt = physics ? physics->getStepLength() : 0.0f;
+    return td.position.y + (bd.velocity.y + bd.force.y) * dt;
+}
+
+// What a falling body may touch in this step: its box as last refreshed and, for a landing from
+// above (CollisionSystem::setOnTop), its box at its x anywhere between where the step began and
+// where it would end.
+StaticGrid::Bounds reachOf(const Collider& cd, const Body& bd, const Transform& td) {
+    StaticGrid::Bounds reach = boundsOf(cd.box);
+    if (!bd.stepStartKnown) return reach;
+    BoxShape now = cd.box;
+    now.update(td.position, td.rotation);
+    const StaticGrid::Bounds at = boundsOf(now);
+    const float y = td.position.y;
+    const float down = std::min(stepEndY(bd, td), y) - y, up = std::max(bd.stepStart.y, y) - y;
+    reach.minX = std::min(reach.minX, at.minX);
+    reach.maxX = std::max(reach.maxX, at.maxX);
+    reach.minY = std::min(reach.minY, at.minY + down);
+    reach.maxY = std::max(reach.maxY, at.maxY + up);
+    return reach;
+}
+
 bool sameBits(const void* a, const void* b, std::size_t size) {
     return std::memcmp(a, b, size) == 0;
 }
@@ -284,7 +313,7 @@ void CollisionSystem::collideDynamic(EntityParts& parts) {
     if (broadPhase) {
         if (!prepared || preparedVersion != staticVersion) prepareStatics();
         candidates.clear();
-        grid.query(boundsOf(cd->box), candidates);
+        grid.query(reachOf(*cd, *bd, *td), candidates);
         bool listChanged = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             staticWalk = static_cast<std::ptrdiff_t>(candidates[i]);
@@ -332,10 +361,18 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
                                                          Transform& td, Entity& s, Collider& cs,
                                                          Transform& ts, Body* bs, bool refresh,
                                                          bool mayDefer) {
+    bool above = true;
+    bool cameFromAbove = false;
     if (!cs.solid) {
-        // A platform that is not solid only stops what comes from above it.
-        if (!isOverPlatform(td.position.x, cs, ts) || !(td.position.y >= ts.position.y + ONE_WAY_CLEARANCE))
-            return PairResult::NoContact;
+        // A platform that is not solid only stops what comes from above it: what is over it and
+        // far enough above its position now, or was when the step began; the latter only where
+        // the platform has a body to hold it up (setOnTop).
+        if (!isOverPlatform(td.position.x, cs, ts)) return PairResult::NoContact;
+        const float line = ts.position.y + ONE_WAY_CLEARANCE;
+        above = td.position.y >= line;
+        cameFromAbove =
+            bs && bd.stepStartKnown && isOverPlatform(bd.stepStart.x, cs, ts) && bd.stepStart.y >= line;
+        if (!above && !cameFromAbove) return PairResult::NoContact;
     }
     if (refresh) cs.update(ts.position, ts.rotation);
     Manifold m;
@@ -343,7 +380,8 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     m.bodyB = bs;
     m.transformA = &td;
     m.transformB = &ts;
-    if (!computeManifold(cd, cs, m)) return PairResult::NoContact;
+    const bool touching = above && computeManifold(cd, cs, m);
+    if (!touching && !(cameFromAbove && setOnTop(cd, bd, td, cs, ts, m))) return PairResult::NoContact;
     cd.collidingWith = &s;
     // Standing on it (the static lies below): where the body comes back to should it ever fall
     // out of the level.
@@ -370,6 +408,34 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     }
     if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->resolveCollision(m);
     return PairResult::Contact;
+}
+
+bool CollisionSystem::setOnTop(Collider& cd, const Body& bd, Transform& td, const Collider& cs,
+                               const Transform& ts, Manifold& m) const {
+    // Still far enough above at the step's end: the next step's test finds it.
+    const float line = ts.position.y + ONE_WAY_CLEARANCE;
+    if (!(stepEndY(bd, td) < line)) return false;
+    float top = 0.0f;
+    if (!cs.box.topAt(td.position.x, top)) return false;
+    BoxShape placed = cd.box;
+    placed.update(td.position, td.rotation);
+    float bottom = 0.0f, high = 0.0f;
+    placed.heights(bottom, high);
+    const float rise = top - LANDING_DEPTH - bottom;
+    // Set there, it would not be held either (a platform too thin for it).
+    if (!std::isfinite(rise) || !(td.position.y + rise >= line)) return false;
+    placed.update(Vec3(td.position.x, td.position.y + rise, td.position.z), td.rotation);
+    // Tried before anything moves: a turned body whose lowest corner is beyond the platform's
+    // end does not touch it there, and falls on.
+    const BoxShape kept = cd.box;
+    cd.box = placed;
+    if (!computeManifold(cd, cs, m)) {
+        cd.box = kept;
+        return false;
+    }
+    td.move(Vec3(0.0f, rise)); // what it carries comes along
+    cd.update(td.position, td.rotation);
+    return true;
 }
 
 void CollisionSystem::resolvePending() {

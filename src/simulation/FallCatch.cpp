@@ -18,39 +18,6 @@ namespace {
 
 const char* const WATER_LAYER = "WATER";
 
-// The lowest and highest points of the box's outline on the vertical line at x; false when the
-// line misses.
-bool spanAt(const BoxShape& box, float x, float& bottom, float& top) {
-    bool found = false;
-    for (int i = 0; i < 4; ++i) {
-        const Vec3& p = box.vertices[i];
-        const Vec3& q = box.vertices[(i + 1) % 4];
-        const float low = std::min(p.x, q.x), high = std::max(p.x, q.x);
-        if (x < low || x > high) continue;
-        const bool sloped = high > low;
-        const float y = sloped ? p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x) : std::max(p.y, q.y);
-        const float yLow = sloped ? y : std::min(p.y, q.y);
-        if (!found || y > top) top = y;
-        if (!found || yLow < bottom) bottom = yLow;
-        found = true;
-    }
-    return found;
-}
-
-bool topAt(const BoxShape& box, float x, float& top) {
-    float bottom = 0.0f;
-    return spanAt(box, x, bottom, top);
-}
-
-// The lowest and highest corners of a box.
-void heightsOf(const BoxShape& box, float& low, float& high) {
-    low = high = box.vertices[0].y;
-    for (const Vec3& v : box.vertices) {
-        low = std::min(low, v.y);
-        high = std::max(high, v.y);
-    }
-}
-
 // A static's collider while it takes part in collision (its entity and the collider switched
 // on); null otherwise.
 const Collider* switchedOnCollider(EntityParts& s) {
@@ -294,7 +261,7 @@ bool FallCatch::standingOn(EntityParts& body, EntityParts& ground, float x, Vec3
         right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
     if (!std::isfinite(standX)) return false;
     float top = 0.0f;
-    if (!topAt(cs->box, standX, top)) return false;
+    if (!cs->box.topAt(standX, top)) return false;
     cd->update(td->position, td->rotation);
     float bottom = cd->box.vertices[0].y;
     for (const Vec3& v : cd->box.vertices)
@@ -323,9 +290,9 @@ void FallCatch::liftOntoPlatforms(Entity& entity) {
             cs->update(ts->position, ts->rotation);
             if (!BoxContact::boxesOverlap(c->box, cs->box)) continue;
             float platformBottom = 0.0f, top = 0.0f;
-            if (!spanAt(cs->box, t->position.x, platformBottom, top)) continue;
+            if (!cs->box.spanAt(t->position.x, platformBottom, top)) continue;
             float bottom = 0.0f, high = 0.0f;
-            heightsOf(c->box, bottom, high);
+            c->box.heights(bottom, high);
             if (!(bottom < top)) continue;
             // Only what is inside the platform: a body hanging below it, its top pressed into the
             // underside, was put under the platform and falls as it would without it.

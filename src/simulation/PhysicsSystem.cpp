@@ -97,6 +97,19 @@ void PhysicsSystem::update(float dt, int* steps) {
     stepLength = dt;
     const int due = steps ? *steps : 0;
     const Vec3 g = gravity();
+    // Every due step of the frame is integrated here, before the collision system's first pass:
+    // where that pass's step began is where the body is now, wherever it was put since the last
+    // frame.
+    if (due > 0)
+        for (EntityParts& parts : dynamicParts) {
+            Transform* transform = nullptr;
+            if (Body* body = steppedBody(parts, transform)) {
+                body->stepStart = transform->position;
+                body->stepStartKnown = true;
+            } else if (Body* unstepped = parts.body()) {
+                unstepped->stepStartKnown = false;
+            }
+        }
     for (int step = 0; step < due; ++step) {
         for (std::size_t i = 0; i < dynamicParts.size(); ++i) {
             Transform* transform = nullptr;
@@ -145,6 +158,8 @@ void PhysicsSystem::postStep() {
         if (Collider* collider = dynamicParts[i].collider())
             collider->update(transform->position, transform->rotation);
         body->clearForce();
+        body->stepStart = transform->position; // where the next step begins
+        body->stepStartKnown = true;
     }
 }
 

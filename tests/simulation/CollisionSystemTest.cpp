@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,210 @@ TEST_F(CollisionSystemTest, GroundAheadAndWithinGround) {
     }
     EXPECT_FALSE(collision.hasGroundAhead(100.0f, 40.0f, nullptr, false));
     EXPECT_FALSE(collision.isWithinGround(100.0f, 40.0f, nullptr));
+}
+
+// --- Drops onto a one-way platform ---
+
+// Lures and a chicken over a platform of the size and place of the first sample level's meadow:
+// 1280 x 64 at (-320, -492), not solid, its top at -460. At the speed of a fall from some heights
+// a body used to pass the platform's 25-unit line and its top between two tests and fall through,
+// to be put back by the catch where it last stood.
+class OneWayDropTest : public CollisionSystemTest {
+protected:
+    static constexpr float TOP = -460.0f;
+    static constexpr float LINE = -467.0f; // 25 above the position: lower, the platform lets it be
+    static constexpr float BOTTOM = -524.0f;
+    static constexpr float VIEW_TOP = 540.0f; // the top of the view, 1080 high about 0
+    static constexpr float BOUNCE = 420.0f;   // a trampoline's launch of a chicken
+
+    // The sizes of the sample's blueprints.
+    struct Faller {
+        const char* what;
+        float width, height, offsetY;
+        bool creature; // else a lure
+    };
+    enum { CORN, APPLE, FLY, CHICKEN };
+    static constexpr Faller FALLERS[] = {{"corn", 32.0f, 32.0f, 0.0f, false},
+                                         {"apple", 32.0f, 32.0f, 0.0f, false},
+                                         {"fly", 24.0f, 24.0f, 0.0f, false},
+                                         {"chicken", 48.0f, 56.0f, -4.0f, true}};
+
+    void SetUp() override {
+        CollisionSystemTest::SetUp();
+        meadow = platformAt(-320.0f, -492.0f, false, "DEFAULT", 1280.0f);
+        for (const Faller& f : FALLERS) {
+            Entity* e = makeEntityAt(0.0f, 0.0f);
+            e->name = f.what;
+            e->addComponent(tork::allocateComponent<Collider>(
+                e, f.width, f.height, Vec3(), Vec3(0.0f, f.offsetY), false, std::string("DEFAULT"), false));
+            e->addComponent(tork::allocateComponent<Body>(e, true, 30.0f, 5.0f, 150.0f));
+            if (f.creature) {
+                e->addComponent(
+                    tork::allocateComponent<Renderer>(e, std::string("res/none.png"), 64.0f, 64.0f));
+                e->addComponent(tork::allocateComponent<AI>(e, tork::CHICKEN, tork::WANDER,
+                                                            std::vector<std::string>{}, 0.0f, 0.0f, 0.0f,
+                                                            0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false));
+            } else {
+                e->addComponent(tork::allocateComponent<Lure>(e, tork::CORN));
+            }
+            physics.addEntity(true, e);
+            collision.addEntity(true, e, "DEFAULT");
+            bodies.push_back(e);
+        }
+    }
+
+    static float restingY(int faller) {
+        const Faller& f = FALLERS[faller];
+        return TOP + f.height / 2.0f - f.offsetY;
+    }
+
+    struct Fall {
+        float lowest;       // of the position at the end of each frame, once above the line
+        bool touchedMeadow; // at the end of any frame
+        std::string said;   // on the error stream
+        Entity* body;
+    };
+    // Lets the faller go at `at` with that velocity, as the glove, a tool or a script leaves it
+    // (a creature airborne, as a trampoline leaves it; with a bounce, launched from there by
+    // one), the others out of play. Then plays `steps` steps, `perFrame` due in each frame,
+    // listening to the error stream when asked.
+    Fall drop(int faller, const Vec3& at, const Vec3& velocity, float bounce, int perFrame, int steps,
+              bool listen = true) {
+        Entity* e = bodies[static_cast<std::size_t>(faller)];
+        for (Entity* other : bodies)
+            other->active = other == e;
+        transform(e).setPosition(at);
+        transform(e).rotation = 0.0f;
+        Body& b = body(e);
+        b.velocity = velocity;
+        b.angularVelocity = 0.0f;
+        b.clearForce();
+        b.airborne = FALLERS[faller].creature;
+        collider(e).update(at, 0.0f);
+        collider(e).collidingWith = nullptr;
+        if (Lure* lure = e->getComponent<Lure>()) lure->landed = false;
+        if (bounce > 0.0f) physics.bounce(e, bounce);
+        Fall fall{std::numeric_limits<float>::infinity(), false, "", e};
+        bool above = at.y >= LINE;
+        auto play = [&] {
+            for (int i = 0; i < steps / perFrame; ++i) {
+                frame(perFrame);
+                const float y = transform(e).position.y;
+                if (above) fall.lowest = std::min(fall.lowest, y);
+                above = above || y >= LINE;
+                fall.touchedMeadow = fall.touchedMeadow || collider(e).collidingWith == meadow;
+            }
+        };
+        if (listen)
+            errorLines(play, &fall.said);
+        else
+            play();
+        return fall;
+    }
+
+    // Comes to rest on the meadow's top, never below the line on the way, and nothing is caught
+    // falling out of the level. Several steps integrated before a frame's first pass sink a
+    // resting body a little, on a solid platform too, before the passes push it out again.
+    void expectRests(const Fall& fall, int faller, int perFrame, const std::string& what) {
+        EXPECT_GE(fall.lowest, LINE) << what << ": never through the top";
+        EXPECT_EQ(collider(fall.body).collidingWith, meadow) << what;
+        EXPECT_NEAR(transform(fall.body).position.y, restingY(faller), 1.5f + 0.7f * (perFrame - 1)) << what;
+        EXPECT_EQ(fall.said.find("fell out"), std::string::npos) << what << ": " << fall.said;
+    }
+
+    Entity* meadow = nullptr;
+    std::vector<Entity*> bodies; // one of each faller
+};
+
+// The heights of the report (a corn fell through from 50, 165, 207 and 250 and landed from 100,
+// 150 and 300), the top of the view and a chicken's trampoline bounces, with one step a frame
+// and several, as slow frames give them.
+TEST_F(OneWayDropTest, LuresAndAChickenLetGoOverTheMeadowLandFromTheReportsHeights) {
+    struct Case {
+        int faller;
+        float y;
+        float bounce;
+    };
+    std::vector<Case> cases;
+    for (int faller : {CORN, APPLE, FLY, CHICKEN})
+        for (float y : {50.0f, 100.0f, 150.0f, 165.0f, 207.0f, 250.0f, 300.0f, VIEW_TOP})
+            cases.push_back({faller, y, 0.0f});
+    cases.push_back({CHICKEN, restingY(CHICKEN), BOUNCE}); // a trampoline on the meadow
+    cases.push_back({CHICKEN, VIEW_TOP, BOUNCE});          // launched from the top of the view
+    // Long enough for the highest fall to settle, and for a fall through to reach the catch.
+    const int steps = 360;
+    for (int perFrame : {1, 2, 3, 10})
+        for (const Case& c : cases) {
+            const Fall fall = drop(c.faller, Vec3(0.0f, c.y), Vec3(), c.bounce, perFrame, steps);
+            expectRests(fall, c.faller, perFrame,
+                        std::string(FALLERS[c.faller].what) + " from " + std::to_string(c.y) +
+                            (c.bounce > 0.0f ? " bounced" : "") + ", " + std::to_string(perFrame) +
+                            " steps a frame");
+        }
+}
+
+// Every few units from just above the meadow to the top of the view: no window of heights is let
+// through.
+TEST_F(OneWayDropTest, NoHeightOverTheMeadowLetsALureOrAChickenThrough) {
+    for (int perFrame : {1, 2})
+        for (int faller : {CORN, FLY, CHICKEN})
+            for (float y = restingY(faller) + 1.0f; y <= VIEW_TOP; y += 4.0f) {
+                // The fall (10 more speed and two moves each step) and a few bounces.
+                const int steps = static_cast<int>(std::sqrt(6.0f * (y - TOP))) + 30;
+                const Fall fall = drop(faller, Vec3(-700.0f, y), Vec3(), 0.0f, perFrame, steps, false);
+                ASSERT_GE(fall.lowest, LINE)
+                    << FALLERS[faller].what << " from " << y << ", " << perFrame << " steps a frame";
+            }
+}
+
+// What rises into the platform, or comes from beside or below it, is not stopped by it, however
+// fast; what comes from above is, whichever way it got there.
+TEST_F(OneWayDropTest, WhatComesFromBelowOrBesideGoesThroughAndFromAboveLands) {
+    struct Case {
+        const char* what;
+        Vec3 at, velocity;
+        bool lands;
+    };
+    // Each played for 48 steps: long enough to land, too short for a fall through to reach the
+    // catch, which would set it on the platform.
+    const Case cases[] = {
+        {"rising into it and falling back", Vec3(0.0f, -560.0f), Vec3(0.0f, 200.0f), false},
+        {"thrown up through it", Vec3(0.0f, -500.0f), Vec3(0.0f, 250.0f), true},
+        {"from beside, below the line", Vec3(340.0f, -490.0f), Vec3(-900.0f, 0.0f), false},
+        {"from beside, fast and below the line", Vec3(330.0f, -470.0f), Vec3(-900.0f, -150.0f), false},
+        {"from beside, over the top", Vec3(340.0f, -400.0f), Vec3(-300.0f, 0.0f), true},
+        {"off its end", Vec3(300.0f, -300.0f), Vec3(900.0f, -100.0f), false},
+        {"let go under it", Vec3(0.0f, -560.0f), Vec3(), false},
+        {"let go under it, fast", Vec3(0.0f, -560.0f), Vec3(0.0f, -150.0f), false},
+    };
+    for (int perFrame : {1, 3})
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + std::to_string(perFrame) + " steps a frame";
+            const Fall fall = drop(CORN, c.at, c.velocity, 0.0f, perFrame, 48);
+            if (c.lands) {
+                expectRests(fall, CORN, perFrame, what);
+            } else {
+                EXPECT_FALSE(fall.touchedMeadow) << what;
+                EXPECT_LT(transform(fall.body).position.y, BOTTOM) << what << ": fell on";
+            }
+        }
+}
+
+// The glove carries a lure from above the platform to below it within a frame and lets it go
+// there: where its step began is where it was let go, not where its collider last was, so it
+// falls on.
+TEST_F(OneWayDropTest, ALureCarriedFromAboveToBelowAndLetGoThereFallsOn) {
+    for (int perFrame : {1, 3}) {
+        drop(CORN, Vec3(0.0f, restingY(CORN)), Vec3(), 0.0f, perFrame, 30);
+        Entity* corn = bodies[CORN];
+        ASSERT_EQ(collider(corn).collidingWith, meadow);
+        transform(corn).setPosition(Vec3(0.0f, BOTTOM - 40.0f));
+        body(corn).velocity = Vec3();
+        for (int i = 0; i < 12 / perFrame; ++i)
+            frame(perFrame);
+        EXPECT_NE(collider(corn).collidingWith, meadow) << perFrame << " steps a frame";
+        EXPECT_LT(transform(corn).position.y, BOTTOM - 40.0f) << perFrame << " steps a frame";
+    }
 }
 
 } // namespace

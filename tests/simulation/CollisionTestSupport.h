@@ -61,9 +61,10 @@ protected:
         collision.addEntity(true, e, layer);
         return e;
     }
-    // A 200 x 64 static platform registered with both systems.
-    Entity* platformAt(float x, float y, bool solid = false, const std::string& layer = "DEFAULT") {
-        Entity* e = withCollider(x, y, 200.0f, 64.0f, solid);
+    // A static platform, 64 tall, registered with both systems.
+    Entity* platformAt(float x, float y, bool solid = false, const std::string& layer = "DEFAULT",
+                       float width = 200.0f) {
+        Entity* e = withCollider(x, y, width, 64.0f, solid);
         e->getComponent<Collider>()->layer = layer;
         e->addComponent(tork::allocateComponent<Body>(e, false));
         physics.addEntity(false, e);

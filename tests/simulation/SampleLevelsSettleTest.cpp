@@ -78,44 +78,60 @@ Bounds levelBounds(const collision::CollisionSystem& collision) {
     return b;
 }
 
+// A sample level loaded as the game loads it, played headless with the real creatures, physics
+// and collision.
+struct SampleWorld {
+    explicit SampleWorld(const std::string& path) {
+        resetRand15ForTests();
+        ai::AISystem::resetHopSpeedsForTests();
+        const auto play = [] { return SceneState::PLAY; };
+        physics.setSceneStateSource(play);
+        collision.setSceneStateSource(play);
+        creatures.setSceneStateSource(play);
+        test::startLevel(factory, "res/json/BP/", path);
+    }
+    ~SampleWorld() {
+        factory->unloadAll();
+        factory.reset();
+    }
+    SampleWorld(const SampleWorld&) = delete;
+    SampleWorld& operator=(const SampleWorld&) = delete;
+
+    // One frame of the main loop with that many due steps: each system runs them all in turn.
+    void frame(int steps = 1) {
+        creatures.update(STEP, &steps);
+        physics.update(STEP, &steps);
+        collision.update(STEP, &steps);
+    }
+
+    test::InstalledBlock block{1u << 24};
+    physics::PhysicsSystem physics;
+    collision::CollisionSystem collision;
+    ai::AISystem creatures;
+    std::unique_ptr<factory::EntityFactory> factory;
+};
+
 TEST(SampleLevelsSettle, EveryCreatureAndLureStandsOnSomethingInsideTheLevel) {
     const std::vector<std::string> levels = playedLevels();
     ASSERT_GE(levels.size(), 2u) << "the first level and the one it leads to";
     for (const std::string& path : levels) {
         SCOPED_TRACE(path);
-        test::InstalledBlock block{1u << 24};
-        resetRand15ForTests();
-        ai::AISystem::resetHopSpeedsForTests();
-        physics::PhysicsSystem physics;
-        collision::CollisionSystem collision;
-        ai::AISystem creatures;
-        const auto play = [] { return SceneState::PLAY; };
-        physics.setSceneStateSource(play);
-        collision.setSceneStateSource(play);
-        creatures.setSceneStateSource(play);
-        std::unique_ptr<factory::EntityFactory> factory;
-        test::startLevel(factory, "res/json/BP/", path);
+        SampleWorld world(path);
 
         std::vector<Entity*> watched;
-        for (Entity* e : factory->getActiveEntities())
+        for (Entity* e : world.factory->getActiveEntities())
             if (e->getActive() && e->getComponent<Body>() && (e->getComponent<AI>() || e->getComponent<Lure>()))
                 watched.push_back(e);
         ASSERT_FALSE(watched.empty());
 
-        auto frame = [&] {
-            int one = 1;
-            creatures.update(STEP, &one);
-            physics.update(STEP, &one);
-            collision.update(STEP, &one);
-        };
         std::set<const Entity*> stood;
         testing::internal::CaptureStderr();
         for (int i = 0; i < SETTLE_STEPS; ++i)
-            frame();
-        const Bounds bounds = levelBounds(collision);
+            world.frame();
+        const Bounds bounds = levelBounds(world.collision);
         std::vector<std::string> outside;
         for (int i = 0; i < LOOK_STEPS; ++i) {
-            frame();
+            world.frame();
             for (const Entity* e : watched) {
                 // Eaten lures leave the level; riders travel on their carrier.
                 if (!e->getActive()) continue;
@@ -132,8 +148,40 @@ TEST(SampleLevelsSettle, EveryCreatureAndLureStandsOnSomethingInsideTheLevel) {
                 EXPECT_EQ(stood.count(e), 1u) << e->name << " never stood on anything";
             }
         }
-        factory->unloadAll();
-        factory.reset();
+    }
+}
+
+// In the first level, lures put down by the tools over the meadow from many heights, up to the
+// highest a tool puts one (48 above the tool bar's bottom), and chickens on trampolines, bouncing
+// again and again, with one step a frame and three: nothing falls through the meadow to be caught
+// falling out of the level.
+TEST(SampleLevelsSettle, LuresPutDownAndChickensBouncedOverTheFirstMeadowStayInTheLevel) {
+    const std::string path = loadJsonFile("res/json/config.json")["firstLevelFilePath"].asString();
+    for (int perFrame : {1, 3}) {
+        SCOPED_TRACE(std::to_string(perFrame) + " steps a frame");
+        SampleWorld world(path);
+        for (const char* pool : {"CORN", "APPLE", "FLY", "TRAMPOLINE"})
+            world.factory->createGameObjectPool(pool, 10);
+        testing::internal::CaptureStderr();
+        // A trampoline under each of the two chickens on the meadow: they land on it and go up
+        // again every time.
+        for (Entity* e : world.factory->getActiveEntities())
+            if (const AI* ai = e->getComponent<AI>(); ai && ai->type == AIType::CHICKEN) {
+                const Vec3 at = e->getComponent<Transform>()->getPosition();
+                world.factory->instantiate("TRAMPOLINE", Vec3(at.x, at.y - 8.0f, 1.0f));
+            }
+        const float heights[] = {-300.0f, 50.0f, 100.0f, 150.0f, 165.0f, 207.0f, 250.0f, 300.0f, 468.0f};
+        for (float y : heights) {
+            // Left of the nest's ledge, between it and the fox, and on the fox's side.
+            const float xs[] = {-700.0f, -60.0f, 40.0f};
+            const char* pools[] = {"CORN", "APPLE", "FLY"};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NE(world.factory->instantiate(pools[i], Vec3(xs[i], y, 1.0f)), nullptr) << pools[i];
+            for (int step = 0; step < 180; step += perFrame)
+                world.frame(perFrame);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("fell out of the level"), std::string::npos) << said;
     }
 }
 

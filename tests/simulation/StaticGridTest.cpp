@@ -179,10 +179,12 @@ TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
         unsigned seed;
         std::uint64_t trace;
     };
+    // Pinned again when bodies that come down onto a one-way platform from above within a step,
+    // which used to fall through it, began to land on it: the traces part at the first such one.
     const Case cases[] = {
-        {3, 13208872979495388758ull},
-        {6, 17314960534400202244ull},
-        {9, 915373748759899842ull},
+        {3, 16385100487657705929ull},
+        {6, 9352055890142360133ull},
+        {9, 3409947630840903086ull},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
