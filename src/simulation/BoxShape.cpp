@@ -45,19 +45,25 @@ void BoxShape::set(const Vec3& position, float w, float h, const Vec3& off) {
 }
 
 void BoxShape::update(const Vec3& position, float rotation) {
+    cornersAt(position, rotation, vertices);
+    computeNormals();
+}
+
+void BoxShape::cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const {
     // The corners around the centre, each turned by the rotation matrix about it; spelt out on
     // components (the matrix product's terms in its order), as computeNormals is.
     const float cx = position.x + offset.x, cy = position.y + offset.y, cz = position.z + offset.z;
-    computeVertices(Vec3(cx, cy, cz));
+    const float hw = width / 2.0f, hh = height / 2.0f;
+    const float xs[4] = {cx - hw, cx - hw, cx + hw, cx + hw};
+    const float ys[4] = {cy + hh, cy - hh, cy - hh, cy + hh};
     const Matrix3 r = Matrix3::rotation(rotation);
     const float m0 = r.m[0], m1 = r.m[1], m2 = r.m[2], m3 = r.m[3], m4 = r.m[4], m5 = r.m[5];
-    for (Vec3& v : vertices) {
-        const float dx = v.x - cx, dy = v.y - cy, dz = v.z - cz;
+    for (int i = 0; i < 4; ++i) {
+        const float dx = xs[i] - cx, dy = ys[i] - cy, dz = 0.0f - cz;
         const float ax = m0 * dx + m1 * dy + m2 * dz;
         const float ay = m3 * dx + m4 * dy + m5 * dz;
-        v = Vec3(cx + ax, cy + ay, 0.0f);
+        corners[i] = Vec3(cx + ax, cy + ay, 0.0f);
     }
-    computeNormals();
 }
 
 bool BoxShape::spanAt(float x, float& bottom, float& top) const {

@@ -24,6 +24,8 @@ public:
     // Corners around position + offset, turned about that point by rotation (radians,
     // counter-clockwise).
     void update(const Vec3& position, float rotation);
+    // The corners update would give, without touching this box or its normals.
+    void cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const;
     // The size and offset fields of the inspector (src/editor/ColliderPanel.cpp).
     void drawInspector();
     // The corner with the greatest dot product with direction; the lower index on a tie.

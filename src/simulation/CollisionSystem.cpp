@@ -210,13 +210,13 @@ namespace {
 
 // The box's bounds grown by a margin far above the rounding of the separating-axis test, so
 // that no pair the test could find in contact is ever left out.
-StaticGrid::Bounds boundsOf(const BoxShape& box) {
-    StaticGrid::Bounds b{box.vertices[0].x, box.vertices[0].y, box.vertices[0].x, box.vertices[0].y};
+StaticGrid::Bounds boundsOf(const Vec3 (&corners)[4]) {
+    StaticGrid::Bounds b{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
     for (int i = 1; i < 4; ++i) {
-        b.minX = std::min(b.minX, box.vertices[i].x);
-        b.minY = std::min(b.minY, box.vertices[i].y);
-        b.maxX = std::max(b.maxX, box.vertices[i].x);
-        b.maxY = std::max(b.maxY, box.vertices[i].y);
+        b.minX = std::min(b.minX, corners[i].x);
+        b.minY = std::min(b.minY, corners[i].y);
+        b.maxX = std::max(b.maxX, corners[i].x);
+        b.maxY = std::max(b.maxY, corners[i].y);
     }
     const float reach =
         std::max({std::fabs(b.minX), std::fabs(b.maxX), std::fabs(b.minY), std::fabs(b.maxY)});
@@ -226,6 +226,10 @@ StaticGrid::Bounds boundsOf(const BoxShape& box) {
     b.maxX += margin;
     b.maxY += margin;
     return b;
+}
+
+StaticGrid::Bounds boundsOf(const BoxShape& box) {
+    return boundsOf(box.vertices);
 }
 
 // Where the step would end the body's fall: the post-step integrates it once more.
@@ -241,8 +245,8 @@ float stepEndY(const Body& bd, const Transform& td) {
 StaticGrid::Bounds reachOf(const Collider& cd, const Body& bd, const Transform& td) {
     StaticGrid::Bounds reach = boundsOf(cd.box);
     if (!bd.stepStartKnown) return reach;
-    BoxShape now = cd.box;
-    now.update(td.position, td.rotation);
+    Vec3 now[4];
+    cd.box.cornersAt(td.position, td.rotation, now);
     const StaticGrid::Bounds at = boundsOf(now);
     const float y = td.position.y;
     const float down = std::min(stepEndY(bd, td), y) - y, up = std::max(bd.stepStart.y, y) - y;

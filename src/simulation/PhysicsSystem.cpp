@@ -100,21 +100,22 @@ void PhysicsSystem::update(float dt, int* steps) {
     // Every due step of the frame is integrated here, before the collision system's first pass:
     // where that pass's step began is where the body is now, wherever it was put since the last
     // frame.
+    stepped.clear();
     if (due > 0)
         for (EntityParts& parts : dynamicParts) {
             Transform* transform = nullptr;
             if (Body* body = steppedBody(parts, transform)) {
                 body->stepStart = transform->position;
                 body->stepStartKnown = true;
+                stepped.push_back({body, transform});
             } else if (Body* unstepped = parts.body()) {
                 unstepped->stepStartKnown = false;
             }
         }
     for (int step = 0; step < due; ++step) {
-        for (std::size_t i = 0; i < dynamicParts.size(); ++i) {
-            Transform* transform = nullptr;
-            Body* body = steppedBody(dynamicParts[i], transform);
-            if (!body) continue;
+        for (const Stepped& next : stepped) {
+            Body* body = next.body;
+            Transform* transform = next.transform;
             const Vec3 before = body->force;
             body->force += (body->force * body->invMass + g) * stepLength;
             if (!finite(body->force)) {

@@ -96,6 +96,13 @@ private:
     std::vector<Entity*> dynamicEntities;  // not owning
     std::vector<Entity*> staticEntities;   // not owning
     std::vector<EntityParts> dynamicParts; // one for each entry of dynamicEntities
+    // The bodies the frame's update steps, in list order: found once for all its due steps,
+    // since integrating changes no entity's parts or switches.
+    struct Stepped {
+        Body* body;
+        Transform* transform;
+    };
+    std::vector<Stepped> stepped;
     std::uint32_t dynamicCount = 0;
     std::uint32_t staticCount = 0;
     float stepLength = 1.0f / 60.0f;
