@@ -32,7 +32,6 @@ constexpr std::size_t LAYER_BUCKETS = 8;
 // overlap, and the resolution's push-out takes it back up.
 constexpr float LANDING_DEPTH = 1.0f;
 
-const char* const WATER_LAYER = "WATER";
 const char* const LANDING_EFFECT = "PS_LEAF_FLY";
 const char* const SPLASH_EFFECT = "PS_Water_Drop_Small";
 

@@ -49,6 +49,8 @@ public:
 
     // A platform that is not solid stops only what is at least this far above its position.
     static constexpr float ONE_WAY_CLEARANCE = 25.0f;
+    // The layer of water areas: it splashes what lands in it and is no place to set a body down.
+    static constexpr const char* WATER_LAYER = "WATER";
     // How far the ground must reach beyond the front edge of a creature for hasGroundAhead.
     static constexpr float GROUND_AHEAD_MARGIN = 60.0f;
     static constexpr int PENDING_SIZE = physics::PhysicsSystem::MAX_BATCH;

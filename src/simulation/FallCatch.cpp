@@ -16,8 +16,6 @@ namespace collision {
 
 namespace {
 
-const char* const WATER_LAYER = "WATER";
-
 // A static's collider while it takes part in collision (its entity and the collider switched
 // on); null otherwise.
 const Collider* switchedOnCollider(EntityParts& s) {
@@ -211,7 +209,7 @@ bool FallCatch::placeToStand(EntityParts& parts, Vec3& to, std::string& what, bo
     for (EntityParts& s : staticParts) {
         Entity* e = s.getEntity();
         const Collider* cs = s.collider();
-        if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == WATER_LAYER) continue;
+        if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == CollisionSystem::WATER_LAYER) continue;
         if (tries > 0 && bd.lastSetOn == e && bd.lastSetOnId == e->id) continue;
         Vec3 at;
         if (!standingOn(parts, s, td.position.x, at)) continue;
