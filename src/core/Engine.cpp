@@ -81,10 +81,11 @@ std::size_t Engine::lockstepAt(std::size_t i) const {
     return lockstep.size();
 }
 
-void Engine::updateTogether(std::size_t first, std::size_t size, int steps) {
+void Engine::updateInLockstep(const std::vector<system::ISystem*>& group, int steps) {
+    // By index: a member's update may change the group (the main loop passes its own).
     if (steps <= 0) {
-        for (std::size_t k = 0; k < size; ++k)
-            systems[first + k]->update(fixedDeltaTime(), &steps);
+        for (std::size_t k = 0; k < group.size(); ++k)
+            group[k]->update(fixedDeltaTime(), &steps);
         return;
     }
     // Each member records one sample per step; the first step's replace the last frame's and
@@ -92,9 +93,9 @@ void Engine::updateTogether(std::size_t first, std::size_t size, int steps) {
     Profiler& profiler = Profiler::getInstance();
     for (int step = 0; step < steps; ++step) {
         profiler.setSamplesAddUp(step > 0);
-        for (std::size_t k = 0; k < size; ++k) {
+        for (std::size_t k = 0; k < group.size(); ++k) {
             int one = 1;
-            systems[first + k]->update(fixedDeltaTime(), &one);
+            group[k]->update(fixedDeltaTime(), &one);
         }
     }
     profiler.setSamplesAddUp(false);
@@ -111,7 +112,8 @@ int Engine::mainLoop() {
         for (size_t i = 0; i < count; ++i) {
             const std::size_t together = lockstepAt(i);
             if (together > 1 && i + together <= count) {
-                updateTogether(i, together, steps);
+                // lockstepAt found the group standing here, in its order.
+                updateInLockstep(lockstep, steps);
                 i += together - 1;
                 continue;
             }

@@ -42,6 +42,10 @@ public:
     // them once, with the count 0. A group whose members do not stand so in the list is
     // refused with one line and the frames stay as they were.
     void stepTogether(const std::vector<system::ISystem*>& group);
+    // One frame of a group that steps together, as the main loop runs it: with steps due, every
+    // member runs the first step, then every member the second, and so on, each told of one
+    // step; with none, each is called once with the count 0.
+    static void updateInLockstep(const std::vector<system::ISystem*>& group, int steps);
     // Each system's init, then its registration with the profiler; the profiler calibrates last.
     void init();
     // Runs frames until the running flag is cleared; returns 1.
@@ -64,7 +68,6 @@ private:
     void append(std::unique_ptr<system::ISystem> system);
     // How many systems from index i on form the lockstep group; 0 when none starts there.
     std::size_t lockstepAt(std::size_t i) const;
-    void updateTogether(std::size_t first, std::size_t size, int steps);
 
     bool running = true;
     std::vector<system::ISystem*> lockstep; // not owning

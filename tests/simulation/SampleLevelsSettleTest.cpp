@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Engine.h"
 #include "core/Random.h"
 #include "entity/Entity.h"
 #include "entity/EntityFactory.h"
@@ -97,12 +98,9 @@ struct SampleWorld {
     SampleWorld(const SampleWorld&) = delete;
     SampleWorld& operator=(const SampleWorld&) = delete;
 
-    // One frame of the main loop with that many due steps: each system runs them all in turn.
-    void frame(int steps = 1) {
-        creatures.update(STEP, &steps);
-        physics.update(STEP, &steps);
-        collision.update(STEP, &steps);
-    }
+    // One frame of the main loop with that many due steps, as the game plays it: the creatures,
+    // physics and collision take them one at a time, together.
+    void frame(int steps = 1) { Engine::updateInLockstep({&creatures, &physics, &collision}, steps); }
 
     test::InstalledBlock block{1u << 24};
     physics::PhysicsSystem physics;
