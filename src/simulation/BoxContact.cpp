@@ -113,19 +113,13 @@ int BoxContact::clipToPlane(bool negate, Vec3 n, float c, Vec3 face[2]) {
     return clipFace(n.x, n.y, n.z, c, face);
 }
 
-bool BoxContact::computeManifold(const BoxShape& a, const BoxShape& b, Manifold& m) {
-    int fa = 0, fb = 0;
-    const float sa = leastPenetrationAxis(a, b, fa);
-    if (!(sa < 0.0f)) return false;
-    const float sb = leastPenetrationAxis(b, a, fb);
-    if (!(sb < 0.0f)) return false;
+namespace {
 
+// The contact of the incident box with the reference box's face k, clipped to that face's ends;
+// the normal points from a to b (a is the reference when aIsReference).
+bool contactOnFace(const BoxShape& ref, const BoxShape& inc, int k, bool aIsReference, Manifold& m) {
     // Component by component below, in the order of Vec3's operators, for the same reason as
     // clipFace.
-    const bool aIsReference = sa >= 0.95f * sb + 0.01f * sa;
-    const BoxShape& ref = aIsReference ? a : b;
-    const BoxShape& inc = aIsReference ? b : a;
-    const int k = aIsReference ? fa : fb;
     const Vec3& r1 = ref.vertices[k];
     const Vec3& r2 = ref.vertices[(k + 1) % 4];
     const Vec3& nr = ref.normals[k];
@@ -170,6 +164,29 @@ bool BoxContact::computeManifold(const BoxShape& a, const BoxShape& b, Manifold&
     }
     m.contactCount = static_cast<std::int16_t>(count);
     return count >= 1;
+}
+
+} // namespace
+
+bool BoxContact::computeManifold(const BoxShape& a, const BoxShape& b, Manifold& m) {
+    int fa = 0, fb = 0;
+    const float sa = leastPenetrationAxis(a, b, fa);
+    if (!(sa < 0.0f)) return false;
+    const float sb = leastPenetrationAxis(b, a, fb);
+    if (!(sb < 0.0f)) return false;
+    const bool aIsReference = sa >= 0.95f * sb + 0.01f * sa;
+    return aIsReference ? contactOnFace(a, b, fa, true, m) : contactOnFace(b, a, fb, false, m);
+}
+
+bool BoxContact::computeManifoldFromAbove(const BoxShape& a, const BoxShape& b, Manifold& m) {
+    int face = 0;
+    if (!(leastPenetrationAxis(a, b, face) < 0.0f)) return false;
+    if (!(leastPenetrationAxis(b, a, face) < 0.0f)) return false;
+    // The face of b that looks most upward: its top, for a platform that is not turned over.
+    int top = 0;
+    for (int i = 1; i < 4; ++i)
+        if (b.normals[i].y > b.normals[top].y) top = i;
+    return contactOnFace(b, a, top, false, m);
 }
 
 bool BoxContact::boxesOverlap(const BoxShape& a, const BoxShape& b) {

@@ -14,6 +14,9 @@ class BoxContact {
 public:
     // The contact of box a with box b; true with at least one contact point.
     static bool computeManifold(const BoxShape& a, const BoxShape& b, Manifold& manifold);
+    // The same for a box b that holds a only from above: wherever they overlap, the contact is
+    // on b's most upward face, so that a is pushed up out of b and never sideways out of its end.
+    static bool computeManifoldFromAbove(const BoxShape& a, const BoxShape& b, Manifold& manifold);
     // The greatest separation of b from a's faces, and that face; stops once it is >= 0.
     static float leastPenetrationAxis(const BoxShape& a, const BoxShape& b, int& face);
     // Keeps the points of face behind the plane dot(p, n) = c (negated first when negate is

@@ -20,6 +20,7 @@ void BoxShape::computeVertices(const Vec3& centre) {
     vertices[1] = Vec3(cx - hw, cy - hh);
     vertices[2] = Vec3(cx + hw, cy - hh);
     vertices[3] = Vec3(cx + hw, cy + hh);
+    placed = false;
 }
 
 void BoxShape::computeNormals() {
@@ -44,12 +45,11 @@ void BoxShape::set(const Vec3& position, float w, float h, const Vec3& off) {
     computeNormals();
 }
 
-void BoxShape::update(const Vec3& position, float rotation) {
-    cornersAt(position, rotation, vertices);
-    computeNormals();
-}
+namespace {
 
-void BoxShape::cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const {
+// The corners update gives; inline in update, which every dynamic collider runs each step.
+inline void turnedCorners(const Vec3& position, float rotation, const Vec3& offset, float width, float height,
+                          Vec3 (&corners)[4]) {
     // The corners around the centre, each turned by the rotation matrix about it; spelt out on
     // components (the matrix product's terms in its order), as computeNormals is.
     const float cx = position.x + offset.x, cy = position.y + offset.y, cz = position.z + offset.z;
@@ -64,6 +64,21 @@ void BoxShape::cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4
         const float ay = m3 * dx + m4 * dy + m5 * dz;
         corners[i] = Vec3(cx + ax, cy + ay, 0.0f);
     }
+}
+
+} // namespace
+
+void BoxShape::update(const Vec3& position, float rotation) {
+    const Vec3 p = position; // position may be one of our own corners
+    turnedCorners(p, rotation, offset, width, height, vertices);
+    computeNormals();
+    placedAt = p;
+    placedRotation = rotation;
+    placed = true;
+}
+
+void BoxShape::cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const {
+    turnedCorners(position, rotation, offset, width, height, corners);
 }
 
 bool BoxShape::spanAt(float x, float& bottom, float& top) const {

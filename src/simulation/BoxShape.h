@@ -22,7 +22,7 @@ public:
     // Stores size and offset and puts the corners around position itself, unrotated.
     void set(const Vec3& position, float w, float h, const Vec3& off);
     // Corners around position + offset, turned about that point by rotation (radians,
-    // counter-clockwise).
+    // counter-clockwise). The box remembers where it was placed so.
     void update(const Vec3& position, float rotation);
     // The corners update would give, without touching this box or its normals.
     void cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const;
@@ -55,6 +55,11 @@ public:
     Vec3 offset;
     float width = 0.0f;
     float height = 0.0f;
+    // The position and rotation of the last update; placed is false once computeVertices (from
+    // construction or set) centred the box without its offset.
+    Vec3 placedAt;
+    float placedRotation = 0.0f;
+    bool placed = false;
 };
 
 } // namespace tork

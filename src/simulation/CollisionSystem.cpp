@@ -185,6 +185,9 @@ void CollisionSystem::update(float dt, int* steps) {
     ProfileScope scope(getName(), true);
     if (!isPlaying()) return;
     const int due = steps ? *steps : 0;
+    // The step the physics integrates with: where a step would end a body's move.
+    const physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
+    stepLength = physics ? physics->getStepLength() : 0.0f;
     for (int step = 0; step < due; ++step) {
         // Scripts and the editor may have moved static entities since the last step.
         prepared = false;
@@ -195,7 +198,7 @@ void CollisionSystem::update(float dt, int* steps) {
             collideDynamic(dynamicParts[static_cast<std::size_t>(dynamicWalk)]);
         walkingDynamic = false;
         resolvePending();
-        if (physics::PhysicsSystem* physics = physics::PhysicsSystem::get()) physics->postStep();
+        if (physics::PhysicsSystem* stepped = physics::PhysicsSystem::get()) stepped->postStep();
         fallCatch.catchFallenBodies();
     }
 }
@@ -231,29 +234,84 @@ StaticGrid::Bounds boundsOf(const BoxShape& box) {
     return boundsOf(box.vertices);
 }
 
-// Where the step would end the body's fall: the post-step integrates it once more.
-float stepEndY(const Body& bd, const Transform& td) {
-    const physics::PhysicsSystem* physics = physics::PhysicsSystem::get();
-    const float dt = physics ? physics->getStepLength() : 0.0f;
-    return td.position.y + (bd.velocity.y + bd.force.y) * dt;
+// Where the step of length dt would end the body's move: the post-step integrates it once more.
+Vec3 stepEnd(const Body& bd, const Transform& td, float dt) {
+    return Vec3(td.position.x + (bd.velocity.x + bd.force.x) * dt, td.position.y + (bd.velocity.y + bd.force.y) * dt,
+                td.position.z);
+}
+
+// Beyond this shift from where its box was placed, a body's bounds are taken from its corners
+// again: the margin of the placed bounds covers the rounding of coordinates of their size only.
+constexpr float SHIFT_LIMIT = 4096.0f;
+
+// The bounds of the box moved to position and turned to rotation, from its bounds where it was
+// last placed: its centre moves with the position, and a turn changes its extent by at most the
+// turn times its half width plus half height. Building its corners there again, with a rotation,
+// for every falling body each step costs more than all the rest of its reach.
+StaticGrid::Bounds boundsAt(const BoxShape& box, const StaticGrid::Bounds& placedBounds, const Vec3& position,
+                            float rotation) {
+    const float dx = position.x - box.placedAt.x, dy = position.y - box.placedAt.y;
+    const float turn = std::fabs(rotation - box.placedRotation);
+    if (!box.placed || !(std::fabs(dx) < SHIFT_LIMIT) || !(std::fabs(dy) < SHIFT_LIMIT) || !(turn < 1.0f)) {
+        Vec3 corners[4];
+        box.cornersAt(position, rotation, corners);
+        return boundsOf(corners);
+    }
+    const float grow = turn * (box.width + box.height) / 2.0f;
+    return {placedBounds.minX + dx - grow, placedBounds.minY + dy - grow, placedBounds.maxX + dx + grow,
+            placedBounds.maxY + dy + grow};
 }
 
 // What a falling body may touch in this step: its box as last refreshed and, for a landing from
 // above (CollisionSystem::setOnTop), its box at its x anywhere between where the step began and
 // where it would end.
-StaticGrid::Bounds reachOf(const Collider& cd, const Body& bd, const Transform& td) {
+StaticGrid::Bounds reachOf(const Collider& cd, const Body& bd, const Transform& td, float dt) {
     StaticGrid::Bounds reach = boundsOf(cd.box);
     if (!bd.stepStartKnown) return reach;
-    Vec3 now[4];
-    cd.box.cornersAt(td.position, td.rotation, now);
-    const StaticGrid::Bounds at = boundsOf(now);
+    const StaticGrid::Bounds at = boundsAt(cd.box, reach, td.position, td.rotation);
     const float y = td.position.y;
-    const float down = std::min(stepEndY(bd, td), y) - y, up = std::max(bd.stepStart.y, y) - y;
+    const float down = std::min(stepEnd(bd, td, dt).y, y) - y, up = std::max(bd.stepStart.y, y) - y;
     reach.minX = std::min(reach.minX, at.minX);
     reach.maxX = std::max(reach.maxX, at.maxX);
     reach.minY = std::min(reach.minY, at.minY + down);
     reach.maxY = std::max(reach.maxY, at.maxY + up);
     return reach;
+}
+
+// The contact of a dynamic collider with a static one. A platform that is not solid holds only
+// from above, so it pushes up what it holds: pushed out of the platform's end instead, sideways,
+// a body sunk into it near the end would come out under the neighbouring ground's line and fall
+// through it.
+bool contact(const Collider& cd, const Collider& cs, Manifold& m) {
+    return cs.solid ? BoxContact::computeManifold(cd.box, cs.box, m)
+                    : BoxContact::computeManifoldFromAbove(cd.box, cs.box, m);
+}
+
+// Whether the body's path through the step, from where the step began to where it would end,
+// comes over the platform at or above its line: at its start when that is over the platform
+// already, else where it crosses the platform's end. A body thrown at the end of a platform
+// comes over it from beside within a step, as one falling onto it comes from above.
+bool cameOverAbove(const Body& bd, const Transform& td, const Collider& cs, const Transform& ts, float line,
+                   float dt) {
+    const Vec3& from = bd.stepStart;
+    if (CollisionSystem::isOverPlatform(from.x, cs, ts)) return from.y >= line;
+    const Vec3 to = stepEnd(bd, td, dt);
+    const float half = cs.box.width / 2.0f;
+    const float end = from.x < ts.position.x ? ts.position.x - half : ts.position.x + half;
+    if (!(to.x != from.x)) return false;
+    const float t = (end - from.x) / (to.x - from.x);
+    if (!(t >= 0.0f && t <= 1.0f)) return false;
+    return from.y + (to.y - from.y) * t >= line;
+}
+
+// What lands on a platform that holds only from above stays on it: a body that the rest of the
+// step would carry under the platform's line, where it no longer holds it, loses its speed down
+// into it. The resolution alone takes off only part of a fast fall's speed (less the wider the
+// body: its contacts turn it as much as they slow it), and the post-step's move went on through.
+void keepAboveTheLine(Body& bd, const Transform& td, float line, float dt) {
+    if (!(stepEnd(bd, td, dt).y < line)) return;
+    if (bd.velocity.y < 0.0f) bd.velocity.y = 0.0f;
+    if (stepEnd(bd, td, dt).y < line && bd.force.y < 0.0f) bd.force.y = 0.0f;
 }
 
 bool sameBits(const void* a, const void* b, std::size_t size) {
@@ -316,7 +374,7 @@ void CollisionSystem::collideDynamic(EntityParts& parts) {
     if (broadPhase) {
         if (!prepared || preparedVersion != staticVersion) prepareStatics();
         candidates.clear();
-        grid.query(reachOf(*cd, *bd, *td), candidates);
+        grid.query(reachOf(*cd, *bd, *td, stepLength), candidates);
         bool listChanged = false;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             staticWalk = static_cast<std::ptrdiff_t>(candidates[i]);
@@ -366,16 +424,16 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
                                                          bool mayDefer) {
     bool above = true;
     bool cameFromAbove = false;
+    float line = 0.0f;
+    // A platform that is not solid only stops what comes from above it: what is over it and far
+    // enough above its position now, or came over it so during the step; the latter only where
+    // the platform has a body to hold it up (setOnTop).
+    auto cameOver = [&] { return bs && bd.stepStartKnown && cameOverAbove(bd, td, cs, ts, line, stepLength); };
     if (!cs.solid) {
-        // A platform that is not solid only stops what comes from above it: what is over it and
-        // far enough above its position now, or was when the step began; the latter only where
-        // the platform has a body to hold it up (setOnTop).
         if (!isOverPlatform(td.position.x, cs, ts)) return PairResult::NoContact;
-        const float line = ts.position.y + ONE_WAY_CLEARANCE;
+        line = ts.position.y + ONE_WAY_CLEARANCE;
         above = td.position.y >= line;
-        cameFromAbove =
-            bs && bd.stepStartKnown && isOverPlatform(bd.stepStart.x, cs, ts) && bd.stepStart.y >= line;
-        if (!above && !cameFromAbove) return PairResult::NoContact;
+        if (!above && !(cameFromAbove = cameOver())) return PairResult::NoContact;
     }
     if (refresh) cs.update(ts.position, ts.rotation);
     Manifold m;
@@ -383,8 +441,11 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     m.bodyB = bs;
     m.transformA = &td;
     m.transformB = &ts;
-    const bool touching = above && computeManifold(cd, cs, m);
-    if (!touching && !(cameFromAbove && setOnTop(cd, bd, td, cs, ts, m))) return PairResult::NoContact;
+    const bool touching = above && contact(cd, cs, m);
+    if (!touching) {
+        if (above && !cs.solid) cameFromAbove = cameOver();
+        if (!cameFromAbove || !setOnTop(cd, bd, td, cs, ts, m)) return PairResult::NoContact;
+    }
     cd.collidingWith = &s;
     // Standing on it (the static lies below): where the body comes back to should it ever fall
     // out of the level.
@@ -400,6 +461,7 @@ CollisionSystem::PairResult CollisionSystem::collidePair(EntityParts& parts, Col
     // The landing's effect may have taken the entity out of collision: it is done with.
     if (!isWalked(*parts.getEntity())) return PairResult::Done;
     if (!bs) return PairResult::Contact;
+    if (!cs.solid) keepAboveTheLine(bd, td, line, stepLength);
     // A body linked to others (a carried creature, its carrier) moves them when pushed out,
     // which the later pairs of the step must see at once.
     const Entity& d = *parts.getEntity();
@@ -417,7 +479,7 @@ bool CollisionSystem::setOnTop(Collider& cd, const Body& bd, Transform& td, cons
                                const Transform& ts, Manifold& m) const {
     // Still far enough above at the step's end: the next step's test finds it.
     const float line = ts.position.y + ONE_WAY_CLEARANCE;
-    if (!(stepEndY(bd, td) < line)) return false;
+    if (!(stepEnd(bd, td, stepLength).y < line)) return false;
     float top = 0.0f;
     if (!cs.box.topAt(td.position.x, top)) return false;
     BoxShape placed = cd.box;
@@ -432,7 +494,7 @@ bool CollisionSystem::setOnTop(Collider& cd, const Body& bd, Transform& td, cons
     // end does not touch it there, and falls on.
     const BoxShape kept = cd.box;
     cd.box = placed;
-    if (!computeManifold(cd, cs, m)) {
+    if (!contact(cd, cs, m)) {
         cd.box = kept;
         return false;
     }
@@ -450,18 +512,20 @@ void CollisionSystem::resolvePending() {
 
 void CollisionSystem::land(EntityParts& parts, Body& bd, Transform& td, const Collider& cs) {
     Entity& d = *parts.getEntity();
-    const bool onWater = cs.layer == WATER_LAYER;
+    // Asked only on a landing: a string comparison for every contact of every step costs more
+    // than the rest of the contact's bookkeeping.
+    auto onWater = [&cs] { return cs.layer == WATER_LAYER; };
     if (bd.airborne) {
         const AI* ai = d.getComponent<AI>();
         Renderer* renderer = d.getComponent<Renderer>();
-        if (ai && renderer) renderer->setTextureState(landingPicture(*ai, onWater));
+        if (ai && renderer) renderer->setTextureState(landingPicture(*ai, onWater()));
         bd.velocity.y = 0.0f;
         bd.airborne = false;
         spawnEffect(LANDING_EFFECT, feetOf(d, td));
     }
     if (Lure* lure = parts.lure()) {
         if (!lure->landed) {
-            spawnEffect(onWater ? SPLASH_EFFECT : LANDING_EFFECT, feetOf(d, td));
+            spawnEffect(onWater() ? SPLASH_EFFECT : LANDING_EFFECT, feetOf(d, td));
             lure->landed = true;
         }
     }

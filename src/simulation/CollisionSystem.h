@@ -136,11 +136,11 @@ private:
     // last pair of the step, against a body that does not move.
     PairResult collidePair(EntityParts& d, Collider& cd, Body& bd, Transform& td, Entity& s, Collider& cs,
                            Transform& ts, Body* bs, bool refresh, bool mayDefer);
-    // A body that was over a platform that is not solid, and far enough above it, when the step
-    // began, and would end the step too low to be held, is set onto the platform's top at its x,
-    // filling the manifold: its collider box lags its Transform by up to a step (by all of a
-    // frame's due steps in the frame's first pass), so a fast fall could otherwise pass the line
-    // and the top between two tests. False, with nothing moved, when that does not apply.
+    // A body whose path through the step came over a platform that is not solid far enough
+    // above it (from above, or over its end from beside), and would end the step too low to be
+    // held, is set onto the platform's top at its x, filling the manifold: its collider box lags
+    // its Transform by a step, so a fast fall or throw could otherwise pass the line and the top
+    // between two tests. False, with nothing moved, when that does not apply.
     bool setOnTop(Collider& cd, const Body& bd, Transform& td, const Collider& cs, const Transform& ts,
                   Manifold& m) const;
     // Resolves the waiting manifolds; before the post-step and whenever the batch is full.
@@ -175,6 +175,7 @@ private:
         AABB aabb;
     };
     bool broadPhase = true;
+    float stepLength = 0.0f; // the physics system's, read at each update
     std::uint64_t staticVersion = 0;
     std::uint64_t preparedVersion = 0;
     bool prepared = false;

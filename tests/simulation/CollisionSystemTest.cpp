@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Engine.h"
 #include "graphics/Renderer.h"
 #include "simulation/AI.h"
 #include "simulation/Body.h"
@@ -464,12 +465,16 @@ protected:
         const char* what;
         float width, height, offsetY;
         bool creature; // else a lure
+        // How far from its resting height it may come to rest: a wide body's contacts turn it
+        // as much as they push it, and it rests a little deeper.
+        float rest;
     };
-    enum { CORN, APPLE, FLY, CHICKEN };
-    static constexpr Faller FALLERS[] = {{"corn", 32.0f, 32.0f, 0.0f, false},
-                                         {"apple", 32.0f, 32.0f, 0.0f, false},
-                                         {"fly", 24.0f, 24.0f, 0.0f, false},
-                                         {"chicken", 48.0f, 56.0f, -4.0f, true}};
+    enum { CORN, APPLE, FLY, CHICKEN, FOX };
+    static constexpr Faller FALLERS[] = {{"corn", 32.0f, 32.0f, 0.0f, false, 1.5f},
+                                         {"apple", 32.0f, 32.0f, 0.0f, false, 1.5f},
+                                         {"fly", 24.0f, 24.0f, 0.0f, false, 1.5f},
+                                         {"chicken", 48.0f, 56.0f, -4.0f, true, 1.5f},
+                                         {"fox", 80.0f, 56.0f, -4.0f, true, 2.5f}};
 
     void SetUp() override {
         CollisionSystemTest::SetUp();
@@ -500,6 +505,10 @@ protected:
         return TOP + f.height / 2.0f - f.offsetY;
     }
 
+    // A frame as the game plays it: the systems that feed each other take its due steps one at
+    // a time, together, through the engine's lockstep.
+    void frame(int steps) { tork::Engine::updateInLockstep({&physics, &collision}, steps); }
+
     struct Fall {
         float lowest;       // of the position at the end of each frame, once above the line
         bool touchedMeadow; // at the end of any frame
@@ -521,7 +530,8 @@ protected:
         b.velocity = velocity;
         b.angularVelocity = 0.0f;
         b.clearForce();
-        b.airborne = FALLERS[faller].creature;
+        b.airborne = FALLERS[faller].creature && creaturesAirborne;
+        b.justPlaced = false; // moving, not put inside anything
         collider(e).update(at, 0.0f);
         collider(e).collidingWith = nullptr;
         if (Lure* lure = e->getComponent<Lure>()) lure->landed = false;
@@ -545,17 +555,19 @@ protected:
     }
 
     // Comes to rest on the meadow's top, never below the line on the way, and nothing is caught
-    // falling out of the level. Several steps integrated before a frame's first pass sink a
-    // resting body a little, on a solid platform too, before the passes push it out again.
-    void expectRests(const Fall& fall, int faller, int perFrame, const std::string& what) {
+    // falling out of the level.
+    void expectRests(const Fall& fall, int faller, const std::string& what) {
         EXPECT_GE(fall.lowest, LINE) << what << ": never through the top";
         EXPECT_EQ(collider(fall.body).collidingWith, meadow) << what;
-        EXPECT_NEAR(transform(fall.body).position.y, restingY(faller), 1.5f + 0.7f * (perFrame - 1)) << what;
+        EXPECT_NEAR(transform(fall.body).position.y, restingY(faller), FALLERS[faller].rest) << what;
         EXPECT_EQ(fall.said.find("fell out"), std::string::npos) << what << ": " << fall.said;
     }
 
     Entity* meadow = nullptr;
     std::vector<Entity*> bodies; // one of each faller
+    // Creatures start airborne, as a trampoline or a jump leaves them; a script's setPosition
+    // does not make them so.
+    bool creaturesAirborne = true;
 };
 
 // The heights of the report (a corn fell through from 50, 165, 207 and 250 and landed from 100,
@@ -578,7 +590,7 @@ TEST_F(OneWayDropTest, LuresAndAChickenLetGoOverTheMeadowLandFromTheReportsHeigh
     for (int perFrame : {1, 2, 3, 10})
         for (const Case& c : cases) {
             const Fall fall = drop(c.faller, Vec3(0.0f, c.y), Vec3(), c.bounce, perFrame, steps);
-            expectRests(fall, c.faller, perFrame,
+            expectRests(fall, c.faller,
                         std::string(FALLERS[c.faller].what) + " from " + std::to_string(c.y) +
                             (c.bounce > 0.0f ? " bounced" : "") + ", " + std::to_string(perFrame) +
                             " steps a frame");
@@ -606,9 +618,10 @@ TEST_F(OneWayDropTest, WhatComesFromBelowOrBesideGoesThroughAndFromAboveLands) {
         const char* what;
         Vec3 at, velocity;
         bool lands;
+        // Long enough to land, too short for a fall through to reach the catch, which would
+        // set it on the platform.
+        int steps = 48;
     };
-    // Each played for 48 steps: long enough to land, too short for a fall through to reach the
-    // catch, which would set it on the platform.
     const Case cases[] = {
         {"rising into it and falling back", Vec3(0.0f, -560.0f), Vec3(0.0f, 200.0f), false},
         {"thrown up through it", Vec3(0.0f, -500.0f), Vec3(0.0f, 250.0f), true},
@@ -616,20 +629,81 @@ TEST_F(OneWayDropTest, WhatComesFromBelowOrBesideGoesThroughAndFromAboveLands) {
         {"from beside, fast and below the line", Vec3(330.0f, -470.0f), Vec3(-900.0f, -150.0f), false},
         {"from beside, over the top", Vec3(340.0f, -400.0f), Vec3(-300.0f, 0.0f), true},
         {"off its end", Vec3(300.0f, -300.0f), Vec3(900.0f, -100.0f), false},
+        // Thrown at its end: over it within the step, above the line and then under it.
+        {"over its end from beside, above the line", Vec3(320.25f, -441.0f), Vec3(-150.0f, -1100.0f), true},
+        {"over its end from beside, under the line", Vec3(330.0f, -455.0f), Vec3(-900.0f, -1200.0f), false, 24},
         {"let go under it", Vec3(0.0f, -560.0f), Vec3(), false},
         {"let go under it, fast", Vec3(0.0f, -560.0f), Vec3(0.0f, -150.0f), false},
     };
     for (int perFrame : {1, 3})
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + ", " + std::to_string(perFrame) + " steps a frame";
-            const Fall fall = drop(CORN, c.at, c.velocity, 0.0f, perFrame, 48);
+            const Fall fall = drop(CORN, c.at, c.velocity, 0.0f, perFrame, c.steps);
             if (c.lands) {
-                expectRests(fall, CORN, perFrame, what);
+                expectRests(fall, CORN, what);
             } else {
                 EXPECT_FALSE(fall.touchedMeadow) << what;
                 EXPECT_LT(transform(fall.body).position.y, BOTTOM) << what << ": fell on";
             }
         }
+}
+
+// Thrown down faster than its own height in a step, from just above the meadow to well above
+// it: what it may touch in a step reaches down to where the step ends.
+TEST_F(OneWayDropTest, ALureThrownDownFasterThanItsHeightInAStepLands) {
+    for (int perFrame : {1, 3})
+        for (float y = -420.0f; y <= -300.0f; y += 1.0f) {
+            const Fall fall = drop(CORN, Vec3(-200.0f, y), Vec3(0.0f, -1600.0f), 0.0f, perFrame, 60);
+            expectRests(fall, CORN, "thrown down from " + std::to_string(y) + ", " + std::to_string(perFrame) +
+                                        " steps a frame");
+        }
+}
+
+// Creatures set over the meadow at the speed of a long fall (a script's setPosition keeps the
+// speed) land wherever along it they come down.
+TEST_F(OneWayDropTest, CreaturesSetOverTheMeadowAtTheSpeedOfALongFallLand) {
+    creaturesAirborne = false;
+    for (int faller : {CHICKEN, FOX})
+        for (int perFrame : {1, 3})
+            for (float x = -900.0f; x <= 260.0f; x += 96.0f) {
+                const Fall fall = drop(faller, Vec3(x, -250.0f), Vec3(0.0f, -3630.0f), 0.0f, perFrame, 120);
+                expectRests(fall, faller,
+                            std::string(FALLERS[faller].what) + " at " + std::to_string(x) + ", " +
+                                std::to_string(perFrame) + " steps a frame");
+            }
+}
+
+// The first sample level's ground and water side by side: the meadow, the pond (320 x 96 at
+// (480, -508), its top level with the meadow's) and the ground right of it. Whatever comes down
+// over them, at any x, is held by one of them: a lure sunk into the pond's end is pushed up out
+// of it, never sideways out under the meadow's line, where nothing holds it.
+class GroundAndWaterTest : public OneWayDropTest {
+protected:
+    void SetUp() override {
+        OneWayDropTest::SetUp();
+        pond = withCollider(480.0f, -508.0f, 320.0f, 96.0f, false, "Pond");
+        collider(pond).layer = CollisionSystem::WATER_LAYER;
+        pond->addComponent(tork::allocateComponent<Body>(pond, false));
+        physics.addEntity(false, pond);
+        collision.addEntity(false, pond, CollisionSystem::WATER_LAYER);
+        ground = platformAt(816.0f, -492.0f, false, "DEFAULT", 352.0f);
+    }
+    Entity* pond = nullptr;
+    Entity* ground = nullptr;
+};
+
+TEST_F(GroundAndWaterTest, LuresPutDownAcrossTheSeamsAreHeld) {
+    for (int faller : {CORN, FLY})
+        for (float y : {-380.0f, 50.0f, VIEW_TOP})
+            for (float x = 280.25f; x <= 680.0f; x += 2.5f) {
+                const Fall fall = drop(faller, Vec3(x, y), Vec3(), 0.0f, 1, 240);
+                const std::string what = std::string(FALLERS[faller].what) + " at (" + std::to_string(x) +
+                                         ", " + std::to_string(y) + ")";
+                const Entity* on = collider(fall.body).collidingWith;
+                EXPECT_TRUE(on == meadow || on == pond || on == ground) << what;
+                EXPECT_GT(transform(fall.body).position.y, -500.0f) << what << ": sunk or fell";
+                ASSERT_EQ(fall.said.find("fell out"), std::string::npos) << what << ": " << fall.said;
+            }
 }
 
 // The glove carries a lure from above the platform to below it within a frame and lets it go

@@ -179,12 +179,13 @@ TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
         unsigned seed;
         std::uint64_t trace;
     };
-    // Pinned again when bodies that come down onto a one-way platform from above within a step,
-    // which used to fall through it, began to land on it: the traces part at the first such one.
+    // Pinned again when a one-way platform began to push what it holds up out of its top, never
+    // sideways out of its end: the traces part at the first body sunk into such a platform near
+    // its end. (Before that, when bodies that came down onto one within a step began to land.)
     const Case cases[] = {
-        {3, 16385100487657705929ull},
-        {6, 9352055890142360133ull},
-        {9, 3409947630840903086ull},
+        {3, 1325372262402671575ull},
+        {6, 13627338238609556547ull},
+        {9, 15847146220694939398ull},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
