@@ -97,6 +97,12 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
     gui.frame();
     typeValue("Transform Component/Rotation", "20");
     EXPECT_NEAR(p.rotation / PER_DEGREE, 740.0f, 0.01f);
+    // A whole turn back, as a float, lies a hair below -360: 360 within the turn before. It shows
+    // as 0, so 10 typed turns it on by 10, to -350, not back by 350 to -710.
+    p.rotation = static_cast<float>(-2.0 * M_PI);
+    gui.frame();
+    typeValue("Transform Component/Rotation", "10");
+    EXPECT_NEAR(p.rotation / PER_DEGREE, -350.0f, 0.01f);
 }
 
 // Typed values outside 0 to 360 are folded into it and turn the entity, and its children with

@@ -581,6 +581,54 @@ TEST_F(LevelFileTest, LaterClaimsOnASharedNumberPassOverTheEntitiesAlreadyLinked
     EXPECT_EQ(factory->getLevelFile().getLinkCandidates(), static_cast<std::size_t>(count + (count - 1)));
 }
 
+// "A" and then "B" list the number that count entities share: A takes them all, and B is refused
+// each of them. Up to eight, B gets a line for each (the load shows five and counts the rest);
+// from nine on, one line says how many already have a parent.
+TEST_F(LevelFileTest, AClaimOnMoreThanEightOfANumberIsRefusedInOneLine) {
+    auto claimedTwice = [](int count) {
+        Json::Value root(Json::objectValue);
+        Json::Value& entities = root["entities"];
+        for (const std::string parent : {"A", "B"}) {
+            Json::Value& entity = entities.append(Json::Value(Json::objectValue));
+            entity["Name"] = parent;
+            entity["ID"] = parent == "A" ? 1 : 2;
+            entity["Childs"].append(Json::Value(Json::objectValue))["ID"] = 3;
+        }
+        for (int i = 0; i < count; ++i) {
+            Json::Value& entity = entities.append(Json::Value(Json::objectValue));
+            entity["Name"] = "e" + std::to_string(i);
+            entity["ID"] = 3;
+        }
+        return tork::json::toText(root);
+    };
+    auto refused = [](int i) {
+        return "Entity \"B\": cannot add \"e" + std::to_string(i) +
+               "\" as a child: it already has the parent \"A\"";
+    };
+    const std::string path = dir.file("level.json");
+    const int shown = tork::RepeatLimiter::DEFAULT_PER_KIND;
+    std::string eight;
+    for (int i = 0; i < shown; ++i)
+        eight += refused(i) + "\n";
+    eight +=
+        path + ": " + std::to_string(8 - shown) + " more lines like \"" + refused(shown) + "\" not shown\n";
+    const struct {
+        int count;
+        std::string err;
+    } cases[] = {
+        {8, eight},
+        {9,
+         "Entity \"B\": cannot add the 9 entities numbered 3 that already have a parent as its children\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        start();
+        EXPECT_EQ(loadText(claimedTwice(c.count)), c.err);
+        ASSERT_EQ(named("A")->children.size(), static_cast<std::size_t>(c.count));
+        EXPECT_TRUE(named("B")->children.empty());
+    }
+}
+
 // An entry the load cannot build (its blueprint gone or unreadable, or no object at all) is kept
 // as it was read: a save writes the file it was given, byte for byte, with the entry in its place,
 // its number taken and the links to and from it. The load's line says so.
