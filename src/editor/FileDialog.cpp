@@ -23,6 +23,9 @@ FileDialog::Check FileDialog::check;
 std::string FileDialog::pendingPath;
 fs::path FileDialog::folder = FileDialog::START_FOLDER;
 std::vector<FileDialog::Entry> FileDialog::entries;
+int FileDialog::listing = 0;
+int FileDialog::pressedRow = -1;
+int FileDialog::pressedListing = -1;
 int FileDialog::filter = 1;
 char FileDialog::name[FileDialog::NAME_CAPACITY] = {};
 std::string FileDialog::message;
@@ -49,6 +52,7 @@ void FileDialog::open(Mode newMode, OnConfirm confirmed, Check accepts) {
     filter = 1;
     name[0] = '\0';
     message.clear();
+    pressedRow = -1;
     readFolder();
 }
 
@@ -86,7 +90,9 @@ bool FileDialog::matchesFilter(const std::string& file) {
 }
 
 void FileDialog::readFolder() {
-    entries.clear();
+    ++listing;
+    // Offered even when the folder cannot be read, as the way out of it.
+    entries.assign(1, Entry{"..", true});
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) {
@@ -98,10 +104,32 @@ void FileDialog::readFolder() {
         const bool isFolder = entry.is_directory(kindError);
         entries.push_back({entry.path().filename().string(), isFolder});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin() + 1, entries.end(), [](const Entry& a, const Entry& b) {
         if (a.folder != b.folder) return a.folder;
         return a.name < b.name;
     });
+}
+
+void FileDialog::enterParent() {
+    folder = folder.has_relative_path() && folder.filename() != ".." && folder != "." ? folder.parent_path()
+                                                                                      : folder / "..";
+    if (folder.empty()) folder = ".";
+    askOverwrite = false;
+    readFolder();
+}
+
+bool FileDialog::row(int index, const std::string& label, bool selected) {
+    // The GUI calls two presses a double-click by their time and distance alone. Its second
+    // press lands on whatever row is under the pointer then, and a folder entered by the first
+    // click has put another listing there: only a pair of presses on this one row counts.
+    const bool doubleClick = ImGui::IsMouseDoubleClicked(0);
+    const bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
+    if (ImGui::IsMouseClicked(0) && !doubleClick &&
+        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        pressedRow = index;
+    editor::probeItem(label.c_str());
+    if (!clicked) return false;
+    return !doubleClick || (pressedRow == index && pressedListing == listing);
 }
 
 void FileDialog::finish(const std::string& path) {
@@ -188,38 +216,35 @@ void FileDialog::draw() {
         }
     }
 
-    if (ImGui::Button("Up")) {
-        folder = folder.has_relative_path() && folder.filename() != ".." && folder != "."
-                     ? folder.parent_path()
-                     : folder / "..";
-        if (folder.empty()) folder = ".";
-        askOverwrite = false;
-        readFolder();
-    }
+    if (ImGui::Button("Up")) enterParent();
     editor::probeItem("Up");
     ImGui::SameLine();
     ImGui::TextWrapped("%s", folder.generic_string().c_str());
 
     const float listHeight = ImGui::GetContentRegionAvail().y - 3.0f * ImGui::GetFrameHeightWithSpacing();
     ImGui::BeginChild("files", ImVec2(0.0f, std::max(listHeight, 60.0f)), true);
+    // A press that may begin a double-click forgets the row of the one before.
+    if (ImGui::IsMouseClicked(0) && !ImGui::IsMouseDoubleClicked(0)) {
+        pressedRow = -1;
+        pressedListing = listing;
+    }
     std::string enterFolder;
-    for (const Entry& entry : entries) {
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const Entry& entry = entries[static_cast<size_t>(i)];
         if (entry.folder) {
-            const std::string label = "[" + entry.name + "]";
-            if (ImGui::Selectable(label.c_str())) enterFolder = entry.name;
-            editor::probeItem(label.c_str());
+            if (row(i, "[" + entry.name + "]", false)) enterFolder = entry.name;
         } else if (matchesFilter(entry.name)) {
-            const bool picked = entry.name == name;
-            if (ImGui::Selectable(entry.name.c_str(), picked, ImGuiSelectableFlags_AllowDoubleClick)) {
+            if (row(i, entry.name, entry.name == name)) {
                 std::snprintf(name, sizeof name, "%s", entry.name.c_str());
                 askOverwrite = false;
                 if (ImGui::IsMouseDoubleClicked(0)) confirm();
             }
-            editor::probeItem(entry.name.c_str());
         }
     }
     ImGui::EndChild();
-    if (!enterFolder.empty()) {
+    if (enterFolder == "..") {
+        enterParent();
+    } else if (!enterFolder.empty()) {
         folder /= enterFolder;
         askOverwrite = false;
         readFolder();
@@ -239,6 +264,7 @@ void FileDialog::draw() {
             if (ImGui::Selectable(FILTER_LABELS[i], filter == i) && filter != i) {
                 filter = i;
                 askOverwrite = false;
+                ++listing; // other files are shown in the rows
             }
             editor::probeItem(FILTER_LABELS[i]);
         }

@@ -1,7 +1,8 @@
 // The editor's scene file dialog: a modal GUI window that browses folders from "res", filters
 // by "All Files" or "JSON File", takes a picked or typed file name and hands the chosen path to
-// the command that opened it once the user confirms. Cancelling runs nothing; the working
-// directory is never changed.
+// the command that opened it once the user confirms (Enter in the name field, the Open or Save
+// button, or a double-click on a file's row). Cancelling runs nothing; the working directory is
+// never changed.
 #pragma once
 
 #include <filesystem>
@@ -45,6 +46,10 @@ private:
         bool folder;
     };
     static void readFolder();
+    static void enterParent();
+    // Draws one row of the listing; true when the user clicked it, or double-clicked it with
+    // both clicks on this row.
+    static bool row(int index, const std::string& label, bool selected);
     static void confirm();
     static void finish(const std::string& path);
     // Runs the check on path; false, with its line shown and printed, when it refuses.
@@ -60,7 +65,13 @@ private:
     static Check check;
     static std::string pendingPath; // the file the overwrite question is about
     static std::filesystem::path folder;
-    static std::vector<Entry> entries;
+    static std::vector<Entry> entries; // ".." first, then the folders, then the files
+    // Counts the listings shown: a row index names the same row only within one listing.
+    static int listing;
+    // The row (index, or -1 for none) under the last press that was not the second click of a
+    // double-click, and the listing it was pressed in.
+    static int pressedRow;
+    static int pressedListing;
     static int filter; // 0 "All Files", 1 "JSON File"
     static char name[NAME_CAPACITY];
     static std::string message;

@@ -323,6 +323,96 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     EXPECT_EQ(factory.getActiveEntities().size(), 0u);
 }
 
+// The first click of a double-click on a folder enters it; the second lands on whatever row
+// the new listing puts under the pointer, a file or a folder, and must leave it alone: nothing
+// is picked, entered, loaded or written.
+TEST_F(FileDialogTest, ADoubleClickOnAFolderOnlyEntersIt) {
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const std::string levelBefore = readText(level);
+    const std::string emptyBefore = readText("res/json/empty.json");
+    const struct {
+        bool loading;
+        bool subfolder; // res/json/BP: the row under the second click is a folder, not a file
+        const char* from;
+        const char* row;
+        const char* folderAfter;
+    } cases[] = {
+        {true, false, nullptr, "[json]", "res/json"}, {false, false, nullptr, "[json]", "res/json"},
+        {true, true, nullptr, "[json]", "res/json"},  {false, true, nullptr, "[json]", "res/json"},
+        {true, false, "[json]", "[..]", "res"},       {false, false, "[json]", "[..]", "res"},
+    };
+    for (const auto& c : cases) {
+        const std::string what =
+            std::string(c.loading ? "load " : "save ") + c.row + (c.subfolder ? " BP" : "");
+        if (c.subfolder)
+            std::filesystem::create_directories("res/json/BP");
+        else
+            std::filesystem::remove_all("res/json/BP");
+        const char* title = c.loading ? loadTitle() : saveTitle();
+        clickMenu("File", c.loading ? "Load Scene" : "Save Scene");
+        if (c.from) gui.click(title, c.from);
+        journal.clear();
+        ASSERT_TRUE(gui.doubleClick(title, c.row)) << what;
+        gui.frame();
+        EXPECT_TRUE(FileDialog::isOpen()) << what;
+        EXPECT_EQ(FileDialog::getFolder(), c.folderAfter) << what;
+        EXPECT_EQ(gui.find(title, "Replace"), nullptr) << what;
+        EXPECT_TRUE(journal.empty()) << what;
+        // No file was picked either: the name field is still empty.
+        testing::internal::CaptureStdout();
+        gui.click(title, c.loading ? "Open" : "Save");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Not a file name: \"\""), std::string::npos) << what << out;
+        gui.click(title, "Cancel");
+        EXPECT_EQ(scene.levelPath, "res/json/level.json") << what;
+        EXPECT_EQ(scene.savePath, "res/json/level.json") << what;
+        ASSERT_NE(entityNamed("Crate"), nullptr) << what;
+        EXPECT_FLOAT_EQ(entityNamed("Crate")->getComponent<Transform>()->getPosition().x, 66.0f) << what;
+        EXPECT_EQ(readText(level), levelBefore) << what;
+        EXPECT_EQ(readText("res/json/empty.json"), emptyBefore) << what;
+    }
+}
+
+// A file is confirmed by a double-click only when both clicks fell on its row.
+TEST_F(FileDialogTest, ADoubleClickOnAFileConfirmsItWhenBothClicksAreOnIt) {
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    const std::string otherBefore = readText("res/json/other.json");
+
+    // Two quick clicks straddling the line between two rows are no double-click on either.
+    clickMenu("File", "Load Scene");
+    gui.click(loadTitle(), "[json]");
+    ASSERT_EQ(FileDialog::getFolder(), "res/json");
+    gui.frame();
+    const GuiDriver::Item upper = *gui.find(loadTitle(), "level.json");
+    const GuiDriver::Item lower = *gui.find(loadTitle(), "other.json");
+    const float between = (upper.max.y + lower.min.y) * 0.5f;
+    journal.clear();
+    gui.doubleClickAt(ImVec2(upper.centre().x, between - 2.5f), ImVec2(upper.centre().x, between + 2.5f));
+    gui.frame();
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(scene.levelPath, "res/json/level.json");
+
+    gui.doubleClick(loadTitle(), "other.json");
+    gui.frame();
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_EQ(scene.levelPath, "res/json/other.json");
+    EXPECT_NE(entityNamed("Other"), nullptr);
+    EXPECT_EQ(entityNamed("Crate"), nullptr);
+
+    // Saving over the file it names asks first, as the Save button does.
+    entityNamed("Other")->getComponent<Transform>()->setPosition(Vec3(77.0f, 0.0f, 0.0f));
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    gui.doubleClick(saveTitle(), "other.json");
+    gui.frame();
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_EQ(readText("res/json/other.json"), otherBefore);
+    gui.click(saveTitle(), "Replace");
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_NE(readText("res/json/other.json").find("77.0"), std::string::npos);
+}
+
 TEST_F(FileDialogTest, PathsLongerThanTheOldLimitAreAccepted) {
     const std::string deep = "res/" + std::string(120, 'a') + "/" + std::string(120, 'b');
     std::filesystem::create_directories(deep);

@@ -35,7 +35,7 @@ public:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(width, height);
-        io.DeltaTime = 1.0f / 60.0f;
+        io.DeltaTime = FRAME_TIME;
         unsigned char* pixels = nullptr;
         int w = 0;
         int h = 0;
@@ -120,15 +120,33 @@ public:
         return true;
     }
 
+    // A click of its own: the pointer gets there as long after the last click as makes no
+    // double-click of the two, whatever the GUI now shows at that place.
     void clickAt(ImVec2 position, bool ctrl = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyCtrl = ctrl;
+        io.DeltaTime = io.MouseDoubleClickTime;
         moveMouse(position);
-        io.MouseDown[0] = true;
-        frame();
-        io.MouseDown[0] = false;
-        frame();
+        io.DeltaTime = FRAME_TIME;
+        pressAndRelease();
         io.KeyCtrl = false;
+    }
+
+    // Two clicks on the widget's place, quick enough for a double-click. The second lands on
+    // whatever the first one left there, as a real pointer's would.
+    bool doubleClick(const std::string& window, const std::string& label) {
+        Item item;
+        if (!locate(window, label, item)) return false;
+        doubleClickAt(item.centre(), item.centre());
+        return true;
+    }
+
+    // The second click may be a few pixels off the first, as near as the GUI still takes for a
+    // double-click.
+    void doubleClickAt(ImVec2 first, ImVec2 second) {
+        clickAt(first);
+        moveMouse(second);
+        pressAndRelease();
     }
 
     // Presses on the source widget, moves in steps to the target point and releases there.
@@ -199,6 +217,16 @@ public:
     int frameCount() const { return frames; }
 
 private:
+    static constexpr float FRAME_TIME = 1.0f / 60.0f;
+
+    void pressAndRelease() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    }
+
     void record(const char* label) {
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         if (!window || !label) return;
