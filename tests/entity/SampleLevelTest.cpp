@@ -221,6 +221,34 @@ TEST_F(SampleLevelTest, TheRockLeavesNoRoomForALureBehindIt) {
     EXPECT_LT(nearestGap, narrowestLure);
 }
 
+// What holds things up in the sample levels spans what is drawn for it: a collider keeps its
+// size whatever the Transform's scale, so a scaled sprite needs a collider of the drawn size, and
+// a lure falling beside the drawn stones must not stop in the air. The top is where the sprite's
+// is; the bottom may reach further down. The rock's box is fitted to the round stone inside its
+// picture and is left out.
+TEST_F(SampleLevelTest, EveryStaticColliderSpansTheSpriteDrawnForIt) {
+    for (const std::string& path : {LEVEL, std::string("res/json/level2.json")}) {
+        SCOPED_TRACE(path);
+        start(path);
+        int checked = 0;
+        for (Entity* e : level()) {
+            const tork::Body* body = e->getComponent<tork::Body>();
+            const tork::Collider* collider = e->getComponent<tork::Collider>();
+            tork::Renderer* renderer = e->getComponent<tork::Renderer>();
+            if (!body || body->isDynamic || !collider || !renderer || collider->layer == "ROCK") continue;
+            const tork::Transform* t = e->getComponent<tork::Transform>();
+            const float drawnWidth = renderer->getQuad()->width * std::fabs(t->getScale().x);
+            const float drawnTop = t->position.y + renderer->getQuad()->height * std::fabs(t->getScale().y) / 2.0f;
+            const float top = t->position.y + collider->box.offset.y + collider->box.height / 2.0f;
+            EXPECT_FLOAT_EQ(collider->box.width, drawnWidth) << e->name << " at " << t->position.x;
+            EXPECT_FLOAT_EQ(collider->box.offset.x, 0.0f) << e->name << " at " << t->position.x;
+            EXPECT_FLOAT_EQ(top, drawnTop) << e->name << " at " << t->position.x;
+            ++checked;
+        }
+        EXPECT_GE(checked, 2);
+    }
+}
+
 // The editor's "Play" saves the running level and loads it again in the same factory, where
 // entity numbers keep growing: the file keeps the numbers it was read with, so the second save
 // is the first byte for byte, and the links still hold.

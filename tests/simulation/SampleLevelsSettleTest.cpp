@@ -183,4 +183,53 @@ TEST(SampleLevelsSettle, LuresPutDownAndChickensBouncedOverTheFirstMeadowStayInT
     }
 }
 
+// In the first level, a lure let go where the ground is drawn comes to rest on the top drawn
+// there: beside the stones of the nest's narrow ledge it falls past the ledge on to the meadow,
+// and let go low over the meadow, down to the view's bottom, it stays in the level on the
+// meadow's (or the pond's) top instead of falling out of it.
+TEST(SampleLevelsSettle, LuresLetGoOverTheFirstLevelsGroundRestOnTheTopDrawnThere) {
+    constexpr float VIEW_BOTTOM = -540.0f;
+    constexpr float MEADOW_TOP = -460.0f;
+    struct Case {
+        const char* what;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"left of the ledge's stones", -400.0f, -190.0f},
+        {"right of the ledge's stones", -190.0f, -190.0f},
+        {"low over the meadow's left", -700.0f, -530.0f},
+        {"low over the meadow by the fox", -60.0f, -530.0f},
+        {"at the view's bottom over the meadow", -600.0f, -538.5f},
+        {"low over the pond", 480.0f, -530.0f},
+        {"low over the ground right of the pond", 800.0f, -530.0f},
+    };
+    const std::string path = "res/json/level1.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWorld world(path);
+        world.factory->createGameObjectPool("CORN", 2);
+        testing::internal::CaptureStderr();
+        Entity* lure = world.factory->instantiate("CORN", Vec3(c.x, c.y, 1.0f));
+        ASSERT_NE(lure, nullptr);
+        const Transform* t = lure->getComponent<Transform>();
+        const Collider* collider = lure->getComponent<Collider>();
+        const float half = collider->box.height / 2.0f;
+        float lowest = t->position.y;
+        int stoodAt = -1;
+        // Until it has stood for a moment, long before a chicken can come for it.
+        for (int step = 0; step < 150 && (stoodAt < 0 || step < stoodAt + 20); ++step) {
+            world.frame();
+            lowest = std::min(lowest, t->position.y);
+            if (collider->collidingWith && stoodAt < 0) stoodAt = step;
+        }
+        const bool stood = stoodAt >= 0;
+        const float restY = t->position.y;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("fell out of the level"), std::string::npos) << said;
+        EXPECT_GE(lowest, VIEW_BOTTOM) << "it fell out of sight";
+        ASSERT_TRUE(stood) << "it never stood on anything";
+        EXPECT_NEAR(restY - half, MEADOW_TOP, 2.0f) << "it rests at " << restY;
+    }
+}
+
 } // namespace
