@@ -103,6 +103,12 @@ TEST_F(TransformScriptPanelTest, RotationIsShownAndEditedFrom0To360) {
     gui.frame();
     typeValue("Transform Component/Rotation", "10");
     EXPECT_NEAR(p.rotation / PER_DEGREE, -350.0f, 0.01f);
+    // A hair below 0, which no number of six decimals gives back, shows as 0 of the turn above
+    // it too: 10 typed makes it 10, not -350.
+    p.rotation = -1e-9f;
+    gui.frame();
+    typeValue("Transform Component/Rotation", "10");
+    EXPECT_NEAR(p.rotation / PER_DEGREE, 10.0f, 0.01f);
 }
 
 // Typed values outside 0 to 360 are folded into it and turn the entity, and its children with
