@@ -94,8 +94,8 @@ public:
     bool isWithinGround(float x, float width, Entity* ground) const;
     // Sets an entity put inside a platform that is not solid on that platform's top (FallCatch).
     void liftOntoPlatforms(Entity& entity) { fallCatch.liftOntoPlatforms(entity); }
-    // Whether x lies strictly within the platform's width about its position: where a platform
-    // that is not solid holds things up.
+    // Whether x lies within the platform's width about its position, its left end left out and
+    // its right end in: where a platform that is not solid holds things up.
     static bool isOverPlatform(float x, const Collider& platform, const Transform& at);
 
     // The contact of two colliders' boxes by separating axes; true with at least one contact.

@@ -108,7 +108,10 @@ TEST_F(CollisionSystemTest, OneWayPlatformsTestOnlyWhatComesFromAbove) {
         {"24 above a solid platform", 0.0f, 24.0f, true, true},
         {"on the left edge exactly", -100.0f, 40.0f, false, false},
         {"just inside the left edge", -99.5f, 40.0f, false, true},
-        {"on the right edge exactly", 100.0f, 40.0f, false, false},
+        // The right end is the platform's: of two laid end to end, one holds what is centred
+        // on the seam.
+        {"on the right edge exactly", 100.0f, 40.0f, false, true},
+        {"just beyond the right edge", 100.5f, 40.0f, false, false},
     };
     for (const Case& c : cases) {
         Entity* ground = platformAt(0.0f, 0.0f, c.solid);
@@ -693,9 +696,12 @@ protected:
 };
 
 TEST_F(GroundAndWaterTest, LuresPutDownAcrossTheSeamsAreHeld) {
+    std::vector<float> xs = {320.0f, 640.0f}; // centred on a seam exactly
+    for (float x = 280.25f; x <= 680.0f; x += 2.5f)
+        xs.push_back(x);
     for (int faller : {CORN, FLY})
         for (float y : {-380.0f, 50.0f, VIEW_TOP})
-            for (float x = 280.25f; x <= 680.0f; x += 2.5f) {
+            for (float x : xs) {
                 const Fall fall = drop(faller, Vec3(x, y), Vec3(), 0.0f, 1, 240);
                 const std::string what = std::string(FALLERS[faller].what) + " at (" + std::to_string(x) +
                                          ", " + std::to_string(y) + ")";

@@ -456,7 +456,7 @@ TEST_F(FallCatchTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     };
     for (const Case& c : cases) {
         platformAt(0.0f, 0.0f);
-        platformAt(-100.0f, 60.0f); // spans -200 .. 0, top at 92
+        platformAt(-101.0f, 60.0f); // spans -201 .. -1, top at 92: x 0 is beyond its right end
         Entity* turned = platformAt(400.0f, 0.0f);
         transform(turned).rotation = 0.3f;
         platformAt(-300.0f, 0.0f, true);
