@@ -43,13 +43,6 @@ CollisionSystem::LayerMap freshLayers() {
 
 } // namespace
 
-bool CollisionSystem::isOverPlatform(float x, const Collider& platform, const Transform& at) {
-    // The right end belongs to the platform and the left one does not: of two laid end to end,
-    // exactly one holds what is centred on the seam between them.
-    const float half = platform.box.width / 2.0f;
-    return x > at.position.x - half && x <= at.position.x + half;
-}
-
 namespace {
 
 // Where a landing effect goes: below the entity's position by half its drawn height.

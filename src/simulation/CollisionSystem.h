@@ -16,9 +16,11 @@
 
 #include "core/ISystem.h"
 #include "core/Vector3D.h"
+#include "entity/Transform.h"
 #include "game/CurrentScene.h"
 #include "simulation/AABB.h"
 #include "simulation/BoxShape.h"
+#include "simulation/Collider.h"
 #include "simulation/EntityParts.h"
 #include "simulation/FallCatch.h"
 #include "simulation/Manifold.h"
@@ -28,9 +30,7 @@
 namespace tork {
 
 class Body;
-class Collider;
 class Entity;
-class Transform;
 
 // The members of one named layer, in registration order; not owning.
 struct CollisionLayer {
@@ -95,8 +95,13 @@ public:
     // Sets an entity put inside a platform that is not solid on that platform's top (FallCatch).
     void liftOntoPlatforms(Entity& entity) { fallCatch.liftOntoPlatforms(entity); }
     // Whether x lies within the platform's width about its position, its left end left out and
-    // its right end in: where a platform that is not solid holds things up.
-    static bool isOverPlatform(float x, const Collider& platform, const Transform& at);
+    // its right end in: where a platform that is not solid holds things up. Of two laid end to
+    // end, exactly one holds what is centred on the seam between them. Inline: a placed body
+    // asks it of every static.
+    static bool isOverPlatform(float x, const Collider& platform, const Transform& at) {
+        const float half = platform.box.width / 2.0f;
+        return x > at.position.x - half && x <= at.position.x + half;
+    }
 
     // The contact of two colliders' boxes by separating axes; true with at least one contact.
     bool computeManifold(const Collider& a, const Collider& b, Manifold& manifold) const;
