@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Matrix3.h"
 
@@ -20,7 +21,7 @@ void BoxShape::computeVertices(const Vec3& centre) {
     vertices[1] = Vec3(cx - hw, cy - hh);
     vertices[2] = Vec3(cx + hw, cy - hh);
     vertices[3] = Vec3(cx + hw, cy + hh);
-    placed = false;
+    placedRotation = std::numeric_limits<float>::quiet_NaN();
 }
 
 void BoxShape::computeNormals() {
@@ -74,7 +75,6 @@ void BoxShape::update(const Vec3& position, float rotation) {
     computeNormals();
     placedAt = p;
     placedRotation = rotation;
-    placed = true;
 }
 
 void BoxShape::cornersAt(const Vec3& position, float rotation, Vec3 (&corners)[4]) const {

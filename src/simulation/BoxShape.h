@@ -2,6 +2,8 @@
 // offset and turned by a rotation. Colliders, creature detection areas and debug shapes use it.
 #pragma once
 
+#include <limits>
+
 #include "core/Vector3D.h"
 
 namespace tork {
@@ -55,11 +57,11 @@ public:
     Vec3 offset;
     float width = 0.0f;
     float height = 0.0f;
-    // The position and rotation of the last update; placed is false once computeVertices (from
-    // construction or set) centred the box without its offset.
+    // The position and rotation of the last update. The rotation is NaN once computeVertices
+    // (from construction or set) centred the box without its offset: not placed so. (A flag
+    // would leave padding bytes, which the collision system's bitwise comparison of boxes reads.)
     Vec3 placedAt;
-    float placedRotation = 0.0f;
-    bool placed = false;
+    float placedRotation = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace tork

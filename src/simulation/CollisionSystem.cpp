@@ -246,8 +246,8 @@ constexpr float SHIFT_LIMIT = 4096.0f;
 StaticGrid::Bounds boundsAt(const BoxShape& box, const StaticGrid::Bounds& placedBounds, const Vec3& position,
                             float rotation) {
     const float dx = position.x - box.placedAt.x, dy = position.y - box.placedAt.y;
-    const float turn = std::fabs(rotation - box.placedRotation);
-    if (!box.placed || !(std::fabs(dx) < SHIFT_LIMIT) || !(std::fabs(dy) < SHIFT_LIMIT) || !(turn < 1.0f)) {
+    const float turn = std::fabs(rotation - box.placedRotation); // NaN when it was not placed so
+    if (!(std::fabs(dx) < SHIFT_LIMIT) || !(std::fabs(dy) < SHIFT_LIMIT) || !(turn < 1.0f)) {
         Vec3 corners[4];
         box.cornersAt(position, rotation, corners);
         return boundsOf(corners);
