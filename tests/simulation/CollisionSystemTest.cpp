@@ -634,7 +634,8 @@ TEST_F(OneWayDropTest, WhatComesFromBelowOrBesideGoesThroughAndFromAboveLands) {
         {"off its end", Vec3(300.0f, -300.0f), Vec3(900.0f, -100.0f), false},
         // Thrown at its end: over it within the step, above the line and then under it.
         {"over its end from beside, above the line", Vec3(320.25f, -441.0f), Vec3(-150.0f, -1100.0f), true},
-        {"over its end from beside, under the line", Vec3(330.0f, -455.0f), Vec3(-900.0f, -1200.0f), false, 24},
+        {"over its end from beside, under the line", Vec3(330.0f, -455.0f), Vec3(-900.0f, -1200.0f), false,
+         24},
         {"let go under it", Vec3(0.0f, -560.0f), Vec3(), false},
         {"let go under it, fast", Vec3(0.0f, -560.0f), Vec3(0.0f, -150.0f), false},
     };
@@ -657,8 +658,9 @@ TEST_F(OneWayDropTest, ALureThrownDownFasterThanItsHeightInAStepLands) {
     for (int perFrame : {1, 3})
         for (float y = -420.0f; y <= -300.0f; y += 1.0f) {
             const Fall fall = drop(CORN, Vec3(-200.0f, y), Vec3(0.0f, -1600.0f), 0.0f, perFrame, 60);
-            expectRests(fall, CORN, "thrown down from " + std::to_string(y) + ", " + std::to_string(perFrame) +
-                                        " steps a frame");
+            expectRests(fall, CORN,
+                        "thrown down from " + std::to_string(y) + ", " + std::to_string(perFrame) +
+                            " steps a frame");
         }
 }
 
@@ -726,6 +728,48 @@ TEST_F(OneWayDropTest, ALureCarriedFromAboveToBelowAndLetGoThereFallsOn) {
             frame(perFrame);
         EXPECT_NE(collider(corn).collidingWith, meadow) << perFrame << " steps a frame";
         EXPECT_LT(transform(corn).position.y, BOTTOM - 40.0f) << perFrame << " steps a frame";
+    }
+}
+
+// Where a one-way platform stops holding, as a designer meets it: a body rests about a unit into
+// the top, so the top must stand 25 - half its height + 1 above the position; and the platform's
+// span is its position and width, wherever its collider is shifted to.
+TEST_F(OneWayDropTest, AThinOrShiftedPlatformHoldsOnlyWhatItsPositionAndWidthReach) {
+    struct Case {
+        int faller;
+        float top;     // above the platform's position: the box is twice as high, centred
+        float offsetX; // of the collider
+        float x;       // of the drop, from the platform's position
+        bool held;
+    };
+    const Case cases[] = {
+        {CORN, 9.5f, 0.0f, 0.0f, false},
+        {CORN, 10.0f, 0.0f, 0.0f, true},
+        {APPLE, 9.5f, 0.0f, 0.0f, false},
+        {APPLE, 10.0f, 0.0f, 0.0f, true},
+        {FLY, 13.5f, 0.0f, 0.0f, false},
+        {FLY, 14.0f, 0.0f, 0.0f, true},
+        // 800 wide: its span is 400 either side of its position, its box reaches 700 to the right.
+        {CORN, 32.0f, 300.0f, 300.0f, true},
+        {CORN, 32.0f, 300.0f, 500.0f, false},
+    };
+    const Vec3 position(1600.0f, 0.0f); // far beyond the meadow
+    for (const Case& c : cases) {
+        Entity* thin = makeEntityAt(position.x, position.y);
+        thin->addComponent(tork::allocateComponent<Collider>(thin, 800.0f, 2.0f * c.top, position,
+                                                             Vec3(c.offsetX, 0.0f), false,
+                                                             std::string("DEFAULT"), false));
+        collider(thin).update(position, 0.0f);
+        thin->addComponent(tork::allocateComponent<Body>(thin, false));
+        physics.addEntity(false, thin);
+        collision.addEntity(false, thin, "DEFAULT");
+        const std::string what = std::string(FALLERS[c.faller].what) + " over a top " +
+                                 std::to_string(c.top) + " high, collider shifted " +
+                                 std::to_string(c.offsetX) + ", at " + std::to_string(c.x);
+        const Fall fall = drop(c.faller, position + Vec3(c.x, 100.0f), Vec3(), 0.0f, 1, 90);
+        EXPECT_EQ(collider(fall.body).collidingWith == thin, c.held) << what;
+        EXPECT_EQ(transform(fall.body).position.y > position.y, c.held) << what;
+        thin->active = false; // out of the next case's way
     }
 }
 
