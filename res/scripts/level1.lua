@@ -4,9 +4,10 @@
 -- The player works with the mouse: the tool bar (or the keys G, H, T, C, A and F) chooses the
 -- glove, the hammer, the trampoline or a bait; the glove carries lures and wakes frogs, the
 -- hammer breaks rocks, and the other tools put a trampoline or a fresh bait where the mouse
--- is clicked. Every chicken that has eaten counts towards the goal; when enough have eaten the
--- level is won and the next one follows. The clock counts down on the title and the star bar,
--- the save data keeps how often the level was started, and ENTER skips to the next level.
+-- is clicked, as long as their stock lasts; the hint line says how many are left. Every
+-- chicken that has eaten counts towards the goal; when enough have eaten the level is won and
+-- the next one follows. The clock counts down on the title and the star bar, the save data
+-- keeps how often the level was started, and ENTER skips to the next level.
 
 local elapsed = 0
 local leaving = false
@@ -19,13 +20,19 @@ local starBar = nil
 local frame = nil
 local hint = nil
 
--- Tools that put something into the level, with the pool each one takes from.
-local placed = {
-    [CursorState.TRAMPOLINE] = "TRAMPOLINE",
-    [CursorState.CORN] = "CORN",
-    [CursorState.APPLE] = "APPLE",
-    [CursorState.FLY] = "FLY",
+-- Tools that put something into the level: the pool each one takes from, how many the pool
+-- holds, and the name the hint line gives the tool.
+local stock = {
+    {CursorState.TRAMPOLINE, "TRAMPOLINE", 3, "Trampoline"},
+    {CursorState.CORN, "CORN", 6, "Corn"},
+    {CursorState.APPLE, "APPLE", 4, "Apple"},
+    {CursorState.FLY, "FLY", 4, "Fly"},
 }
+local placed = {}
+-- How many each of those tools can still put down. What it puts down never comes back: an
+-- eaten lure is destroyed, not returned to its pool.
+local left = {}
+local toolNames = {}
 -- The tool bar's buttons, left to right, and the keys that choose the same tools.
 local TOOL_BAR_LEFT = -760
 local TOOL_BAR_STEP = 88
@@ -76,6 +83,13 @@ local function showHint()
     if text == nil then
         text = ""
     end
+    if left[tool] ~= nil then
+        if left[tool] > 0 then
+            text = text .. " (" .. left[tool] .. " left)"
+        else
+            text = toolNames[tool] .. ": none left"
+        end
+    end
     if showHints then
         text = text .. "\nKeys G H T C A F choose a tool, ENTER skips the level"
     end
@@ -121,10 +135,13 @@ function init()
     frame = GameObject:findWithTag("ToolFrame")
     hint = GameObject:findWithTag("Hint")
 
-    GameObject:createGameObjectPool("CORN", 6)
-    GameObject:createGameObjectPool("APPLE", 4)
-    GameObject:createGameObjectPool("FLY", 4)
-    GameObject:createGameObjectPool("TRAMPOLINE", 3)
+    for i = 1, #stock do
+        local chosen, pool, count, name = stock[i][1], stock[i][2], stock[i][3], stock[i][4]
+        GameObject:createGameObjectPool(pool, count)
+        placed[chosen] = pool
+        left[chosen] = count
+        toolNames[chosen] = name
+    end
     GameObject:createGameObjectPool("HAMMER_HIT", 5)
 
     Cursor:setEnabled(true)
@@ -134,7 +151,7 @@ end
 -- A trampoline or a bait where the player clicked, below the tool bar.
 local function placeAtCursor()
     local pool = placed[tool]
-    if pool == nil or not Input:getMouseTrigger(KeyCode.LEFT_MOUSE) then
+    if pool == nil or left[tool] <= 0 or not Input:getMouseTrigger(KeyCode.LEFT_MOUSE) then
         return
     end
     local at = Input:getCursorPosition(true)
@@ -144,13 +161,18 @@ local function placeAtCursor()
     -- Put down a little above the pointer, it falls onto whatever is below: a click on the
     -- meadow itself must not bury it in the ground, where nothing would hold it up.
     local thing = GameObject:instantiate(pool, Vec3.new(at.x, at.y + DROP_HEIGHT, 1))
-    if thing ~= nil then
+    if thing == nil then
+        -- Something else emptied the pool: say so rather than promise what is not there.
+        left[tool] = 0
+    else
+        left[tool] = left[tool] - 1
         local lure = thing:getLureComponent()
         if lure ~= nil then
             lure:updatePlaceNum()
         end
         Sound:playMusic(SoundCode.UI_click)
     end
+    showHint()
 end
 
 function update()

@@ -29,10 +29,20 @@ TEST(EngineConfig, MissingFileGivesDefaults) {
 }
 
 TEST(EngineConfig, ReadsMembersAndDefaultsWhatIsMissingOrWrong) {
+    // The expected values in plain members: g++ 12 in a Release build took the strings of an
+    // EngineConfig held in each element of this array for maybe uninitialised when the array
+    // is destroyed.
+    struct Expected {
+        const char* firstLevelFilePath = "";
+        int width = 0;
+        int height = 0;
+        bool fullscreen = false;
+        bool playOnStart = false;
+    };
     struct Case {
         const char* name;
         const char* text;
-        tork::EngineConfig expected;
+        Expected expected;
         std::vector<std::string> reports; // each appears after "<path>: " on its own line
     };
     const Case cases[] = {
@@ -57,10 +67,15 @@ TEST(EngineConfig, ReadsMembersAndDefaultsWhatIsMissingOrWrong) {
         {"not an object", "[800, 600]", {}, {"not a JSON object"}},
         {"null", "null", {}, {"holds null, not a JSON object"}},
         // Read as an empty name, it had both level readers fail on it without saying why.
-        {"first level null", R"({"firstLevelFilePath": null, "fullscreen": true})", {"", 0, 0, true, false},
+        {"first level null",
+         R"({"firstLevelFilePath": null, "fullscreen": true})",
+         {"", 0, 0, true, false},
          {"member 'firstLevelFilePath' is null; no first level is loaded"}},
         {"first level empty", R"({"firstLevelFilePath": ""})", {}, {"member 'firstLevelFilePath' is empty"}},
-        {"first level a number", R"({"firstLevelFilePath": 2})", {}, {"member 'firstLevelFilePath' is not a string"}},
+        {"first level a number",
+         R"({"firstLevelFilePath": 2})",
+         {},
+         {"member 'firstLevelFilePath' is not a string"}},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -19,6 +19,8 @@
 #include "entity/JsonFile.h"
 #include "entity/Transform.h"
 #include "graphics/Animator.h"
+#include "graphics/Graphics.h"
+#include "graphics/QuadMesh.h"
 #include "graphics/Renderer.h"
 #include "graphics/ShaderRegistry.h"
 #include "graphics/Text.h"
@@ -238,7 +240,8 @@ TEST_F(SampleLevelTest, EveryStaticColliderSpansTheSpriteDrawnForIt) {
             if (!body || body->isDynamic || !collider || !renderer || collider->layer == "ROCK") continue;
             const tork::Transform* t = e->getComponent<tork::Transform>();
             const float drawnWidth = renderer->getQuad()->width * std::fabs(t->getScale().x);
-            const float drawnTop = t->position.y + renderer->getQuad()->height * std::fabs(t->getScale().y) / 2.0f;
+            const float drawnTop =
+                t->position.y + renderer->getQuad()->height * std::fabs(t->getScale().y) / 2.0f;
             const float top = t->position.y + collider->box.offset.y + collider->box.height / 2.0f;
             EXPECT_FLOAT_EQ(collider->box.width, drawnWidth) << e->name << " at " << t->position.x;
             EXPECT_FLOAT_EQ(collider->box.offset.x, 0.0f) << e->name << " at " << t->position.x;
@@ -247,6 +250,54 @@ TEST_F(SampleLevelTest, EveryStaticColliderSpansTheSpriteDrawnForIt) {
         }
         EXPECT_GE(checked, 2);
     }
+}
+
+// The passes of a frame in the order they are drawn. A quad drawn twice shows as its last
+// drawing left it, so that drawing is the one that counts.
+enum class Pass { Background, World, UI, Overlay };
+
+Pass lastPassOf(int layer) {
+    tork::Graphics graphics;
+    tork::QuadMesh quad;
+    quad.layer = layer;
+    graphics.submitQuad(&quad);
+    if (graphics.getOverlayCount() > 0) return Pass::Overlay;
+    if (graphics.getUICount() > 0) return Pass::UI;
+    if (graphics.getWorldCount() > 0) return Pass::World;
+    return Pass::Background;
+}
+
+// Every lure and creature of both levels, and those the scripts' pools and the tools put down,
+// shows in front of every piece of scenery: the platforms, water, rock, nest, elevator, goo,
+// pressure plate and the trampolines. Within one pass quads go in slot order, and an entity taken
+// from a pool gets whichever slot was freed last, so only a later pass puts it in front for sure.
+TEST_F(SampleLevelTest, EveryLureAndCreatureIsDrawnInFrontOfTheScenery) {
+    struct Drawn {
+        std::string what;
+        Pass pass;
+    };
+    std::vector<Drawn> actors, scenery;
+    const auto sort = [&](const Entity& e, const std::string& where) {
+        const tork::Renderer* renderer = e.getComponent<tork::Renderer>();
+        // The tool bar, the clock and the texts are drawn over the world on purpose.
+        if (!renderer || e.getComponent<tork::Text>() || shaderOf(*renderer) == "UIShader") return;
+        const Drawn drawn{e.name + " of " + where + " (layer " + std::to_string(renderer->quad.layer) + ")",
+                          lastPassOf(renderer->quad.layer)};
+        (e.getComponent<tork::Lure>() || e.getComponent<tork::AI>() ? actors : scenery).push_back(drawn);
+    };
+    for (const std::string& path : {LEVEL, std::string("res/json/level2.json")}) {
+        start(path);
+        for (const Entity* e : level())
+            sort(*e, path);
+    }
+    for (const auto& blueprint : factory->getBlueprints())
+        sort(*blueprint.second, "res/json/BP");
+    ASSERT_GE(actors.size(), 10u);
+    ASSERT_GE(scenery.size(), 10u);
+    for (const Drawn& actor : actors)
+        for (const Drawn& piece : scenery)
+            EXPECT_GT(static_cast<int>(actor.pass), static_cast<int>(piece.pass))
+                << actor.what << " is not drawn in front of " << piece.what;
 }
 
 // The editor's "Play" saves the running level and loads it again in the same factory, where
