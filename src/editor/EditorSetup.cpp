@@ -3,9 +3,11 @@
 #include "editor/DiagnosticWindows.h"
 #include "editor/DockSettings.h"
 #include "editor/EditorActions.h"
+#include "editor/FileDialog.h"
 #include "editor/GuiSettingsFile.h"
 #include "editor/MainMenuBar.h"
 #include "graphics/Graphics.h"
+#include "platform/InputSystem.h"
 
 namespace tork {
 
@@ -26,6 +28,11 @@ void installEditor(Graphics& graphics) {
     });
     graphics.setEditorGuiClosing([] { layout.save(); });
     graphics.setEditorGuiShutdown(shutdownDocks);
+}
+
+void connectEditorInput(input::InputSystem& input) {
+    // The dialog takes its own keys from the GUI, which this leaves alone.
+    input.setKeyboardHold(FileDialog::isOpen);
 }
 
 } // namespace tork

@@ -6,7 +6,13 @@
 namespace tork {
 
 class Graphics;
+namespace input {
+class InputSystem;
+}
 
 void installEditor(Graphics& graphics);
+// While a scene file dialog is open the keyboard is the dialog's: neither the editor's shortcuts
+// nor the running game see a key.
+void connectEditorInput(input::InputSystem& input);
 
 } // namespace tork

@@ -29,6 +29,8 @@ int FileDialog::pressedListing = -1;
 int FileDialog::filter = 1;
 char FileDialog::name[FileDialog::NAME_CAPACITY] = {};
 std::string FileDialog::message;
+fs::path FileDialog::messageFolder;
+std::string FileDialog::messageName;
 
 namespace {
 
@@ -72,6 +74,10 @@ const fs::path& FileDialog::getFolder() {
     return folder;
 }
 
+const std::string& FileDialog::getMessage() {
+    return message;
+}
+
 bool FileDialog::isValidFileName(const std::string& text) {
     if (text.empty()) return false;
     if (text.find_first_of("/\\") != std::string::npos) return false;
@@ -96,7 +102,7 @@ void FileDialog::readFolder() {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) {
-        message = folder.string() + ": cannot be read (" + error.message() + ")";
+        show(folder.string() + ": cannot be read (" + error.message() + ")");
         return;
     }
     for (const fs::directory_entry& entry : it) {
@@ -135,15 +141,31 @@ bool FileDialog::row(int index, const std::string& label, bool selected) {
 void FileDialog::finish(const std::string& path) {
     // The command may open another dialog; it must find this one closed.
     OnConfirm command = std::move(onConfirm);
+    Check kept = std::move(check);
     shown = false;
     askOverwrite = false;
+    onConfirm = nullptr;
     check = nullptr;
+    const std::string failed = command ? command(path) : std::string();
+    if (!failed.empty() && !shown) {
+        // Nothing was done: the user sees why where the name was given, and may try again.
+        shown = true;
+        onConfirm = std::move(command);
+        check = std::move(kept);
+        show(failed);
+        return;
+    }
     ImGui::CloseCurrentPopup();
-    if (command) command(path);
+}
+
+void FileDialog::show(const std::string& line) {
+    message = line;
+    messageFolder = folder;
+    messageName = name;
 }
 
 void FileDialog::refuse(const std::string& line) {
-    message = line;
+    show(line);
     std::cout << message << std::endl;
 }
 
@@ -172,13 +194,17 @@ void FileDialog::confirm() {
         refuse(chosen + ": no such file");
         return;
     }
+    if (exists && !passesCheck(chosen)) {
+        askOverwrite = false;
+        return;
+    }
     // Asked about this very file: a name typed after the question is asked about again.
     if (mode == Mode::Save && exists && !(askOverwrite && pendingPath == chosen)) {
         askOverwrite = true;
         pendingPath = chosen;
         return;
     }
-    if (passesCheck(chosen)) finish(chosen);
+    finish(chosen);
 }
 
 void FileDialog::draw() {
@@ -291,6 +317,8 @@ void FileDialog::draw() {
         ImGui::CloseCurrentPopup();
     }
     editor::probeItem("Cancel");
+    // A line said of another folder or name would pass for one about those now shown.
+    if (!message.empty() && (folder != messageFolder || messageName != name)) message.clear();
     if (!message.empty()) ImGui::TextWrapped("%s", message.c_str());
     ImGui::EndPopup();
 }

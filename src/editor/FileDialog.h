@@ -2,7 +2,7 @@
 // by "All Files" or "JSON File", takes a picked or typed file name and hands the chosen path to
 // the command that opened it once the user confirms (Enter in the name field, the Open or Save
 // button, or a double-click on a file's row). Cancelling runs nothing; the working directory is
-// never changed.
+// never changed. While it is open the keyboard is its own (see connectEditorInput).
 #pragma once
 
 #include <filesystem>
@@ -15,8 +15,11 @@ namespace tork {
 class FileDialog {
 public:
     enum class Mode { Open, Save };
-    using OnConfirm = std::function<void(const std::string& path)>;
-    // Why a chosen path cannot be taken (one line); empty when it can.
+    // Runs the command on the chosen path; empty when it is done, else why it could not be done
+    // (one line, which the command has reported itself): the dialog then stays open showing it.
+    using OnConfirm = std::function<std::string(const std::string& path)>;
+    // Why a chosen file that exists cannot be taken, opened or replaced (one line); empty when it
+    // can. Asked before the overwrite question, so no question is asked whose answer is refused.
     using Check = std::function<std::string(const std::string& path)>;
 
     static constexpr const char* TITLE_OPEN = "Load Scene##FileDialog";
@@ -25,8 +28,8 @@ public:
     static constexpr int NAME_CAPACITY = 256; // a file name of the file system fits
 
     // Shows the dialog from the next frame on; a dialog already open is replaced (its command
-    // does not run). A path the check refuses is named with the check's line and the dialog
-    // stays open.
+    // does not run). An existing file the check refuses is named with the check's line and the
+    // dialog stays open.
     static void open(Mode mode, OnConfirm onConfirm, Check check = nullptr);
     // Draws the dialog while it is open; the editor calls this once per frame.
     static void draw();
@@ -39,6 +42,10 @@ public:
     static std::string withFilterExtension(const std::string& typed, int filter);
     // The folder shown (relative to the working directory unless the user went above it).
     static const std::filesystem::path& getFolder();
+    // The line shown under the buttons (a refusal, a failed command, an unreadable folder); empty
+    // when none is shown. It is about the folder and the name it was said of and goes when
+    // either changes.
+    static const std::string& getMessage();
 
 private:
     struct Entry {
@@ -55,6 +62,7 @@ private:
     // Runs the check on path; false, with its line shown and printed, when it refuses.
     static bool passesCheck(const std::string& path);
     static void refuse(const std::string& line);
+    static void show(const std::string& line);
     static bool matchesFilter(const std::string& name);
 
     static bool shown;
@@ -75,6 +83,8 @@ private:
     static int filter; // 0 "All Files", 1 "JSON File"
     static char name[NAME_CAPACITY];
     static std::string message;
+    static std::filesystem::path messageFolder;
+    static std::string messageName;
 };
 
 } // namespace tork

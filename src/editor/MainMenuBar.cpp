@@ -72,22 +72,25 @@ bool levelChangedDuringTest(const GameSceneBase& scene) {
            scene.getLevelChangeCount() != EditorState::testLevelChanges;
 }
 
-// Why the file at path cannot be loaded as a level, in one line; empty when it can. A level
-// holds at least one of its file's top-level members, so a settings or save-data file is never
-// taken for an empty level (which the next Quick Save would write over it).
-std::string whyNotALevel(const std::string& path) {
+// Why the file at path is not a level, in one line that names the command and ends with what it
+// leaves undone; empty when it is one. A level holds at least one of its file's top-level members,
+// so a settings or save-data file is never taken for an empty level (which the next Quick Save
+// would write over it), nor written over as if it were one.
+std::string whyNotALevel(const std::string& path, const char* command, const char* outcome) {
+    const std::string said = std::string(command) + ": " + path;
     std::string text;
     std::string reason;
-    if (!readJsonText(path, text, reason)) return "Load Scene: " + path + ": " + reason + "; nothing loaded";
+    if (!readJsonText(path, text, reason)) return said + ": " + reason + "; " + outcome;
     Json::Value root;
-    if (!json::parse(text, root, path)) return "Load Scene: " + path + " is not valid JSON; nothing loaded";
+    if (!json::parse(text, root, path)) return said + " is not valid JSON; " + outcome;
     static const char* const LEVEL_MEMBERS[] = {"entities", "ui", "NumberOfBlueprints", "Blueprints"};
     if (root.isObject())
         for (const char* member : LEVEL_MEMBERS)
             if (root.isMember(member)) return std::string();
-    return "Load Scene: " + path +
+    return said +
            " is not a level file (it holds none of \"entities\", \"ui\", \"NumberOfBlueprints\", "
-           "\"Blueprints\"); nothing loaded";
+           "\"Blueprints\"); " +
+           outcome;
 }
 
 // Letters typed into a field are text; any other time the keys choose the tool, whichever
@@ -404,25 +407,38 @@ void editorLoadScene() {
                 scene->savePath = path;
                 returnToStart(*scene);
             });
+            return std::string();
         },
-        whyNotALevel);
+        [](const std::string& path) { return whyNotALevel(path, "Load Scene", "nothing loaded"); });
 }
 
 void editorSaveScene() {
-    FileDialog::open(FileDialog::Mode::Save, [](const std::string& path) {
-        GameSceneBase* scene = getCurrentScene();
-        factory::EntityFactory* factory = factory::EntityFactory::get();
-        if (!scene || !factory) return;
-        const bool saved = factory->saveLevel(factory->getActiveEntities(), path);
-        // Saved during a test in another level, that level is now the designer's: Quick Save
-        // writes it, a resume snapshots it, and Stop brings it back as it was saved.
-        if (saved && levelChangedDuringTest(*scene)) {
-            EditorState::testLevelChanges = scene->getLevelChangeCount();
-            EditorState::stopLevelPath = path;
-        }
-        scene->levelPath = path;
-        scene->savePath = path;
-    });
+    FileDialog::open(
+        FileDialog::Mode::Save,
+        [](const std::string& path) {
+            GameSceneBase* scene = getCurrentScene();
+            factory::EntityFactory* factory = factory::EntityFactory::get();
+            if (!scene || !factory) return std::string();
+            std::string failure;
+            // A file that was not written is no file of the level's: the paths stay, so Quick
+            // Save goes on writing the level's own file.
+            if (!factory->saveLevel(factory->getActiveEntities(), path, &failure))
+                return "Save Scene: " + path + ": not written: " + failure;
+            // Saved during a test in another level, that level is now the designer's: Quick Save
+            // writes it, a resume snapshots it, and Stop brings it back as it was saved.
+            if (levelChangedDuringTest(*scene)) {
+                EditorState::testLevelChanges = scene->getLevelChangeCount();
+                EditorState::stopLevelPath = path;
+            }
+            scene->levelPath = path;
+            scene->savePath = path;
+            return std::string();
+        },
+        // Only a level is written over: a configuration or save data under a level's name is
+        // refused before the question whether to replace it.
+        [](const std::string& path) {
+            return whyNotALevel(path, "Save Scene", "not replaced, nothing written");
+        });
 }
 
 void editorQuickSave() {

@@ -609,8 +609,9 @@ void EntityFactory::loadLevel(const std::string& path) {
     levelFile.load(path);
 }
 
-bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path) const {
-    return levelFile.save(entities, path);
+bool EntityFactory::saveLevel(const std::vector<Entity*>& entities, const std::string& path,
+                              std::string* failure) const {
+    return levelFile.save(entities, path, failure);
 }
 
 void EntityFactory::loadLevelBlueprints() {

@@ -70,8 +70,10 @@ public:
     void loadLevel(const std::string& path);
     // Writes the level blueprints and the non-transient entities of the list (every caller passes
     // getActiveEntities()), with the entries the load kept but could not build back in their
-    // places. False, after one line, when nothing was written.
-    bool saveLevel(const std::vector<Entity*>& entities, const std::string& path) const;
+    // places. False, after one line, when nothing was written; with failure given, why is also
+    // put there (the line's reason, without the path).
+    bool saveLevel(const std::vector<Entity*>& entities, const std::string& path,
+                   std::string* failure = nullptr) const;
     // Every regular "*.json" file of the blueprint folder, in name order, becomes a blueprint.
     void loadBlueprints();
     // The blueprints that the level at getLevelPath() lists under "Blueprints".

@@ -150,8 +150,8 @@ bool saveJsonFile(const Json::Value& value, const std::string& path) {
     return true;
 }
 
-bool writeJsonFile(const Json::Value& value, const std::string& path) {
-    return writeFileSafely(path, textToWrite(value, path), true);
+bool writeJsonFile(const Json::Value& value, const std::string& path, std::string* failure) {
+    return writeFileSafely(path, textToWrite(value, path), true, failure);
 }
 
 namespace {
@@ -200,23 +200,23 @@ void setTemporarySuffixSource(TemporarySuffixSource source) {
     suffixSource() = std::move(source);
 }
 
-bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen) {
+bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen,
+                     std::string* failure) {
+    const auto notWritten = [&path, failure](const std::string& reason) {
+        std::cerr << path << ": not written: " << reason << std::endl;
+        if (failure) *failure = reason;
+        return false;
+    };
     // A FIFO or a device under the file's name is not replaced by a file: it is not ours.
     const std::string notRegular = FileReader::notRegularReason(path);
-    if (!notRegular.empty()) {
-        std::cerr << path << ": not written: " << notRegular << std::endl;
-        return false;
-    }
+    if (!notRegular.empty()) return notWritten(notRegular);
     // Beside the target, so the final rename stays within one file system and is atomic.
     std::string temp;
     const int fd = createTemporary(path, temp);
     if (fd < 0) {
         const int error = errno;
         std::cout << "Failed to open:" << path << std::endl;
-        std::cerr << path
-                  << ": not written: cannot create a temporary file beside it: " << std::strerror(error)
-                  << std::endl;
-        return false;
+        return notWritten(std::string("cannot create a temporary file beside it: ") + std::strerror(error));
     }
     // The replacement keeps the permissions of the file it replaces; a new file gets the usual ones.
     struct stat old {};
@@ -253,8 +253,7 @@ bool writeFileSafely(const std::string& path, const std::string& text, bool anno
     }
     if (failed != nullptr) {
         ::unlink(temp.c_str());
-        std::cerr << path << ": not written: " << failed << ": " << std::strerror(error) << std::endl;
-        return false;
+        return notWritten(std::string(failed) + ": " + std::strerror(error));
     }
     return true;
 }

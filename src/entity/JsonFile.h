@@ -30,8 +30,9 @@ bool readJsonText(const std::string& path, std::string& text, std::string& reaso
 bool saveJsonFile(const Json::Value& value, const std::string& path);
 
 // Writes value like saveJsonFile, but says "File opened successfully" on standard output as soon as
-// the file is open (the level and blueprint writers' line) and nothing once it is written.
-bool writeJsonFile(const Json::Value& value, const std::string& path);
+// the file is open (the level and blueprint writers' line) and nothing once it is written. With
+// failure given, the reason of a failure is also put there, as writeFileSafely puts it.
+bool writeJsonFile(const Json::Value& value, const std::string& path, std::string* failure = nullptr);
 
 // Replaces the content of path with text through a temporary file beside it that is renamed over
 // the target once complete, so the old file survives any failure. The temporary file is created
@@ -41,8 +42,10 @@ bool writeJsonFile(const Json::Value& value, const std::string& path);
 // output when the file cannot be created); no temporary file is left behind. A path that names
 // something other than a regular file (a FIFO, a device, a folder) is left alone and reported.
 // With announceOpen, "File opened successfully" goes to standard output once the temporary file
-// is open.
-bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false);
+// is open. With failure given, the reason of a failure (the error line's text after "<path>: not
+// written: ") is also put there, for a caller that must show it to the user.
+bool writeFileSafely(const std::string& path, const std::string& text, bool announceOpen = false,
+                     std::string* failure = nullptr);
 
 // Where the six letters of the temporary names come from; empty (the default): random. Tests give
 // a source of their own to put something under the names the writer is going to try.

@@ -440,7 +440,8 @@ void LevelFile::writeChildLinks(const Entity& entity,
             appendKeptAfter(link.after);
 }
 
-bool LevelFile::save(const std::vector<Entity*>& entities, const std::string& path) const {
+bool LevelFile::save(const std::vector<Entity*>& entities, const std::string& path,
+                     std::string* failure) const {
     Json::Value root(Json::objectValue);
     // Sorted, so that saving the same level twice gives the same file.
     std::set<std::string> names(unreadLevelBlueprints);
@@ -488,7 +489,7 @@ bool LevelFile::save(const std::vector<Entity*>& entities, const std::string& pa
         root["entities"].append(object);
         writeKeptAfter(entity);
     }
-    return writeJsonFile(root, path);
+    return writeJsonFile(root, path, failure);
 }
 
 } // namespace factory

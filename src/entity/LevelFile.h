@@ -30,7 +30,7 @@ public:
     // EntityFactory::loadLevel.
     void load(const std::string& path);
     // EntityFactory::saveLevel.
-    bool save(const std::vector<Entity*>& entities, const std::string& path) const;
+    bool save(const std::vector<Entity*>& entities, const std::string& path, std::string* failure) const;
     // EntityFactory::loadLevelBlueprints: the names the level at the factory's level path lists
     // under "Blueprints". The file is kept for start-up's load of the same level.
     void loadBlueprintList();

@@ -136,6 +136,7 @@ int EngineHost::init(const std::string& caption) {
     auto* graphics = engine->addSystem(std::make_unique<Graphics>());
     installEditor(*graphics);
     connectInputAndDrawing(*input);
+    connectEditorInput(*input);
 
     auto* entityFactory = engine->addSystem(std::make_unique<factory::EntityFactory>());
     engine->addSystem(std::make_unique<particlesystem::ParticleSystem>());

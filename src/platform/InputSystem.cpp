@@ -75,6 +75,7 @@ void InputSystem::update(float dt, int* steps) {
     static const bool profiled = true;
     ProfileScope scope(getName(), profiled);
     std::memcpy(previousKeys, currentKeys, sizeof currentKeys);
+    keyboardHeldAtUpdate = keyboardHold && keyboardHold();
     if (keySource)
         keySource(currentKeys);
     else
@@ -95,6 +96,9 @@ bool InputSystem::isValidKey(int key, const char* query) const {
 
 bool InputSystem::isDown(const unsigned char keys[platform::KEY_SNAPSHOT_SIZE], int key) const {
     if (isMouseButton(key) && isMouseCaptured()) return false;
+    // Both snapshots read through the hold alike: once it ends, a key held through it is still
+    // down in the previous one, so it does not read as pressed anew.
+    if (!isMouseButton(key) && isKeyboardHeld()) return false;
     return (keys[key] & platform::KEY_DOWN) != 0;
 }
 
@@ -330,6 +334,10 @@ void InputSystem::setMouseCapture(MouseCapture capture) {
     mouseCapture = std::move(capture);
 }
 
+void InputSystem::setKeyboardHold(KeyboardHold hold) {
+    keyboardHold = std::move(hold);
+}
+
 bool InputSystem::isKeyboardCaptured(int key) const {
     if (isMouseButton(key) || key == KEY_WHEEL_UP || key == KEY_WHEEL_DOWN) return false;
     return keyboardCapture && keyboardCapture();
@@ -337,6 +345,10 @@ bool InputSystem::isKeyboardCaptured(int key) const {
 
 bool InputSystem::isMouseCaptured() const {
     return mouseCapture && mouseCapture();
+}
+
+bool InputSystem::isKeyboardHeld() const {
+    return keyboardHeldAtUpdate || (keyboardHold && keyboardHold());
 }
 
 } // namespace input

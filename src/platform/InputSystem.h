@@ -63,6 +63,9 @@ public:
     using KeyboardCapture = std::function<bool()>;
     // True while something else, such as an editor window under the pointer, has the mouse.
     using MouseCapture = std::function<bool()>;
+    // True while something holds the whole keyboard, such as a modal editor dialog: nobody else
+    // is to see a key, neither the game nor the editor behind it.
+    using KeyboardHold = std::function<bool()>;
 
     // Becomes the process-wide input system. Snapshots and positions start at zero; keys come
     // from the platform, the viewport is the window's client area, the camera sits at the origin
@@ -83,7 +86,9 @@ public:
 
     // Key codes are Windows virtual-key codes; one outside 0..255 is refused with one line and
     // every query on it answers false. While the mouse is held elsewhere its buttons read as up
-    // and the wheel as still, so a click on an editor window never reaches the game.
+    // and the wheel as still, so a click on an editor window never reaches the game. While the
+    // keyboard is held every keyboard key reads as up, from the frame the hold begins through the
+    // frame in which it ends, and a key still down when it ends is no new press.
     bool getKeyDown(int key) const;
     bool getKeyTrigger(int key) const;
     bool getKeyUp(int key) const;
@@ -120,12 +125,15 @@ public:
     void setScriptCaller(ScriptCaller caller);
     void setKeyboardCapture(KeyboardCapture capture);
     void setMouseCapture(MouseCapture capture);
+    void setKeyboardHold(KeyboardHold hold);
 
     // Whether a key code is the keyboard's and the keyboard is held elsewhere: keys typed into an
     // editor field are not the game's. Mouse buttons and the wheel codes are never held.
     bool isKeyboardCaptured(int key) const;
     // Whether the mouse buttons and the wheel are held elsewhere.
     bool isMouseCaptured() const;
+    // Whether the keyboard is held, at the last update or now.
+    bool isKeyboardHeld() const;
 
     // The one input system of the process; null before it is built and after it is gone.
     static InputSystem* get();
@@ -158,6 +166,10 @@ private:
     ScriptCaller scriptCaller;
     KeyboardCapture keyboardCapture;
     MouseCapture mouseCapture;
+    KeyboardHold keyboardHold;
+    // The hold as it stood when this frame's snapshot was taken: a dialog closed by a key in
+    // this frame has not let that key go to whoever reads it later in the frame.
+    bool keyboardHeldAtUpdate = false;
 };
 
 } // namespace input

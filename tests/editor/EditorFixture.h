@@ -1,7 +1,8 @@
 // The editor over a real game scene among headless systems: the scene fixture's systems, an
-// input system whose keys the test sets, and the GUI driver drawing the editor's menu bar (and
-// with it the inspector and hierarchy). The working directory is a temporary folder holding
-// res/json, so the snapshot and the new-scene template are the editor's own relative paths.
+// input system whose keys the test sets and which the editor holds as it does in the program,
+// and the GUI driver drawing the editor's menu bar (and with it the inspector and hierarchy). The
+// working directory is a temporary folder holding res/json, so the snapshot and the new-scene
+// template are the editor's own relative paths.
 #pragma once
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "editor/DirectoryWindow.h"
 #include "editor/EditorActions.h"
 #include "editor/EditorPayloads.h"
+#include "editor/EditorSetup.h"
 #include "editor/EditorState.h"
 #include "editor/FileDialog.h"
 #include "editor/GuiProbe.h"
@@ -52,6 +54,7 @@ protected:
         input.setKeySource([this](unsigned char out[platform::KEY_SNAPSHOT_SIZE]) {
             std::memcpy(out, keys, platform::KEY_SNAPSHOT_SIZE);
         });
+        connectEditorInput(input);
         gui.beforeFrame = [this] {
             int steps = 0;
             input.update(0.0f, &steps);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "editor/EditorFixture.h"
 #include "editor/FileDialog.h"
@@ -26,6 +27,14 @@ protected:
 
     const char* loadTitle() const { return FileDialog::TITLE_OPEN; }
     const char* saveTitle() const { return FileDialog::TITLE_SAVE; }
+
+    // Types into the name field in place of what it holds, without confirming.
+    void retype(const char* title, const std::string& text) {
+        ASSERT_TRUE(gui.click(title, "File name"));
+        gui.clearField();
+        ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+        gui.frame();
+    }
 
     std::string level;
 };
@@ -323,6 +332,180 @@ TEST_F(FileDialogTest, AFileThatHoldsNoLevelIsNamedAndChangesNothing) {
     EXPECT_EQ(factory.getActiveEntities().size(), 0u);
 }
 
+// Delete with the hierarchy's entity marked, a tool letter, and the keys the level's scripts read:
+// while a dialog is open none of them reaches the editor behind it or the game, also in the frame
+// the dialog closes on the Enter that confirmed it; the name field still takes its keys.
+TEST_F(FileDialogTest, KeysReachNeitherTheEditorNorTheGameWhileADialogIsOpen) {
+    constexpr int KEY_DELETE = 46;
+    constexpr int KEY_ENTER = 13;
+    std::vector<int> gameSaw;
+    // Read after the editor's frame, as the game's scripts read them after the editor ran.
+    gui.afterFrame = [this, &gameSaw] {
+        EditorActions::runPending();
+        for (const int key : {KEY_ENTER, KEY_DELETE, int('E'), int('G')})
+            if (input.getKeyTrigger(key)) gameSaw.push_back(key);
+    };
+    gui.click("Scene Hierarchy Window", "0 - Crate");
+    ASSERT_TRUE(entityNamed("Crate")->selected);
+    EditorState::gizmoMode = MOVE;
+    for (const bool loading : {true, false}) {
+        const char* title = loading ? loadTitle() : saveTitle();
+        clickMenu("File", loading ? "Load Scene" : "Save Scene");
+        gui.click(title, "[json]");
+        gui.click(title, "other.json");
+        ASSERT_FALSE(ImGui::GetIO().WantTextInput);
+        for (const int key : {KEY_DELETE, int('E'), int('G'), KEY_ENTER})
+            tapKey(key);
+        EXPECT_NE(entityNamed("Crate"), nullptr) << title;
+        EXPECT_EQ(EditorState::gizmoMode, MOVE) << title;
+        EXPECT_TRUE(FileDialog::isOpen()) << title;
+        EXPECT_TRUE(gameSaw.empty()) << title;
+        if (loading) gui.click(title, "Cancel");
+    }
+
+    // Typed into the name field, the keys are text, and Enter saves; the Enter still down in the
+    // frames after is no new press for the game either.
+    retype(saveTitle(), "typed");
+    holdKey(KEY_ENTER, true);
+    gui.pressKey(ImGuiKey_Enter);
+    holdKey(KEY_ENTER, false);
+    gui.frame();
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_EQ(scene.savePath, "res/json/typed.json");
+    EXPECT_TRUE(gameSaw.empty());
+    ASSERT_NE(entityNamed("Crate"), nullptr);
+
+    // Closed, the keys are the editor's and the game's again.
+    tapKey('E');
+    EXPECT_EQ(EditorState::gizmoMode, SCALE);
+    tapKey(KEY_DELETE);
+    EXPECT_EQ(entityNamed("Crate"), nullptr);
+    EXPECT_EQ(gameSaw, (std::vector<int>{'E', KEY_DELETE}));
+}
+
+// The folder entered is turned into a plain file behind the dialog's back: nothing can be
+// created in it, whoever runs the tests (root writes into a read-only folder).
+TEST_F(FileDialogTest, ASaveThatCannotWriteStaysOpenWithTheReasonAndChangesNothing) {
+    std::filesystem::create_directories("res/json/locked");
+    entityNamed("Crate")->getComponent<Transform>()->setPosition(Vec3(66.0f, 0.0f, 0.0f));
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    gui.click(saveTitle(), "[locked]");
+    ASSERT_EQ(FileDialog::getFolder(), "res/json/locked");
+    std::filesystem::remove("res/json/locked");
+    dir.write("res/json/locked", "a file now");
+    testing::internal::CaptureStdout();
+    gui.type(saveTitle(), "File name", "level", true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Failed to open:res/json/locked/level.json"), std::string::npos) << out;
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_EQ(FileDialog::getMessage(),
+              "Save Scene: res/json/locked/level.json: not written: cannot create a "
+              "temporary file beside it: Not a directory");
+    EXPECT_EQ(scene.levelPath, "res/json/level.json");
+    EXPECT_EQ(scene.savePath, "res/json/level.json");
+
+    // Another folder: the line goes, and the save there goes through.
+    gui.click(saveTitle(), "Up");
+    EXPECT_EQ(FileDialog::getMessage(), "");
+    retype(saveTitle(), "elsewhere");
+    gui.pressKey(ImGuiKey_Enter);
+    EXPECT_FALSE(FileDialog::isOpen());
+    EXPECT_EQ(scene.savePath, "res/json/elsewhere.json");
+    EXPECT_NE(readText("res/json/elsewhere.json").find("66.0"), std::string::npos);
+
+    // Failed (the folder is gone), then cancelled: Quick Save still writes the level's own file.
+    useLevel("res/json/level.json");
+    std::filesystem::create_directories("res/json/BP");
+    clickMenu("File", "Save Scene");
+    gui.click(saveTitle(), "[json]");
+    gui.click(saveTitle(), "[BP]");
+    std::filesystem::remove("res/json/BP");
+    gui.type(saveTitle(), "File name", "level", true);
+    ASSERT_TRUE(FileDialog::isOpen());
+    EXPECT_NE(FileDialog::getMessage().find("No such file or directory"), std::string::npos);
+    gui.click(saveTitle(), "Cancel");
+    EXPECT_EQ(scene.savePath, "res/json/level.json");
+    gui.click("##MainMenuBar", "Quick Save");
+    EXPECT_NE(readText(level).find("66.0"), std::string::npos);
+}
+
+// A configuration or save data under a name the user picks is refused at once, with the reason
+// Load Scene gives, and never asked about: no answer could make it a level's file.
+TEST_F(FileDialogTest, SaveSceneRefusesToReplaceAFileThatHoldsNoLevel) {
+    const std::string config =
+        dir.write("res/json/config.json", R"({"resolution": {"width": 1280, "height": 720}})");
+    const std::string broken = dir.write("res/json/broken.json", R"({"entities": [)");
+    const std::string configBefore = readText(config);
+    const std::string brokenBefore = readText(broken);
+    const struct {
+        const char* file;
+        int way; // 0 typed and Enter, 1 its row and "Save", 2 a double-click on its row
+        const char* reason;
+    } cases[] = {
+        {"config.json", 0, " is not a level file"},
+        {"config", 1, " is not a level file"},
+        {"config.json", 2, " is not a level file"},
+        {"broken.json", 0, " is not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.file) + " " + std::to_string(c.way);
+        clickMenu("File", "Save Scene");
+        gui.click(saveTitle(), "[json]");
+        testing::internal::CaptureStdout();
+        if (c.way == 0) {
+            gui.type(saveTitle(), "File name", c.file, true);
+        } else if (c.way == 1) {
+            retype(saveTitle(), c.file);
+            gui.click(saveTitle(), "Save");
+        } else {
+            gui.doubleClick(saveTitle(), c.file);
+        }
+        gui.frame();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string line = std::string("Save Scene: res/json/") +
+                                 (c.file == std::string("config") ? "config.json" : c.file) + c.reason;
+        EXPECT_NE(out.find(line), std::string::npos) << what << out;
+        EXPECT_NE(out.find("; not replaced, nothing written"), std::string::npos) << what << out;
+        EXPECT_EQ(countLines(out), 1) << what << out;
+        EXPECT_EQ(FileDialog::getMessage().rfind(line, 0), 0u) << what;
+        EXPECT_TRUE(FileDialog::isOpen()) << what;
+        EXPECT_EQ(gui.find(saveTitle(), "Replace"), nullptr) << what;
+        gui.click(saveTitle(), "Cancel");
+        EXPECT_EQ(readText(config), configBefore) << what;
+        EXPECT_EQ(readText(broken), brokenBefore) << what;
+        EXPECT_EQ(scene.savePath, "res/json/level.json") << what;
+    }
+}
+
+// A line is about the folder and the name it was said of: another folder, or another name
+// typed or picked, takes it away, so no line stays under a question it was not said of.
+TEST_F(FileDialogTest, ALineGoesWhenTheFolderOrTheNameChanges) {
+    dir.write("res/json/config.json", R"({"resolution": {"width": 1280, "height": 720}})");
+    for (int change = 0; change < 4; ++change) {
+        clickMenu("File", "Save Scene");
+        gui.click(saveTitle(), "[json]");
+        gui.type(saveTitle(), "File name", "config.json", true);
+        ASSERT_NE(FileDialog::getMessage(), "") << change;
+        gui.click(saveTitle(), "##filter"); // the filter is neither
+        gui.click("", "All Files (*.*)");
+        ASSERT_NE(FileDialog::getMessage(), "") << change;
+        if (change == 0) gui.click(saveTitle(), "Up");
+        if (change == 1) gui.click(saveTitle(), "[..]");
+        if (change == 2) retype(saveTitle(), "config2.json");
+        if (change == 3) gui.click(saveTitle(), "other.json");
+        EXPECT_EQ(FileDialog::getMessage(), "") << change;
+        if (change == 3) {
+            // The question about other.json comes without the line about config.json.
+            gui.click(saveTitle(), "Save");
+            gui.frame();
+            EXPECT_NE(gui.find(saveTitle(), "Replace"), nullptr);
+            EXPECT_EQ(FileDialog::getMessage(), "");
+        }
+        gui.click(saveTitle(), "Cancel");
+    }
+}
+
 // The first click of a double-click on a folder enters it; the second lands on whatever row
 // the new listing puts under the pointer, a file or a folder, and must leave it alone: nothing
 // is picked, entered, loaded or written.
@@ -411,6 +594,42 @@ TEST_F(FileDialogTest, ADoubleClickOnAFileConfirmsItWhenBothClicksAreOnIt) {
     gui.click(saveTitle(), "Replace");
     EXPECT_FALSE(FileDialog::isOpen());
     EXPECT_NE(readText("res/json/other.json").find("77.0"), std::string::npos);
+}
+
+// A press that starts a double-click forgets the row of the press before it. Here that row is a
+// file's, the next press falls just under the last row (on no row) and the one after on the
+// file's row, quick and near enough for a double-click: the pair did not both fall on the file.
+TEST_F(FileDialogTest, APairOfPressesFromUnderTheLastRowConfirmsNoFile) {
+    clickMenu("File", "Load Scene");
+    gui.click(loadTitle(), "[json]");
+    gui.click(loadTitle(), "other.json");
+    gui.frame();
+    const GuiDriver::Item last = *gui.find(loadTitle(), "other.json");
+    journal.clear();
+    gui.doubleClickAt(ImVec2(last.centre().x, last.max.y + 2.0f), ImVec2(last.centre().x, last.max.y - 2.0f));
+    gui.frame();
+    EXPECT_TRUE(FileDialog::isOpen());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(scene.levelPath, "res/json/level.json");
+    ASSERT_NE(entityNamed("Crate"), nullptr);
+}
+
+// A folder gone between its listing and the click that enters it: the line says so, and "[..]"
+// is still there to lead back.
+TEST_F(FileDialogTest, AFolderThatCannotBeReadStillLeadsBack) {
+    std::filesystem::create_directories("res/gone");
+    clickMenu("File", "Load Scene");
+    gui.frame();
+    std::filesystem::remove("res/gone");
+    gui.click(loadTitle(), "[gone]");
+    EXPECT_EQ(FileDialog::getFolder(), "res/gone");
+    EXPECT_NE(FileDialog::getMessage().find("res/gone: cannot be read"), std::string::npos)
+        << FileDialog::getMessage();
+    ASSERT_TRUE(gui.click(loadTitle(), "[..]"));
+    EXPECT_EQ(FileDialog::getFolder(), "res");
+    EXPECT_EQ(FileDialog::getMessage(), "");
+    gui.frame();
+    EXPECT_NE(gui.find(loadTitle(), "[json]"), nullptr);
 }
 
 TEST_F(FileDialogTest, PathsLongerThanTheOldLimitAreAccepted) {

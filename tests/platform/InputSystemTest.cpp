@@ -432,6 +432,31 @@ TEST_F(InputSystemTest, WhileTheMouseIsHeldElsewhereItsButtonsReadUpAndTheWheelS
     EXPECT_EQ(callNames(), (std::vector<std::string>{"onMouseDownEnter", "onMouseDownStay"}));
 }
 
+// A modal editor dialog holds the keyboard: for the whole frame in which it closes (on the
+// Enter that confirmed it, say) no reader later in that frame sees a key, and a key still down
+// afterwards is no new press. It holds from the moment it opens, and leaves the mouse alone.
+TEST_F(InputSystemTest, AHeldKeyboardReadsUpThroughTheFrameTheHoldEnds) {
+    bool held = false;
+    input.setKeyboardHold([&held] { return held; });
+    frame({});
+    held = true; // opened during this frame, after the snapshot
+    frame({KEY_A, LEFT});
+    EXPECT_FALSE(input.getKeyDown(KEY_A));
+    EXPECT_FALSE(input.getKeyTrigger(KEY_A));
+    EXPECT_TRUE(input.getKeyUp(KEY_A));
+    EXPECT_TRUE(input.getKeyTrigger(LEFT));
+    frame({KEY_B});
+    held = false; // closed by B during this frame
+    EXPECT_FALSE(input.getKeyDown(KEY_B));
+    EXPECT_FALSE(input.getKeyTrigger(KEY_B));
+    frame({KEY_B});
+    EXPECT_TRUE(input.getKeyDown(KEY_B));
+    EXPECT_FALSE(input.getKeyTrigger(KEY_B));
+    frame({});
+    frame({KEY_B});
+    EXPECT_TRUE(input.getKeyTrigger(KEY_B));
+}
+
 TEST_F(InputSystemTest, OnlyMouseDispatchRunsTheCallbacks) {
     input.setHitTest([](const Vec3&, const Collider&) { return true; });
     input.addScript(makeListener()->getComponent<Script>());
