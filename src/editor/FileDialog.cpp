@@ -247,7 +247,13 @@ void FileDialog::draw() {
     ImGui::SameLine();
     ImGui::TextWrapped("%s", folder.generic_string().c_str());
 
-    const float listHeight = ImGui::GetContentRegionAvail().y - 3.0f * ImGui::GetFrameHeightWithSpacing();
+    // The list gives way to the name row, the buttons and the message, which a long reason (a
+    // path and why it was not written) wraps onto several lines.
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float messageHeight =
+        ImGui::CalcTextSize(message.c_str(), nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
+    const float listHeight = ImGui::GetContentRegionAvail().y - 2.0f * ImGui::GetFrameHeightWithSpacing() -
+                             std::max(messageHeight, ImGui::GetFrameHeightWithSpacing());
     ImGui::BeginChild("files", ImVec2(0.0f, std::max(listHeight, 60.0f)), true);
     // A press that may begin a double-click forgets the row of the one before.
     if (ImGui::IsMouseClicked(0) && !ImGui::IsMouseDoubleClicked(0)) {
