@@ -246,8 +246,9 @@ float depthInside(const BoxShape& a, const BoxShape& b) {
 // In the first level, the view's bottom-left corner, where the rock stands 4 units from the left
 // wall: the corn, apple and fly tools clicked there put their lure 48 above the click, often
 // inside the rock, and the glove lets one go at the click itself, inside the rock or the meadow
-// or against the wall. Each comes out where it stays in sight: on the rock's top or on the
-// meadow beside it, never squeezed into the gap by the wall to fall out of the level.
+// or against the wall; a script may put a chicken there too. Each comes out where it stays in
+// sight: on the rock's top or on the meadow beside it, never squeezed into the gap by the wall
+// to fall out of the level.
 TEST(SampleLevelsSettle, LuresPutDownInTheRocksCornerComeOutOfItAndStayInSight) {
     // A 1280 x 720 window shows the 1920 x 1080 units of the level, centred.
     const auto world = [](int col, int row) { return Vec3(col * 1.5f - 960.0f, 540.0f - row * 1.5f, 1.0f); };
@@ -265,9 +266,11 @@ TEST(SampleLevelsSettle, LuresPutDownInTheRocksCornerComeOutOfItAndStayInSight) 
         view = {-960.0f, -540.0f, 960.0f, 540.0f};
         return true;
     });
-    constexpr int ROWS = 80, COLUMNS = 11;
+    constexpr int ROWS = 80, COLUMNS = 11, CHICKEN_EVERY = 8;
     for (const char* pool : pools)
         ASSERT_EQ(sample.factory->createGameObjectPool(pool, 2 * ROWS * COLUMNS), 2u * ROWS * COLUMNS);
+    ASSERT_EQ(sample.factory->createGameObjectPool("Chicken", ROWS / CHICKEN_EVERY * COLUMNS),
+              static_cast<unsigned>(ROWS / CHICKEN_EVERY * COLUMNS));
     std::vector<Put> puts;
     testing::internal::CaptureStderr();
     for (int row = 640; row < 640 + ROWS; ++row)
@@ -287,6 +290,10 @@ TEST(SampleLevelsSettle, LuresPutDownInTheRocksCornerComeOutOfItAndStayInSight) 
                 }
                 puts.push_back({carried, click, true});
             }
+    // A chicken a script puts there comes out the same way.
+    for (int row = 640; row < 640 + ROWS; row += CHICKEN_EVERY)
+        for (int col = 0; col < 4 * COLUMNS; col += 4)
+            puts.push_back({sample.factory->instantiate("Chicken", world(col, row)), world(col, row), false});
     // No creature comes for them: each is watched where it ends.
     for (int step = 0; step < 4 * 60; ++step)
         Engine::updateInLockstep({&sample.physics, &sample.collision}, 1);
@@ -318,9 +325,8 @@ TEST(SampleLevelsSettle, LuresPutDownInTheRocksCornerComeOutOfItAndStayInSight) 
         else if (!c->collidingWith || std::fabs(v.x) > 1.0f || std::fabs(v.y) > 11.0f)
             fault = "not at rest on anything";
         if (!fault.empty() && ++wrong <= 10)
-            ADD_FAILURE() << put.lure->name
-                          << (put.byGlove ? " let go by the glove at (" : " put by the tool at (") << put.at.x
-                          << ", " << put.at.y << "): " << fault << ", at (" << p.x << ", " << p.y
+            ADD_FAILURE() << put.lure->name << (put.byGlove ? " let go by the glove at (" : " put at (")
+                          << put.at.x << ", " << put.at.y << "): " << fault << ", at (" << p.x << ", " << p.y
                           << ") moving (" << v.x << ", " << v.y << ")";
     }
     EXPECT_EQ(wrong, 0) << "of " << puts.size();
