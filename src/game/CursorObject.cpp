@@ -237,16 +237,17 @@ void CursorObject::releaseHeld() {
         if (Entity* lure = heldLure()) {
             if (Lure* l = lure->getComponent<Lure>()) l->grabbed = false;
             if (Collider* collider = lure->getComponent<Collider>()) collider->setActive(true);
-            liftOutOfGround(*lure);
+            settleLetGo(*lure);
         }
     forgetHeld();
 }
 
 // Let go inside the ground, a lure would be below where a platform holds things up and fall
-// through it for ever: it is set on the ground's top instead.
-void CursorObject::liftOutOfGround(Entity& lure) {
+// through it for ever: it is set on the ground's top instead. Let go inside a rock, the rock
+// would push it out sideways, maybe into a gap by a wall where nothing holds it up.
+void CursorObject::settleLetGo(Entity& lure) {
     if (collision::CollisionSystem* collision = collision::CollisionSystem::get())
-        collision->liftOntoPlatforms(lure);
+        collision->settlePlaced(lure);
 }
 
 void CursorObject::forgetHeld() {
@@ -273,7 +274,7 @@ void CursorObject::useGlove(const Vec3& p) {
                 l->updatePlaceNum();
             }
             if (Collider* collider = lure->getComponent<Collider>()) collider->setActive(true);
-            liftOutOfGround(*lure);
+            settleLetGo(*lure);
             forgetHeld();
         }
         return;

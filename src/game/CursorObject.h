@@ -62,8 +62,9 @@ public:
     void releaseHeld();
     // Forgets the held lure without touching it: for when the level's entities are about to go.
     void forgetHeld();
-    // A lure let go inside a platform that is not solid is set on its top.
-    static void liftOutOfGround(Entity& lure);
+    // A lure let go inside a platform that is not solid is set on its top, and one let go
+    // inside a solid comes out of it.
+    static void settleLetGo(Entity& lure);
 
     // Registers "CursorState" and "CursorObject".
     static void registerLuaBindings(LuaState& lua);

@@ -92,8 +92,9 @@ public:
     bool hasGroundAhead(float x, float width, Entity* ground, bool facingLeft) const;
     // Whether a creature of this width at x stands strictly inside the ground's span.
     bool isWithinGround(float x, float width, Entity* ground) const;
-    // Sets an entity put inside a platform that is not solid on that platform's top (FallCatch).
-    void liftOntoPlatforms(Entity& entity) { fallCatch.liftOntoPlatforms(entity); }
+    // Sets an entity put where it is from outside where it can stay: onto the top of a platform
+    // that is not solid it sank into, and out of a solid it went into (FallCatch).
+    void settlePlaced(Entity& entity) { fallCatch.settlePlaced(entity); }
     // Whether x lies within the platform's width about its position, its left end left out and
     // its right end in: where a platform that is not solid holds things up. Of two laid end to
     // end, exactly one holds what is centred on the seam between them. Inline: a placed body

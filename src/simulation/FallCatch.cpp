@@ -28,6 +28,20 @@ std::string pointText(const Vec3& p) {
     return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ")";
 }
 
+// The solid a place was moved out of, as the catch's lines name it after the ground.
+std::string outOfText(const Entity* outOf) {
+    return outOf ? ", out of \"" + outOf->name + "\"," : "";
+}
+
+// The leftmost and rightmost corners of a box.
+void widths(const BoxShape& box, float& left, float& right) {
+    left = right = box.vertices[0].x;
+    for (const Vec3& v : box.vertices) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+    }
+}
+
 bool mayFall(EntityParts& parts) {
     const Body* bd = parts.body();
     return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
@@ -73,7 +87,7 @@ void FallCatch::settlePlacedBodies() {
         bd->justPlaced = false;
         bd->catchesSinceStanding = 0;
         bd->heldBelowLevel = false;
-        liftOntoPlatforms(*parts.getEntity());
+        settlePlaced(*parts.getEntity());
     }
 }
 
@@ -183,46 +197,52 @@ bool FallCatch::placeToStand(EntityParts& parts, Vec3& to, std::string& what, bo
         return false;
     }
     // Back where it last stood, while that is still there: the first time only, for a place
-    // that did not hold it once will not hold it the next time either.
+    // that did not hold it once will not hold it the next time either. Where a solid stands
+    // there (it had been pushed in beside it), it comes out of the solid instead.
+    lookAtView();
     EntityParts* resting = tries == 0 ? restingGround(bd) : nullptr;
-    if (resting && standingOn(parts, *resting, bd.restingPlace.x, to)) {
+    const Entity* outOf = nullptr;
+    if (resting && standingOn(parts, *resting, bd.restingPlace.x, to) &&
+        clearOfSolids(parts, to, outOf, true)) {
         bd.lastSetOn = resting->getEntity();
         bd.lastSetOnId = resting->getEntity()->id;
-        what =
-            "; put back where it last stood, on \"" + resting->getEntity()->name + "\" at " + pointText(to);
+        what = "; put back where it last stood, on \"" + resting->getEntity()->name + "\"" +
+               outOfText(outOf) + " at " + pointText(to);
         return true;
     }
     // Else, of the places the player sees (when that is known), the static nearest beside it,
     // and of those over it the lowest: the floor under it rather than a wall's top above the
     // screen. Water holds things up but is no place to set something down, and a static the
-    // body already failed to stay on is not tried again.
-    StaticGrid::Bounds view;
-    const bool knowsView = viewSource && viewSource(view);
-    auto seen = [&](const Vec3& p) {
-        return !knowsView || (p.x >= view.minX && p.x <= view.maxX && p.y >= view.minY && p.y <= view.maxY);
-    };
+    // body already failed to stay on is not tried again. A place inside a solid counts as the
+    // place out of it.
     const Transform& td = *parts.transform();
     EntityParts* best = nullptr;
     bool bestSeen = false;
     float bestDistance = 0.0f;
     Vec3 bestAt;
+    const Entity* bestOutOf = nullptr;
     for (EntityParts& s : staticParts) {
         Entity* e = s.getEntity();
         const Collider* cs = s.collider();
-        if (!e->getActive() || !cs || !cs->active || !s.transform() || cs->layer == CollisionSystem::WATER_LAYER) continue;
+        if (!e->getActive() || !cs || !cs->active || !s.transform() ||
+            cs->layer == CollisionSystem::WATER_LAYER)
+            continue;
         if (tries > 0 && bd.lastSetOn == e && bd.lastSetOnId == e->id) continue;
         Vec3 at;
         if (!standingOn(parts, s, td.position.x, at)) continue;
-        const bool inView = seen(at);
+        const Entity* atOutOf = nullptr;
+        if (!clearOfSolids(parts, at, atOutOf, true)) continue;
+        const bool seen = inView(at);
         const float distance = std::fabs(at.x - td.position.x);
-        if (best && (bestSeen && !inView)) continue;
-        if (best && bestSeen == inView &&
+        if (best && (bestSeen && !seen)) continue;
+        if (best && bestSeen == seen &&
             (distance > bestDistance || (distance == bestDistance && !(at.y < bestAt.y))))
             continue;
         best = &s;
-        bestSeen = inView;
+        bestSeen = seen;
         bestDistance = distance;
         bestAt = at;
+        bestOutOf = atOutOf;
     }
     const std::string before = retry                ? ""
                                : tries > 0          ? " once more, not having stood where it was set"
@@ -236,7 +256,8 @@ bool FallCatch::placeToStand(EntityParts& parts, Vec3& to, std::string& what, bo
     bd.lastSetOn = best->getEntity();
     bd.lastSetOnId = best->getEntity()->id;
     to = bestAt;
-    what = before + "; set on \"" + best->getEntity()->name + "\" at " + pointText(to);
+    what = before + "; set on \"" + best->getEntity()->name + "\"" + outOfText(bestOutOf) + " at " +
+           pointText(to);
     return true;
 }
 
@@ -271,35 +292,191 @@ bool FallCatch::standingOn(EntityParts& body, EntityParts& ground, float x, Vec3
            to.y >= ts->position.y + CollisionSystem::ONE_WAY_CLEARANCE;
 }
 
+void FallCatch::settlePlaced(Entity& entity) {
+    EntityParts parts(&entity);
+    Transform* t = parts.transform();
+    Collider* c = parts.collider();
+    if (!t || !c) return;
+    liftOntoPlatforms(entity);
+    Vec3 to = t->position;
+    const Entity* outOf = nullptr;
+    if (!clearOfSolids(parts, to, outOf, false) || !outOf) return;
+    // The children (a carried creature) come along.
+    t->move(Vec3(to.x - t->position.x, to.y - t->position.y));
+    c->update(t->position, t->rotation);
+}
+
 void FallCatch::liftOntoPlatforms(Entity& entity) {
     Collider* c = entity.getComponent<Collider>();
     Transform* t = entity.getComponent<Transform>();
     if (!c || !t) return;
-    c->update(t->position, t->rotation);
+    Vec3 pos = t->position;
+    liftOntoPlatforms(*c, t->rotation, &entity, pos, t);
+}
+
+void FallCatch::liftOntoPlatforms(Collider& c, float rotation, const Entity* self, Vec3& pos,
+                                  Transform* moved) {
+    c.update(pos, rotation);
     // Each round climbs at least one platform; one more than there are ends any stack.
     for (std::size_t round = 0; round <= staticParts.size(); ++round) {
         bool lifted = false;
         for (EntityParts& s : staticParts) {
-            if (!s.getEntity()->getActive() || s.getEntity() == &entity) continue;
+            if (!s.getEntity()->getActive() || s.getEntity() == self) continue;
             Collider* cs = s.collider();
             Transform* ts = s.transform();
             if (!cs || !ts || !cs->active || cs->solid) continue;
-            if (!CollisionSystem::isOverPlatform(t->position.x, *cs, *ts)) continue;
+            if (!CollisionSystem::isOverPlatform(pos.x, *cs, *ts)) continue;
             cs->update(ts->position, ts->rotation);
-            if (!BoxContact::boxesOverlap(c->box, cs->box)) continue;
+            if (!BoxContact::boxesOverlap(c.box, cs->box)) continue;
             float platformBottom = 0.0f, top = 0.0f;
-            if (!cs->box.spanAt(t->position.x, platformBottom, top)) continue;
+            if (!cs->box.spanAt(pos.x, platformBottom, top)) continue;
             float bottom = 0.0f, high = 0.0f;
-            c->box.heights(bottom, high);
+            c.box.heights(bottom, high);
             if (!(bottom < top)) continue;
             // Only what is inside the platform: a body hanging below it, its top pressed into the
             // underside, was put under the platform and falls as it would without it.
             if (!((bottom + high) / 2.0f > platformBottom)) continue;
-            t->move(Vec3(0.0f, top - bottom));
-            c->update(t->position, t->rotation);
+            const float rise = top - bottom;
+            if (moved) {
+                moved->move(Vec3(0.0f, rise));
+                pos = moved->position;
+            } else {
+                pos.y += rise;
+            }
+            c.update(pos, rotation);
             lifted = true;
         }
         if (!lifted) return;
+    }
+}
+
+void FallCatch::lookAtView() {
+    knowsView = viewSource && viewSource(view);
+}
+
+bool FallCatch::inView(const Vec3& p) const {
+    return !knowsView || (p.x >= view.minX && p.x <= view.maxX && p.y >= view.minY && p.y <= view.maxY);
+}
+
+EntityParts* FallCatch::solidHolding(EntityParts& body, const Vec3& pos, bool standingCounts) {
+    Collider& c = *body.collider();
+    c.update(pos, body.transform()->rotation);
+    EntityParts* deepest = nullptr;
+    float deepestDepth = SOLID_TOUCH;
+    for (EntityParts& s : staticParts) {
+        if (!s.getEntity()->getActive() || s.getEntity() == body.getEntity()) continue;
+        Collider* cs = s.collider();
+        Transform* ts = s.transform();
+        if (!cs || !ts || !cs->active || !cs->solid) continue;
+        cs->update(ts->position, ts->rotation);
+        // As deep as the shallowest way out along the faces of either box.
+        int face = 0;
+        const float a = BoxContact::leastPenetrationAxis(c.box, cs->box, face);
+        if (!(a < -deepestDepth)) continue;
+        const float depth = -std::max(a, BoxContact::leastPenetrationAxis(cs->box, c.box, face));
+        if (!(depth > deepestDepth)) continue;
+        if (!standingCounts) {
+            Manifold m;
+            if (BoxContact::computeManifold(c.box, cs->box, m) && m.normal.y < -0.5f) continue;
+        }
+        deepest = &s;
+        deepestDepth = depth;
+    }
+    return deepest;
+}
+
+bool FallCatch::groundBelow(EntityParts& body, const Vec3& pos) {
+    Collider& c = *body.collider();
+    const Transform& td = *body.transform();
+    c.update(pos, td.rotation);
+    float bottom = 0.0f, high = 0.0f;
+    c.box.heights(bottom, high);
+    for (EntityParts& s : staticParts) {
+        if (!s.getEntity()->getActive() || s.getEntity() == body.getEntity()) continue;
+        Collider* cs = s.collider();
+        Transform* ts = s.transform();
+        if (!cs || !ts || !cs->active || cs->layer == CollisionSystem::WATER_LAYER) continue;
+        cs->update(ts->position, ts->rotation);
+        float top = 0.0f;
+        if (!cs->box.topAt(pos.x, top) || top > bottom + SOLID_TOUCH) continue;
+        if (cs->solid) {
+            float left = 0.0f, right = 0.0f;
+            widths(cs->box, left, right);
+            if (pos.x > left && pos.x < right) return true;
+        } else if (CollisionSystem::isOverPlatform(pos.x, *cs, *ts) &&
+                   top + (pos.y - bottom) >= ts->position.y + CollisionSystem::ONE_WAY_CLEARANCE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FallCatch::clearOfSolids(EntityParts& body, Vec3& pos, const Entity*& outOf, bool standingCounts) {
+    outOf = nullptr;
+    Collider* c = body.collider();
+    Transform* t = body.transform();
+    // A box of no size is a point, which nothing pushes out of a solid either.
+    if (!c || !t || !(c->box.width > 0.0f) || !(c->box.height > 0.0f)) return true;
+    EntityParts* solid = solidHolding(body, pos, standingCounts);
+    WayOut best;
+    if (solid) {
+        lookAtView();
+        std::vector<const Entity*> passed{solid->getEntity()};
+        findWayOut(body, *solid, pos, pos, passed, best);
+    }
+    c->update(t->position, t->rotation);
+    if (!solid) return true;
+    if (!best.found) return false;
+    pos = Vec3(best.at.x, best.at.y, pos.z);
+    outOf = solid->getEntity();
+    return true;
+}
+
+void FallCatch::findWayOut(EntityParts& body, EntityParts& solid, const Vec3& from, const Vec3& origin,
+                           std::vector<const Entity*>& passed, WayOut& best) {
+    Collider& c = *body.collider();
+    const float rotation = body.transform()->rotation;
+    const Collider& cs = *solid.collider();
+    c.update(from, rotation);
+    float bodyLeft = 0.0f, bodyRight = 0.0f, left = 0.0f, right = 0.0f;
+    widths(c.box, bodyLeft, bodyRight);
+    Vec3 places[3];
+    bool beside[3] = {};
+    int count = 0;
+    // Its top (standingOn refreshes the solid's box), then either side: the nearer one first,
+    // which wins a tie.
+    if (standingOn(body, solid, from.x, places[count])) ++count;
+    widths(cs.box, left, right);
+    const Vec3 toLeft(from.x - (bodyRight - left), from.y), toRight(from.x + (right - bodyLeft), from.y);
+    const bool leftNearer = from.x < (left + right) / 2.0f;
+    beside[count] = true;
+    places[count++] = leftNearer ? toLeft : toRight;
+    beside[count] = true;
+    places[count++] = leftNearer ? toRight : toLeft;
+    for (int i = 0; i < count; ++i) {
+        Vec3 at = places[i];
+        if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
+        liftOntoPlatforms(c, rotation, body.getEntity(), at, nullptr);
+        if (EntityParts* further = solidHolding(body, at, true)) {
+            const Entity* e = further->getEntity();
+            if (static_cast<int>(passed.size()) >= MAX_SOLIDS_PASSED ||
+                std::find(passed.begin(), passed.end(), e) != passed.end())
+                continue;
+            passed.push_back(e);
+            findWayOut(body, *further, at, origin, passed, best);
+            passed.pop_back();
+            continue;
+        }
+        // Beside a solid it falls: only onto something.
+        if (beside[i] && !groundBelow(body, at)) continue;
+        const bool seen = inView(at);
+        const float distance = std::hypot(at.x - origin.x, at.y - origin.y);
+        if (best.found && (best.seen && !seen)) continue;
+        if (best.found && best.seen == seen && !(distance < best.distance)) continue;
+        best.found = true;
+        best.seen = seen;
+        best.distance = distance;
+        best.at = at;
     }
 }
 

@@ -1,7 +1,8 @@
 // What keeps dynamic bodies in the level, beside the collision step: a body that fell out of it
 // is put back where it last stood, set on a static in sight, or held at rest below the level
-// until its ground comes back; a body put inside a platform that holds things only from above is
-// lifted onto its top. Works on the collision system's lists; depends on the entity layer, the
+// until its ground comes back; a body put inside a solid collider comes out onto its top or
+// beside it, and one put inside a platform that holds things only from above is lifted onto its
+// top. Works on the collision system's lists; depends on the entity layer, the
 // Body and Collider components and the one-way rule of the collision system.
 #pragma once
 
@@ -53,22 +54,68 @@ public:
     // A new level: what the last one held back is summed up, and its bodies may speak again.
     void restart() { report.restart(); }
 
-    // Raises an entity whose box sinks into the top of a platform that is not solid, with its
-    // x within the platform's span and its centre above the platform's bottom, until it rests
-    // on that top: the one-way rule only stops what comes from above, so a thing let go inside
-    // such a platform would fall through it. One only touching the underside stays.
-    // Platforms stacked on each other are climbed one after the other.
-    void liftOntoPlatforms(Entity& entity);
+    // Sets an entity put where it is by something other than its own motion (loaded, spawned,
+    // set by a script, let go by the glove) where it can stay: onto the top of a platform that is
+    // not solid it sank into (liftOntoPlatforms), and out of a solid collider its box went into
+    // (clearOfSolids), whose contacts would otherwise push it out sideways, where a wall may
+    // squeeze it off the ground. Without a way out of the solid it stays where it is.
+    void settlePlaced(Entity& entity);
     // Marks a dynamic body as put where it is by something other than its own motion: before
-    // its next collision test it is lifted onto a platform it sank into. Nothing for an entity
-    // without a dynamic Body.
+    // its next collision test it is settled (settlePlaced). Nothing for an entity without a
+    // dynamic Body.
     static void markPlaced(Entity& entity);
-    // Lifts every body placed since the last step onto the platform it sank into.
+    // Settles every body placed since the last step.
     void settlePlacedBodies();
     // Brings back every dynamic body that fell FALL_DEPTH below the lowest static collider.
     void catchFallenBodies();
 
 private:
+    // How deep a box must go into a solid collider to be inside it: one only touching it, or
+    // resting against it (the contacts leave a little overlap), is not.
+    static constexpr float SOLID_TOUCH = 1.0f;
+    // Solid colliders a way out may pass through, one after the other (out of a rock, into the
+    // wall beside it, out over the rock's top).
+    static constexpr int MAX_SOLIDS_PASSED = 3;
+
+    // The best way out of the solids found so far.
+    struct WayOut {
+        bool found = false;
+        bool seen = false;
+        float distance = 0.0f;
+        Vec3 at;
+    };
+
+    // Raises an entity whose box sinks into the top of a platform that is not solid, with its x
+    // within the platform's span and its centre above the platform's bottom, until it rests on
+    // that top: the one-way rule only stops what comes from above, so a thing let go inside
+    // such a platform would fall through it. One only touching the underside stays. Platforms
+    // stacked on each other are climbed one after the other.
+    void liftOntoPlatforms(Entity& entity);
+    // The same for the collider c of the entity self, at pos turned by rotation: pos rises, and
+    // moved (when given) with it.
+    void liftOntoPlatforms(Collider& c, float rotation, const Entity* self, Vec3& pos, Transform* moved);
+    // Whether the body at pos stays clear of every solid collider: if its box is inside one (with
+    // standingCounts false, only where the solid's contact would not simply push it up onto the
+    // top, as it does with what sinks into its top), pos becomes the nearest place out of it (in sight first,
+    // when the view is known) that is inside no solid and where it can stay: on a solid's top, or beside it
+    // over something to land on, lifted onto a platform it would sink into. outOf is then the solid it came
+    // out of. False when there is no such place.
+    bool clearOfSolids(EntityParts& body, Vec3& pos, const Entity*& outOf, bool standingCounts);
+    // The places out of solid, tried from the body at from: its top, and beside it on either
+    // side; a place inside a further solid leads on to the places out of that one.
+    void findWayOut(EntityParts& body, EntityParts& solid, const Vec3& from, const Vec3& origin,
+                    std::vector<const Entity*>& passed, WayOut& best);
+    // The solid collider switched on (other than the body's own entity) that the body's box at
+    // pos is deepest inside; null when none. Without standingCounts, a solid whose contact
+    // would stand the body on its top does not count.
+    EntityParts* solidHolding(EntityParts& body, const Vec3& pos, bool standingCounts);
+    // Whether something to land on (not water) lies under the body's box at pos.
+    bool groundBelow(EntityParts& body, const Vec3& pos);
+    // Takes the player's view as it is now, for inView.
+    void lookAtView();
+    // Whether a place is in the player's view as last looked at; true when that is not known.
+    bool inView(const Vec3& p) const;
+
     // Whether the static colliders switched on (active, with an active collider) differ from
     // what was noted last, noting them.
     bool noteSwitchedOnStatics();
@@ -96,6 +143,8 @@ private:
     std::vector<EntityParts>& staticParts;  // the collision system's
     const std::uint64_t& staticVersion;
     ViewSource viewSource;
+    bool knowsView = false;
+    ViewBounds view{};
     // What the catch says: a body that keeps falling must not flood the error stream.
     LimitedErrorStream report{"Collision"};
     // Which statics were switched on when that was last noted, for the held bodies, and the

@@ -193,25 +193,31 @@ TEST_F(CursorObjectTest, TheGloveCarriesALureAndDropsItWithTheNextPlacementNumbe
 }
 
 // Let go inside a platform that only holds up what comes from above, a lure would fall through
-// it for ever: it is set on the platform's top. Anywhere else it stays where it was let go.
-TEST_F(CursorObjectTest, ALureLetGoInsideTheGroundIsSetOnItsTop) {
-    Entity* ground = tork::memory::create<Entity>();
-    ground->id = factory->takeId();
-    ground->addComponent(tork::allocateComponent<tork::Transform>(ground, 0.0f, -100.0f));
-    ground->addComponent(tork::allocateComponent<tork::Body>(ground, false));
-    ground->addComponent(tork::allocateComponent<tork::Collider>(
-        ground, 400.0f, 64.0f, Vec3(0, -100, 0), Vec3(), false, std::string("DEFAULT"), false));
-    ASSERT_TRUE(factory->addToLevel(ground));
-    collision.addEntity(false, ground, "DEFAULT");
+// it for ever: it is set on the platform's top. Let go inside a rock, it comes out of it, here
+// on the side nearer its centre. Anywhere else it stays where it was let go.
+TEST_F(CursorObjectTest, ALureLetGoInsideTheGroundOrARockComesOutOfIt) {
+    const auto ground = [this](float x, float y, float w, float h, bool solid) {
+        Entity* e = tork::memory::create<Entity>();
+        e->id = factory->takeId();
+        e->addComponent(tork::allocateComponent<tork::Transform>(e, x, y));
+        e->addComponent(tork::allocateComponent<tork::Body>(e, false));
+        e->addComponent(tork::allocateComponent<tork::Collider>(e, w, h, Vec3(x, y, 0), Vec3(), solid,
+                                                                std::string("DEFAULT"), false));
+        ASSERT_TRUE(factory->addToLevel(e));
+        collision.addEntity(false, e, "DEFAULT");
+    };
+    ground(0.0f, -100.0f, 400.0f, 64.0f, false); // top at -68
+    ground(100.0f, -40.0f, 56.0f, 56.0f, true);  // a rock on it: 72 .. 128, top at -12
     const struct {
         const char* what;
         Vec3 at;
-        float y; // where the corn (40 high) is afterwards; the ground's top is at -68
+        Vec3 out; // where the corn (40 x 40) is afterwards
     } cases[] = {
-        {"inside, below the height that holds it up", Vec3(0, -90, 0), -48.0f},
-        {"inside, just under the top", Vec3(50, -60, 0), -48.0f},
-        {"above the ground", Vec3(0, 30, 0), 30.0f},
-        {"beside the ground", Vec3(230, -90, 0), -90.0f},
+        {"inside, below the height that holds it up", Vec3(0, -90, 0), Vec3(0, -48, 0)},
+        {"inside, just under the top", Vec3(50, -60, 0), Vec3(50, -48, 0)},
+        {"above the ground", Vec3(0, 30, 0), Vec3(0, 30, 0)},
+        {"beside the ground", Vec3(230, -90, 0), Vec3(230, -90, 0)},
+        {"inside the rock", Vec3(110, -40, 0), Vec3(148, -40, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,9 +228,9 @@ TEST_F(CursorObjectTest, ALureLetGoInsideTheGroundIsSetOnItsTop) {
         frame(false, c.at);
         ASSERT_FALSE(cursor->isHolding());
         const Vec3 p = corn->getComponent<tork::Transform>()->position;
-        EXPECT_FLOAT_EQ(p.x, c.at.x);
-        EXPECT_FLOAT_EQ(p.y, c.y);
-        EXPECT_FLOAT_EQ(corn->getComponent<tork::Collider>()->box.vertices[1].y, c.y - 20.0f)
+        EXPECT_FLOAT_EQ(p.x, c.out.x);
+        EXPECT_FLOAT_EQ(p.y, c.out.y);
+        EXPECT_FLOAT_EQ(corn->getComponent<tork::Collider>()->box.vertices[1].y, c.out.y - 20.0f)
             << "the collider came along";
         factory->destroy(corn);
         collision.removeEntity(true, corn->id);

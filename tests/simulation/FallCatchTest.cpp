@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "simulation/Body.h"
+#include "simulation/BoxContact.h"
 #include "simulation/Collider.h"
 #include "simulation/CollisionSystem.h"
 #include "simulation/CollisionTestSupport.h"
@@ -432,7 +433,7 @@ TEST_F(FallCatchTest, ABodyPlacedTouchingALedgeFromBelowFalls) {
 
 // Something set down inside a platform that only stops what comes from above is raised onto that
 // platform's top (at its own x, so a turned platform's slope counts), and onto the one above when
-// that sinks it into another; solid colliders push out by themselves and are left to the contacts.
+// that sinks it into another; a solid block that pushes it up out of its top is left to do so.
 // What hangs below the platform, its centre under the bottom, is not inside it and stays.
 TEST_F(FallCatchTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
     struct Case {
@@ -461,7 +462,7 @@ TEST_F(FallCatchTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
         transform(turned).rotation = 0.3f;
         platformAt(-300.0f, 0.0f, true);
         Entity* box = fallingAt(c.at.x, c.at.y);
-        collision.liftOntoPlatforms(*box);
+        collision.settlePlaced(*box);
         float expected = c.expectedY;
         if (std::string(c.what) == "into the turned platform") {
             // The turned top at x 400 is the platform's centre line: 32 / cos 0.3 above it; the
@@ -476,6 +477,142 @@ TEST_F(FallCatchTest, LiftingOntoPlatformsSetsABoxOnTheTopItSankInto) {
         EXPECT_NEAR(bottom, transform(box).position.y - 20.0f, 1e-3f) << c.what << ": the collider follows";
         physics.clearEntities();
         collision.clearEntities();
+    }
+}
+
+// A corner of a level: a one-way floor spanning -600 .. 600 (top 32), its left end at a wall's
+// inner face, and a 56 x 56 rock standing on the floor 4 from the wall (-596 .. -540, top 88), too
+// little room for a body to stand between them.
+class SolidCornerTest : public FallCatchTest {
+protected:
+    void SetUp() override {
+        FallCatchTest::SetUp();
+        floor = platformAt(0.0f, 0.0f, false, "DEFAULT", 1200.0f);
+        floor->name = "floor";
+        wall = staticBox(-632.0f, 500.0f, 64.0f, 1400.0f, "wall"); // -664 .. -600, top 1200
+        rock = staticBox(-568.0f, 60.0f, 56.0f, 56.0f, "rock");
+    }
+    Entity* staticBox(float x, float y, float w, float h, const std::string& name) {
+        Entity* e = withCollider(x, y, w, h, true, name);
+        e->addComponent(tork::allocateComponent<Body>(e, false));
+        physics.addEntity(false, e);
+        collision.addEntity(false, e, "DEFAULT");
+        return e;
+    }
+    // How deep the body's box is inside the static's: 0 when apart or only touching.
+    float depthInside(Entity* body, Entity* solid) {
+        int face = 0;
+        const float a =
+            tork::collision::BoxContact::leastPenetrationAxis(collider(body).box, collider(solid).box, face);
+        const float b =
+            tork::collision::BoxContact::leastPenetrationAxis(collider(solid).box, collider(body).box, face);
+        return std::max(0.0f, -std::max(a, b));
+    }
+
+    Entity* floor = nullptr;
+    Entity* wall = nullptr;
+    Entity* rock = nullptr;
+};
+
+// A body put inside a solid (loaded, spawned, set by a script or let go by the glove), where the
+// solid would push it out sideways, comes out by the shortest way to a place where it can stay:
+// on the solid's top, or beside it over the ground; never into the wall, nor beside the wall
+// where nothing holds it up. Then it stays there, and nothing falls out of the level.
+TEST_F(SolidCornerTest, ABodyPutInsideASolidComesOutOnItsTopOrBesideIt) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        Vec3 out;    // where it comes out, and falls from
+        bool onRock; // else on the floor
+    };
+    // The body is 40 x 40: on the rock's top its centre is at 108 and within -576 .. -560; on the
+    // floor at 52.
+    const Case cases[] = {
+        // Sunk into the rock's top: its contact pushes it up onto the top, as it does anything.
+        {"sunk into the rock's top", Vec3(-568.0f, 96.0f), Vec3(-568.0f, 96.0f), true},
+        {"standing on the floor, squeezed against the wall", Vec3(-584.0f, 52.0f), Vec3(-576.0f, 108.0f),
+         true},
+        {"near the rock's right side", Vec3(-548.0f, 52.0f), Vec3(-520.0f, 52.0f), false},
+        {"in the wall and the floor, beside the rock", Vec3(-600.0f, 10.0f), Vec3(-520.0f, 52.0f), false},
+        {"in the wall above the rock", Vec3(-610.0f, 300.0f), Vec3(-580.0f, 300.0f), true},
+        {"deep in the wall, over the floor", Vec3(-640.0f, 400.0f), Vec3(-580.0f, 400.0f), true},
+        {"above the rock, touching nothing", Vec3(-568.0f, 130.0f), Vec3(-568.0f, 130.0f), true},
+        {"resting on the rock's top", Vec3(-560.0f, 108.0f), Vec3(-560.0f, 108.0f), true},
+        {"touching the rock's side", Vec3(-520.0f, 52.0f), Vec3(-520.0f, 52.0f), false},
+    };
+    for (const bool byStep : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (byStep ? ", placed before a step" : ", let go by the glove"));
+            Entity* box = fallingAt(-300.0f, 300.0f);
+            frame();
+            transform(box).setPosition(c.at);
+            if (byStep) {
+                FallCatch::markPlaced(*box);
+                frame();
+            } else {
+                collision.settlePlaced(*box);
+            }
+            EXPECT_NEAR(transform(box).position.x, c.out.x, byStep ? 0.5f : 1e-3f);
+            if (!byStep) {
+                EXPECT_NEAR(transform(box).position.y, c.out.y, 1e-3f);
+            }
+            const std::string err = framesSaying(240);
+            EXPECT_EQ(err, "");
+            Entity* ground = c.onRock ? rock : floor;
+            EXPECT_EQ(collider(box).collidingWith, ground) << "it stays there";
+            EXPECT_NEAR(transform(box).position.x, c.out.x, 1.0f);
+            EXPECT_NEAR(transform(box).position.y, ground == rock ? 108.0f : 52.0f, 1.5f);
+            // Resting on the rock's top, it sinks in a little.
+            EXPECT_LT(depthInside(box, rock), 2.0f);
+            EXPECT_LT(depthInside(box, wall), 1.0f);
+            box->active = false; // out of the next case
+        }
+    }
+}
+
+// A body with a place to come back to inside a solid (a crate set there since it stood, or the
+// rock switched off while it stood by the wall) is not put back into it: the catch takes it out
+// of the solid the same way, in the one line it says.
+TEST_F(SolidCornerTest, TheCatchPutsNothingBackInsideASolid) {
+    struct Case {
+        const char* what;
+        Vec3 stood;
+        bool crate; // else the rock is off while it stands
+        Vec3 expected;
+        const char* said;
+    };
+    const Case cases[] = {
+        // Beside the crate: nearer than its top.
+        {"a crate in the open", Vec3(-300.0f, 52.0f), true, Vec3(-338.0f, 52.0f),
+         "put back where it last stood, on \"floor\", out of \"crate\", at (-33"},
+        // Against the wall, inside the rock: on the rock's top.
+        {"the rock by the wall", Vec3(-580.0f, 52.0f), false, Vec3(-576.0f, 108.0f),
+         "put back where it last stood, on \"floor\", out of \"rock\", at (-57"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        collider(rock).active = c.crate;
+        Entity* box = fallingAt(c.stood.x, c.stood.y + 8.0f);
+        box->name = "corn";
+        for (int i = 0; i < 60; ++i)
+            frame();
+        ASSERT_EQ(collider(box).collidingWith, floor);
+        ASSERT_NEAR(body(box).restingPlace.x, c.stood.x, 0.5f);
+        // Off over nothing; meanwhile a solid comes where it stood.
+        transform(box).move(Vec3(2000.0f, 0.0f));
+        collider(rock).active = true;
+        Entity* crate = c.crate ? staticBox(-290.0f, 60.0f, 56.0f, 56.0f, "crate") : rock;
+        const std::string err = framesSaying(600);
+        EXPECT_EQ(tork::test::countLines(err), 1) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        // Landing left it turned a little, which makes its box a little wider.
+        EXPECT_NEAR(transform(box).position.x, c.expected.x, 2.0f);
+        EXPECT_NEAR(transform(box).position.y, c.expected.y, 2.0f);
+        EXPECT_LT(depthInside(box, crate), 2.0f);
+        EXPECT_LT(depthInside(box, wall), 1.0f);
+        // Out of the next case (the entities of this fixture share one id).
+        box->active = false;
+        if (c.crate) crate->active = false;
     }
 }
 

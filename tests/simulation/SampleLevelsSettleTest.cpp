@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "simulation/AI.h"
 #include "simulation/AISystem.h"
 #include "simulation/Body.h"
+#include "simulation/BoxContact.h"
 #include "simulation/Collider.h"
 #include "simulation/CollisionSystem.h"
 #include "simulation/Lure.h"
@@ -82,7 +84,7 @@ Bounds levelBounds(const collision::CollisionSystem& collision) {
 // A sample level loaded as the game loads it, played headless with the real creatures, physics
 // and collision.
 struct SampleWorld {
-    explicit SampleWorld(const std::string& path) {
+    explicit SampleWorld(const std::string& path, unsigned blockSize = 1u << 24) : block(blockSize) {
         resetRand15ForTests();
         ai::AISystem::resetHopSpeedsForTests();
         const auto play = [] { return SceneState::PLAY; };
@@ -102,7 +104,7 @@ struct SampleWorld {
     // physics and collision take them one at a time, together.
     void frame(int steps = 1) { Engine::updateInLockstep({&creatures, &physics, &collision}, steps); }
 
-    test::InstalledBlock block{1u << 24};
+    test::InstalledBlock block;
     physics::PhysicsSystem physics;
     collision::CollisionSystem collision;
     ai::AISystem creatures;
@@ -118,7 +120,8 @@ TEST(SampleLevelsSettle, EveryCreatureAndLureStandsOnSomethingInsideTheLevel) {
 
         std::vector<Entity*> watched;
         for (Entity* e : world.factory->getActiveEntities())
-            if (e->getActive() && e->getComponent<Body>() && (e->getComponent<AI>() || e->getComponent<Lure>()))
+            if (e->getActive() && e->getComponent<Body>() &&
+                (e->getComponent<AI>() || e->getComponent<Lure>()))
                 watched.push_back(e);
         ASSERT_FALSE(watched.empty());
 
@@ -230,6 +233,103 @@ TEST(SampleLevelsSettle, LuresLetGoOverTheFirstLevelsGroundRestOnTheTopDrawnTher
         ASSERT_TRUE(stood) << "it never stood on anything";
         EXPECT_NEAR(restY - half, MEADOW_TOP, 2.0f) << "it rests at " << restY;
     }
+}
+
+// How deep one box is inside another: 0 when they are apart or only touch.
+float depthInside(const BoxShape& a, const BoxShape& b) {
+    int face = 0;
+    const float ab = collision::BoxContact::leastPenetrationAxis(a, b, face);
+    const float ba = collision::BoxContact::leastPenetrationAxis(b, a, face);
+    return std::max(0.0f, -std::max(ab, ba));
+}
+
+// In the first level, the view's bottom-left corner, where the rock stands 4 units from the left
+// wall: the corn, apple and fly tools clicked there put their lure 48 above the click, often
+// inside the rock, and the glove lets one go at the click itself, inside the rock or the meadow
+// or against the wall; a script may put a chicken there too. Each comes out where it stays in
+// sight: on the rock's top or on the meadow beside it, never squeezed into the gap by the wall
+// to fall out of the level.
+TEST(SampleLevelsSettle, LuresPutDownInTheRocksCornerComeOutOfItAndStayInSight) {
+    // A 1280 x 720 window shows the 1920 x 1080 units of the level, centred.
+    const auto world = [](int col, int row) { return Vec3(col * 1.5f - 960.0f, 540.0f - row * 1.5f, 1.0f); };
+    constexpr float DROP_HEIGHT = 48.0f; // the tools' lure above the click, as the level's script puts it
+    constexpr float MEADOW_TOP = -460.0f;
+    const char* const pools[] = {"CORN", "APPLE", "FLY"};
+    struct Put {
+        Entity* lure;
+        Vec3 at;
+        bool byGlove;
+    };
+    SampleWorld sample("res/json/level1.json", 1u << 27);
+    // Where the game's camera looks.
+    sample.collision.setViewSource([](collision::CollisionSystem::ViewBounds& view) {
+        view = {-960.0f, -540.0f, 960.0f, 540.0f};
+        return true;
+    });
+    constexpr int ROWS = 80, COLUMNS = 11, CHICKEN_EVERY = 8;
+    for (const char* pool : pools)
+        ASSERT_EQ(sample.factory->createGameObjectPool(pool, 2 * ROWS * COLUMNS), 2u * ROWS * COLUMNS);
+    ASSERT_EQ(sample.factory->createGameObjectPool("Chicken", ROWS / CHICKEN_EVERY * COLUMNS),
+              static_cast<unsigned>(ROWS / CHICKEN_EVERY * COLUMNS));
+    std::vector<Put> puts;
+    testing::internal::CaptureStderr();
+    for (int row = 640; row < 640 + ROWS; ++row)
+        for (int col = 0; col < 4 * COLUMNS; col += 4)
+            for (const char* pool : pools) {
+                const Vec3 click = world(col, row);
+                // The tool: a lure from the pool, above the click.
+                const Vec3 above(click.x, click.y + DROP_HEIGHT, 1.0f);
+                puts.push_back({sample.factory->instantiate(pool, above), above, false});
+                // The glove: a lure of the level carried there and let go, as the glove does.
+                Entity* carried = sample.factory->instantiate(pool, Vec3(0.0f, 300.0f, 1.0f));
+                if (carried) {
+                    carried->getComponent<Body>()->justPlaced = false;
+                    carried->getComponent<Transform>()->position = click;
+                    carried->getComponent<Body>()->velocity = Vec3();
+                    sample.collision.settlePlaced(*carried);
+                }
+                puts.push_back({carried, click, true});
+            }
+    // A chicken a script puts there comes out the same way.
+    for (int row = 640; row < 640 + ROWS; row += CHICKEN_EVERY)
+        for (int col = 0; col < 4 * COLUMNS; col += 4)
+            puts.push_back({sample.factory->instantiate("Chicken", world(col, row)), world(col, row), false});
+    // No creature comes for them: each is watched where it ends.
+    for (int step = 0; step < 4 * 60; ++step)
+        Engine::updateInLockstep({&sample.physics, &sample.collision}, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("fell out of the level"), std::string::npos) << said.substr(0, 2000);
+
+    const Entity* rock = nullptr;
+    for (Entity* e : sample.factory->getActiveEntities())
+        if (e->name == "Rock") rock = e;
+    ASSERT_NE(rock, nullptr);
+    const BoxShape& stone = rock->getComponent<Collider>()->box;
+    // On the rock's top, resting a little into it, a lure is in sight: its centre is above the top.
+    float rockTop = 0.0f, rockBottom = 0.0f;
+    stone.heights(rockBottom, rockTop);
+    int wrong = 0;
+    for (const Put& put : puts) {
+        ASSERT_NE(put.lure, nullptr);
+        const Vec3 p = put.lure->getComponent<Transform>()->position;
+        const Collider* c = put.lure->getComponent<Collider>();
+        float bottom = 0.0f, top = 0.0f;
+        c->box.heights(bottom, top);
+        const float inRock = depthInside(c->box, stone);
+        const Vec3 v = put.lure->getComponent<Body>()->velocity;
+        std::string fault;
+        if (!(bottom >= MEADOW_TOP - 2.0f) || p.x < -960.0f || p.x > 960.0f || p.y > 540.0f)
+            fault = "out of the level or out of sight";
+        else if (inRock > 2.0f && !(p.y > rockTop))
+            fault = "hidden in the rock";
+        else if (!c->collidingWith || std::fabs(v.x) > 1.0f || std::fabs(v.y) > 11.0f)
+            fault = "not at rest on anything";
+        if (!fault.empty() && ++wrong <= 10)
+            ADD_FAILURE() << put.lure->name << (put.byGlove ? " let go by the glove at (" : " put at (")
+                          << put.at.x << ", " << put.at.y << "): " << fault << ", at (" << p.x << ", " << p.y
+                          << ") moving (" << v.x << ", " << v.y << ")";
+    }
+    EXPECT_EQ(wrong, 0) << "of " << puts.size();
 }
 
 } // namespace

@@ -179,13 +179,15 @@ TEST_F(BroadPhaseTest, TracesStayThoseThePlainLoopsGave) {
         unsigned seed;
         std::uint64_t trace;
     };
-    // Pinned again when a one-way platform began to push what it holds up out of its top, never
-    // sideways out of its end: the traces part at the first body sunk into such a platform near
-    // its end. (Before that, when bodies that came down onto one within a step began to land.)
+    // Pinned again when a body put inside a solid that would push it out sideways began to come
+    // out onto the solid's top or beside it before its first step, and the fall catch stopped
+    // setting bodies down inside solids: these scenes start bodies inside solids. (Before that,
+    // when a one-way platform began to push what it holds up out of its top, never sideways out
+    // of its end, and when bodies that came down onto one within a step began to land.)
     const Case cases[] = {
-        {3, 1325372262402671575ull},
-        {6, 13627338238609556547ull},
-        {9, 15847146220694939398ull},
+        {3, 4066064709762824866ull},
+        {6, 5694983463129798297ull},
+        {9, 2934883018254661916ull},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hash(run(c.seed, false, 240)), c.trace) << "every pair, seed " << c.seed;
