@@ -42,6 +42,11 @@ void widths(const BoxShape& box, float& left, float& right) {
     }
 }
 
+// How far from its position a box can reach, at any turn.
+float reach(const BoxShape& box) {
+    return std::hypot(box.offset.x, box.offset.y) + std::hypot(box.width, box.height) / 2.0f;
+}
+
 bool mayFall(EntityParts& parts) {
     const Body* bd = parts.body();
     return parts.getEntity()->getActive() && parts.transform() && bd && bd->enabled;
@@ -368,6 +373,10 @@ EntityParts* FallCatch::solidHolding(EntityParts& body, const Vec3& pos, bool st
         Collider* cs = s.collider();
         Transform* ts = s.transform();
         if (!cs || !ts || !cs->active || !cs->solid) continue;
+        // Too far apart to touch at any turn: a level load checks every placed body against
+        // every solid, and refreshing each solid's box for it would cost most of that load.
+        if (std::hypot(pos.x - ts->position.x, pos.y - ts->position.y) > reach(c.box) + reach(cs->box))
+            continue;
         cs->update(ts->position, ts->rotation);
         // As deep as the shallowest way out along the faces of either box.
         int face = 0;
