@@ -42,9 +42,10 @@ void widths(const BoxShape& box, float& left, float& right) {
     }
 }
 
-// How far from its position a box can reach, at any turn.
+// At least how far from its position a box can reach, at any turn (more than its offset and half
+// its diagonal, without a square root).
 float reach(const BoxShape& box) {
-    return std::hypot(box.offset.x, box.offset.y) + std::hypot(box.width, box.height) / 2.0f;
+    return std::fabs(box.offset.x) + std::fabs(box.offset.y) + (box.width + box.height) / 2.0f;
 }
 
 bool mayFall(EntityParts& parts) {
@@ -375,8 +376,8 @@ EntityParts* FallCatch::solidHolding(EntityParts& body, const Vec3& pos, bool st
         if (!cs || !ts || !cs->active || !cs->solid) continue;
         // Too far apart to touch at any turn: a level load checks every placed body against
         // every solid, and refreshing each solid's box for it would cost most of that load.
-        if (std::hypot(pos.x - ts->position.x, pos.y - ts->position.y) > reach(c.box) + reach(cs->box))
-            continue;
+        const float apart = reach(c.box) + reach(cs->box);
+        if (std::fabs(pos.x - ts->position.x) > apart || std::fabs(pos.y - ts->position.y) > apart) continue;
         cs->update(ts->position, ts->rotation);
         // As deep as the shallowest way out along the faces of either box.
         int face = 0;
