@@ -94,12 +94,12 @@ private:
     // The same for the collider c of the entity self, at pos turned by rotation: pos rises, and
     // moved (when given) with it.
     void liftOntoPlatforms(Collider& c, float rotation, const Entity* self, Vec3& pos, Transform* moved);
-    // Whether the body at pos stays clear of every solid collider: if its box is inside one (with
-    // standingCounts false, only where the solid's contact would not simply push it up onto the
-    // top, as it does with what sinks into its top), pos becomes the nearest place out of it (in sight first,
-    // when the view is known) that is inside no solid and where it can stay: on a solid's top, or beside it
-    // over something to land on, lifted onto a platform it would sink into. outOf is then the solid it came
-    // out of. False when there is no such place.
+    // Whether the body at pos stays clear of every solid collider. If its box is inside one
+    // (with standingCounts false, only where the solid's contact would not simply push it up
+    // onto the top, as it does with what sinks into its top), pos becomes the nearest place out
+    // of it (in sight first, when the view is known) that is inside no solid and where it can
+    // stay: on a solid's top, or beside it over something to land on, lifted onto a platform it
+    // would sink into. outOf is then the solid it came out of. False when there is no such place.
     bool clearOfSolids(EntityParts& body, Vec3& pos, const Entity*& outOf, bool standingCounts);
     // The places out of solid, tried from the body at from: its top, and beside it on either
     // side; a place inside a further solid leads on to the places out of that one.
