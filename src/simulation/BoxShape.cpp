@@ -111,4 +111,12 @@ void BoxShape::heights(float& low, float& high) const {
     }
 }
 
+void BoxShape::widths(float& left, float& right) const {
+    left = right = vertices[0].x;
+    for (const Vec3& v : vertices) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+    }
+}
+
 } // namespace tork

@@ -51,6 +51,8 @@ public:
     bool topAt(float x, float& top) const;
     // The lowest and highest corners.
     void heights(float& low, float& high) const;
+    // The leftmost and rightmost corners.
+    void widths(float& left, float& right) const;
 
     Vec3 vertices[4];
     Vec3 normals[4];

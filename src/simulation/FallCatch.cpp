@@ -33,15 +33,6 @@ std::string outOfText(const Entity* outOf) {
     return outOf ? ", out of \"" + outOf->name + "\"," : "";
 }
 
-// The leftmost and rightmost corners of a box.
-void widths(const BoxShape& box, float& left, float& right) {
-    left = right = box.vertices[0].x;
-    for (const Vec3& v : box.vertices) {
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-    }
-}
-
 // At least how far from its position a box can reach, at any turn (more than its offset and half
 // its diagonal, without a square root).
 float reach(const BoxShape& box) {
@@ -276,11 +267,8 @@ bool FallCatch::standingOn(EntityParts& body, EntityParts& ground, float x, Vec3
     cs->update(ts->position, ts->rotation);
     // Within the static's span by half the body's width where it is wide enough, and strictly
     // inside it, as a platform that is not solid holds only what is over it.
-    float left = cs->box.vertices[0].x, right = left;
-    for (const Vec3& v : cs->box.vertices) {
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-    }
+    float left = 0.0f, right = 0.0f;
+    cs->box.widths(left, right);
     const float half = cd->box.width / 2.0f;
     float standX =
         right - left > cd->box.width ? std::clamp(x, left + half, right - half) : (left + right) / 2.0f;
@@ -288,9 +276,8 @@ bool FallCatch::standingOn(EntityParts& body, EntityParts& ground, float x, Vec3
     float top = 0.0f;
     if (!cs->box.topAt(standX, top)) return false;
     cd->update(td->position, td->rotation);
-    float bottom = cd->box.vertices[0].y;
-    for (const Vec3& v : cd->box.vertices)
-        bottom = std::min(bottom, v.y);
+    float bottom = 0.0f, high = 0.0f;
+    cd->box.heights(bottom, high);
     to = Vec3(standX, top + (td->position.y - bottom));
     if (!std::isfinite(to.y)) return false;
     if (cs->solid) return true;
@@ -411,7 +398,7 @@ bool FallCatch::groundBelow(EntityParts& body, const Vec3& pos) {
         if (!cs->box.topAt(pos.x, top) || top > bottom + SOLID_TOUCH) continue;
         if (cs->solid) {
             float left = 0.0f, right = 0.0f;
-            widths(cs->box, left, right);
+            cs->box.widths(left, right);
             if (pos.x > left && pos.x < right) return true;
         } else if (CollisionSystem::isOverPlatform(pos.x, *cs, *ts) &&
                    top + (pos.y - bottom) >= ts->position.y + CollisionSystem::ONE_WAY_CLEARANCE) {
@@ -449,14 +436,14 @@ void FallCatch::findWayOut(EntityParts& body, EntityParts& solid, const Vec3& fr
     const Collider& cs = *solid.collider();
     c.update(from, rotation);
     float bodyLeft = 0.0f, bodyRight = 0.0f, left = 0.0f, right = 0.0f;
-    widths(c.box, bodyLeft, bodyRight);
+    c.box.widths(bodyLeft, bodyRight);
     Vec3 places[3];
     bool beside[3] = {};
     int count = 0;
     // Its top (standingOn refreshes the solid's box), then either side: the nearer one first,
     // which wins a tie.
     if (standingOn(body, solid, from.x, places[count])) ++count;
-    widths(cs.box, left, right);
+    cs.box.widths(left, right);
     const Vec3 toLeft(from.x - (bodyRight - left), from.y), toRight(from.x + (right - bodyLeft), from.y);
     const bool leftNearer = from.x < (left + right) / 2.0f;
     beside[count] = true;
